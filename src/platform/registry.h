@@ -2,11 +2,14 @@
 
 #include <QByteArray>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace lanora::platform {
 
@@ -40,47 +43,64 @@ public:
     bool isOpen() const;
     QString lastError() const;
 
+    // The empty key is the root itself: it always exists and cannot be deleted.
     bool keyExists(RegRoot root, const QString& key) const;
-    bool createKey(RegRoot root, const QString& key);   // and its missing parents
-    bool deleteKey(RegRoot root, const QString& key);   // with its values and sub-keys
+    bool createKey(RegRoot root, const QString& key); // and its missing parents
+    bool deleteKey(RegRoot root,
+                   const QString& key); // with its values and sub-keys; false when absent
     QStringList subKeys(RegRoot root, const QString& key) const;    // direct children, by creation
     QStringList valueNames(RegRoot root, const QString& key) const; // by creation
 
     bool valueExists(RegRoot root, const QString& key, const QString& name) const;
     std::optional<RegType> valueType(RegRoot root, const QString& key, const QString& name) const;
-    bool deleteValue(RegRoot root, const QString& key, const QString& name);
+    bool deleteValue(RegRoot root, const QString& key, const QString& name); // false when absent
 
     // Writes create the key when missing and replace a value of the same name (whatever its
     // type; an overwritten value keeps its place in the enumeration).
     bool writeDWord(RegRoot root, const QString& key, const QString& name, quint32 value);
     bool writeQWord(RegRoot root, const QString& key, const QString& name, qint64 value);
     bool writeString(RegRoot root, const QString& key, const QString& name, const QString& value);
-    bool writeBinary(RegRoot root, const QString& key, const QString& name, const QByteArray& value);
+    bool writeBinary(RegRoot root, const QString& key, const QString& name,
+                     const QByteArray& value);
 
     // Reads give nothing when the value is absent and throw RegistryTypeError when it is
     // stored with another type.
     std::optional<quint32> readDWord(RegRoot root, const QString& key, const QString& name) const;
     std::optional<qint64> readQWord(RegRoot root, const QString& key, const QString& name) const;
     std::optional<QString> readString(RegRoot root, const QString& key, const QString& name) const;
-    std::optional<QByteArray> readBinary(RegRoot root, const QString& key, const QString& name) const;
+    std::optional<QByteArray> readBinary(RegRoot root, const QString& key,
+                                         const QString& name) const;
 
     // Groups several writes into one durable change: all of them land or none does.
+    // Batches nest; only the outermost commit makes the change durable.
     class Batch {
     public:
         explicit Batch(Registry& r);
         ~Batch(); // rolls back unless committed
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
         bool commit();
 
     private:
         Registry& r_;
+        bool started_ = false;
         bool done_ = false;
     };
 
 private:
     QString connection_;
-    QSqlDatabase db() const;
     mutable QString error_;
-    int batchDepth_ = 0;
+
+    QSqlDatabase db() const;
+    std::optional<QSqlQuery> exec(const QString& sql, const QVariantList& args = {}) const;
+    std::optional<qint64> ensureKey(RegRoot root, const QString& key);
+    std::optional<std::pair<RegType, QVariant>> readValue(RegRoot root, const QString& key,
+                                                          const QString& name) const;
+    std::optional<QVariant> readTyped(RegRoot root, const QString& key, const QString& name,
+                                      RegType wanted) const;
+    bool writeValue(RegRoot root, const QString& key, const QString& name, RegType type,
+                    const QVariant& data);
+    QStringList names(const QString& sql, RegRoot root, const QString& key) const;
     friend class Batch;
 };
 
