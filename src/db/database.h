@@ -1,0 +1,88 @@
+#pragma once
+
+#include "db/db_error.h"
+#include "db/scoped_connection.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace lanora::platform {
+class HomeFolder;
+}
+
+namespace lanora::db {
+
+// Named parameters of one statement: {":U", value} (the leading colon may be left out). The
+// value's type is the parameter's type; a null of a type is QVariant(QMetaType::fromType<T>()).
+using Params = QVariantMap;
+
+// The program's database: owns one connection under a name of its own, creates the tables on
+// first start, and runs the short parameterised statements of every other module. Each call
+// prepares, binds, runs and frees its statement; a failure throws DbError. Main thread only.
+class Database {
+public:
+    // The embedded database of a home folder: "Db/lanora.db" below it.
+    static QString defaultFile(const platform::HomeFolder& home);
+
+    explicit Database(QString file, QString driver = QStringLiteral("QSQLITE"));
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Opens the connection (creating the folder and the file when missing) and creates the
+    // tables and indexes that are missing. Throws DbError.
+    void open();
+    void close();
+    bool isOpen() const;
+
+    const QString& file() const { return file_; }
+    const QString& driver() const { return driver_; }
+    const QString& connectionName() const { return connection_.name(); }
+    // The connection itself, for table models of the views.
+    QSqlDatabase connection() const { return connection_.database(); }
+
+    // Runs a statement; gives the number of rows it changed.
+    int exec(const QString& sql, const Params& params = {});
+    // Runs an INSERT; gives the row identifier the table filled in.
+    QVariant insert(const QString& sql, const Params& params = {});
+    // First column of the first row; nothing when there is no row.
+    std::optional<QVariant> scalar(const QString& sql, const Params& params = {});
+    // Every row of the result.
+    QList<QSqlRecord> rows(const QString& sql, const Params& params = {});
+    // The executed statement, positioned before its first row, for large results.
+    QSqlQuery query(const QString& sql, const Params& params = {});
+
+    QStringList fieldNames(const QString& table) const;
+    bool hasField(const QString& table, const QString& field) const;
+
+    // Groups statements into one change: all of them land or none does.
+    class Transaction {
+    public:
+        explicit Transaction(Database& db);
+        ~Transaction(); // rolls back unless committed
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+        void commit();
+
+    private:
+        Database& db_;
+        bool open_ = true;
+    };
+
+private:
+    QString file_;
+    QString driver_;
+    ScopedConnection connection_;
+
+    void createSchema();
+};
+
+} // namespace lanora::db

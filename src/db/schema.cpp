@@ -1,0 +1,167 @@
+#include "db/schema.h"
+
+#include "db/sqlite.h"
+
+namespace lanora::db {
+
+namespace {
+
+Field text(const char* name, int length) {
+    return {QLatin1String(name), FieldType::Text, length};
+}
+Field of(const char* name, FieldType type) {
+    return {QLatin1String(name), type};
+}
+Index index(const char* name, QStringList fields, bool unique = false) {
+    return {QLatin1String(name), std::move(fields), unique};
+}
+
+// Widths shared by several tables.
+constexpr int NameWidth = 64;     // user, operator, level, host and person names
+constexpr int HashWidth = 255;    // a password hash in its encoded form
+constexpr int ContactWidth = 128; // e-mail, web and phone
+constexpr int LineWidth = 255;    // descriptions, addresses of banners
+
+} // namespace
+
+const Field* Table::field(const QString& fieldName) const {
+    for (const Field& f : fields)
+        if (f.name.compare(fieldName, Qt::CaseInsensitive) == 0)
+            return &f;
+    return nullptr;
+}
+
+QVector<Table> schemaTables() {
+    using T = FieldType;
+    const QString userName = QStringLiteral("DUserName");
+    return {
+        {tables::Customers,
+         {text("DUserName", NameWidth),
+          text("DPassword", HashWidth),
+          text("DFirstName", NameWidth),
+          text("DLastName", NameWidth),
+          of("DAddress", T::Memo),
+          text("DPhone", ContactWidth),
+          text("DEmail", ContactWidth),
+          text("DWeb", ContactWidth),
+          of("DMemo", T::Memo),
+          of("DPicture", T::Graphic),
+          of("DActive", T::Boolean),
+          of("DAccountType", T::SmallInt),
+          of("DPriceType", T::SmallInt),
+          of("DMemberPrice", T::Number),
+          of("DDiscount", T::Number),
+          of("DRemainTime", T::Integer),
+          of("DUsedTime", T::Integer),
+          of("DExpireDate", T::Date),
+          of("DDebt", T::Money),
+          of("DCreateDate", T::DateTime),
+          of("DMemberType", T::Integer),
+          of("DTicketId", T::Number),
+          of("DBytesReceived", T::Number),
+          of("DBytesSent", T::Number),
+          of("DLastUsed", T::Integer),
+          of("DLastRecv", T::Number),
+          of("DLastSent", T::Number)},
+         {index("IX_Customers_DUserName", {userName})}},
+        {tables::Transactions,
+         {of("DID", T::AutoId), text("DCashier", NameWidth), text("DUserName", NameWidth),
+          text("DHostName", NameWidth), text("DIp", 45), of("DUsedTime", T::Integer),
+          of("DDate", T::Date), of("DTime", T::DateTime), of("DStartTime", T::DateTime),
+          of("DEndTime", T::DateTime), text("DDesc", 34), of("DCost", T::Money),
+          of("DCollected", T::Money), of("DOP", T::Integer)},
+         {index("IX_Transactions_DTime", {QStringLiteral("DTime")}),
+          index("IX_Transactions_DOP", {QStringLiteral("DOP")}),
+          index("IX_Transactions_DCashier", {QStringLiteral("DCashier")})}},
+        {tables::Logging,
+         {of("DDate", T::Date), of("DTime", T::DateTime), text("DType", NameWidth),
+          text("DDesc", LineWidth)},
+         {index("IX_Logging_DDate", {QStringLiteral("DDate")})}},
+        {tables::Orders,
+         {of("DID", T::AutoId), text("DUser", NameWidth), text("DItem", NameWidth),
+          of("DQty", T::Integer), of("DCost", T::Money), of("DPayed", T::Boolean),
+          of("DDate", T::Date), of("DTime", T::DateTime), of("DType", T::SmallInt),
+          text("DCashier", NameWidth), text("DDesc", 20)},
+         {index("IX_Orders_DUser_DPayed", {QStringLiteral("DUser"), QStringLiteral("DPayed")})}},
+        {tables::Cafe,
+         {text("DItemName", NameWidth), text("DItemId", NameWidth), of("DPrice", T::Money),
+          of("DQty", T::Integer)},
+         {index("IX_Cafe_DItemName", {QStringLiteral("DItemName")}),
+          index("IX_Cafe_DItemId", {QStringLiteral("DItemId")})}},
+        {tables::Levels,
+         {text("DLevelName", NameWidth), of("DRestrictions", T::Number), of("DWindows", T::Number)},
+         {index("UX_Levels_DLevelName", {QStringLiteral("DLevelName")}, true)}},
+        {tables::Cashier,
+         {text("DUserName", NameWidth), text("DPassword", HashWidth), text("DFirstName", NameWidth),
+          text("DLastName", NameWidth), text("DLevelName", NameWidth), text("DQuestion", LineWidth),
+          text("DAnswer", HashWidth), text("DEmail", ContactWidth)},
+         {index("UX_Cashier_DUserName", {userName}, true)}},
+        {tables::Banners,
+         {of("DID", T::Number), text("DName", NameWidth), text("DUrl", 1024),
+          text("DDesc", LineWidth), of("DPeriod", T::Integer), of("DSum", T::Integer),
+          of("DTotal", T::Integer), of("DGetDate", T::Date), of("DExpireDate", T::Date),
+          of("DStartTime", T::Time), of("DEndTime", T::Time), of("DImage", T::Graphic),
+          of("DActive", T::Boolean), of("DType", T::SmallInt)},
+         {index("IX_Banners_DID", {QStringLiteral("DID")})}},
+    };
+}
+
+const Table* schemaTable(const QVector<Table>& schema, const QString& name) {
+    for (const Table& t : schema)
+        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &t;
+    return nullptr;
+}
+
+QString columnType(const Field& field, const QString& driver) {
+    const bool sqlite = driver == SqliteDriver;
+    switch (field.type) {
+    case FieldType::Text:
+        return QStringLiteral("VARCHAR(%1)").arg(field.length);
+    case FieldType::Integer:
+        return QStringLiteral("INTEGER");
+    case FieldType::SmallInt:
+        return QStringLiteral("SMALLINT");
+    case FieldType::Number:
+    case FieldType::Date:
+    case FieldType::Time:
+    case FieldType::DateTime:
+        return QStringLiteral("DOUBLE PRECISION");
+    case FieldType::Money:
+        return QStringLiteral("BIGINT");
+    case FieldType::Boolean:
+        return QStringLiteral("BOOLEAN");
+    case FieldType::Memo:
+        return QStringLiteral("TEXT");
+    case FieldType::Graphic:
+        return sqlite ? QStringLiteral("BLOB") : QStringLiteral("BYTEA");
+    case FieldType::AutoId:
+        // SQLite's row id is only an identity column under exactly this spelling.
+        return sqlite ? QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT")
+                      : QStringLiteral("BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY");
+    }
+    return {};
+}
+
+QString columnDefinition(const Field& field, const QString& driver) {
+    return field.name + QLatin1Char(' ') + columnType(field, driver);
+}
+
+QString createTableSql(const Table& table, const QString& driver) {
+    QStringList columns;
+    for (const Field& f : table.fields)
+        columns << columnDefinition(f, driver);
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)")
+        .arg(table.name, columns.join(QStringLiteral(", ")));
+}
+
+QStringList createIndexSql(const Table& table) {
+    QStringList statements;
+    for (const Index& ix : table.indexes)
+        statements << QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)")
+                          .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), ix.name,
+                               table.name, ix.fields.join(QStringLiteral(", ")));
+    return statements;
+}
+
+} // namespace lanora::db
