@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/paths.h"
+#include "settings/records.h"
+
+#include <QStringList>
+
+#include <optional>
+
+namespace lanora::settings {
+
+// The bad-word list, one word a line. Nothing when the file is missing or unreadable.
+std::optional<QStringList> readBadWords(const platform::HomeFolder& home);
+bool writeBadWords(const platform::HomeFolder& home, const QStringList& words);
+// The list's order: without regard to case.
+void sortBadWords(QStringList& words);
+
+// The dialog font. Nothing when the file is missing or has any size but the record's.
+std::optional<DialogFont> readDialogFont(const platform::HomeFolder& home);
+bool writeDialogFont(const platform::HomeFolder& home, const DialogFont& font);
+
+} // namespace lanora::settings

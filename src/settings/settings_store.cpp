@@ -1,0 +1,401 @@
+#include "settings/settings_store.h"
+
+#include "settings/data_files.h"
+#include "settings/server_id.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+
+namespace lanora::settings {
+
+using platform::RegRoot;
+
+namespace {
+
+QString defaultTimeFormat() {
+    return QStringLiteral("%1 - %2").arg(QLocale::system().dateFormat(QLocale::ShortFormat),
+                                         QStringLiteral("hh:mm:ss"));
+}
+
+// The system's currency layout as the four format numbers: symbol before or after the
+// amount, without or with a space.
+qint32 systemCurrencyFormat() {
+    const QLocale locale = QLocale::system();
+    const QString symbol = locale.currencySymbol();
+    const QString shown = locale.toCurrencyString(1.0);
+    const bool after = !symbol.isEmpty() && !shown.startsWith(symbol);
+    const int at = shown.indexOf(symbol);
+    bool spaced = false;
+    if (at >= 0) {
+        const int next = after ? at - 1 : at + int(symbol.size());
+        spaced = next >= 0 && next < shown.size() && shown.at(next).isSpace();
+    }
+    return (after ? 1 : 0) + (spaced ? 2 : 0);
+}
+
+QString runningExecutable() {
+    return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+}
+
+} // namespace
+
+SettingsStore::SettingsStore(platform::Registry& registry, platform::HomeFolder home,
+                             const platform::Clock& clock)
+    : registry_(registry), home_(std::move(home)), clock_(clock),
+      autostart_(Autostart::defaultFolder(), runningExecutable(),
+                 {QStringLiteral("--home"), home_.root()}) {
+    view_.TimeFormat = defaultTimeFormat();
+    view_.Currency = QLocale::system().currencySymbol();
+    view_.CurrencyFormat = systemCurrencyFormat();
+    view_.BackupFile = home_.file(QStringLiteral("backupdb")) + QLatin1Char('/');
+}
+
+void SettingsStore::runEffect(Effect effect, bool changed) {
+    switch (effect) {
+    case Effect::None:
+        break;
+    case Effect::StartTime:
+        // The business day ends one second before the next one starts; a day that starts at
+        // midnight ends at 23:59:59, not one second before the epoch.
+        server_.REndTime = server_.RStartTime - platform::OneSecond;
+        if (server_.REndTime < 0)
+            server_.REndTime += 1.0;
+        break;
+    case Effect::Multicast:
+        if (hooks_.multicastChanged)
+            hooks_.multicastChanged(server_.MulticastIP);
+        break;
+    case Effect::Adapter:
+        if (!server_.MacAddress.isEmpty() && hooks_.adapterChanged)
+            hooks_.adapterChanged(server_.MacAddress);
+        break;
+    case Effect::HourPrice:
+        if (hooks_.hourPriceChanged)
+            hooks_.hourPriceChanged(server_.HourPrice);
+        break;
+    case Effect::GamePrice:
+        if (hooks_.gamePriceChanged)
+            hooks_.gamePriceChanged(server_.GamePrice);
+        break;
+    case Effect::Credentials:
+        if (changed && hooks_.clientCredentialsChanged)
+            hooks_.clientCredentialsChanged();
+        break;
+    case Effect::PrintMonitor:
+        // Without a watcher (no hub yet) the wish is kept as it is.
+        if (hooks_.printMonitor)
+            server_.PrintMonitor =
+                hooks_.printMonitor(server_.PrintMonitor, server_.PrinterInfo.Name);
+        break;
+    }
+}
+
+std::optional<SettingsError> SettingsStore::LoadSettings() {
+    server_.AutoRun = autostart_.exists();
+    std::optional<SettingsError> error;
+    if (registry_.keyExists(RegRoot::LocalMachine, SettingsKey)) {
+        // The watcher needs the printer, which is stored after the switch: start it last.
+        bool printMonitorRead = false;
+        try {
+            for (const Setting<ServerSettings>& s : serverTable()) {
+                if (!(s.flags & Load))
+                    continue;
+                const FieldValue before = valueOf(s.field(server_));
+                if (!readSetting(registry_, s, server_))
+                    continue;
+                if (s.effect == Effect::PrintMonitor)
+                    printMonitorRead = true;
+                else
+                    runEffect(s.effect, valueOf(s.field(server_)) != before);
+            }
+        } catch (const StoredValueError& e) {
+            error = SettingsError{e.setting, e.message};
+        }
+        if (printMonitorRead)
+            runEffect(Effect::PrintMonitor, true);
+        if (error)
+            return error;
+    }
+    const bool newInstallation = server_.UniqueServerID.isEmpty();
+    if (newInstallation)
+        server_.UniqueServerID = NewServerID(clock_);
+
+    server_.FilterData = {};
+    try {
+        readSetting(registry_, *findSetting(serverTable(), QStringLiteral("FWall")), server_);
+    } catch (const StoredValueError& e) {
+        return SettingsError{e.setting, e.message};
+    }
+    if (newInstallation)
+        SaveSettings();
+    return std::nullopt;
+}
+
+bool SettingsStore::SaveSettings() {
+    bool written = false;
+    {
+        platform::Registry::Batch batch(registry_);
+        written = registry_.createKey(RegRoot::LocalMachine, SettingsKey);
+        for (const Setting<ServerSettings>& s : serverTable()) {
+            if (!written)
+                break;
+            if (s.flags & Save)
+                written = writeSetting(registry_, s, server_);
+        }
+        written = written && batch.commit();
+    }
+    autostart_.apply(server_.AutoRun); // no message either way
+    if (hooks_.activate)
+        hooks_.activate();
+    return written;
+}
+
+std::optional<SettingsError> SettingsStore::LoadViewSettings() {
+    std::optional<SettingsError> error;
+    view_.ClientVer = {};
+    if (registry_.keyExists(RegRoot::LocalMachine, SettingsKey)) {
+        try {
+            for (const Setting<ViewSettings>& s : viewTable()) {
+                if (!(s.flags & Load) || (s.flags & PerUser))
+                    continue;
+                if (s.name == QLatin1String("LMenu") && !view_.LeftPanel)
+                    continue;
+                readSetting(registry_, s, view_);
+            }
+        } catch (const StoredValueError& e) {
+            error = SettingsError{e.setting, e.message};
+        }
+        checkClientVer();
+    }
+    if (view_.TimeFormat.isEmpty())
+        view_.TimeFormat = defaultTimeFormat();
+
+    try {
+        readSetting(registry_, *findSetting(viewTable(), QStringLiteral("NoUpdate")), view_);
+    } catch (const StoredValueError& e) {
+        if (!error)
+            error = SettingsError{e.setting, e.message};
+    }
+
+    view_.BackupFile = view_.BackupFile.trimmed();
+    if (view_.BackupFile.isEmpty())
+        view_.BackupFile = home_.file(QStringLiteral("backupdb")) + QLatin1Char('/');
+    QDir().mkpath(view_.BackupFile);
+    return error;
+}
+
+// A downloaded client package is looked for by its file name in the home folder: a missing
+// file forgets the download, a file of another size is not trusted.
+void SettingsStore::checkClientVer() {
+    if (view_.ClientVer.sFile.isEmpty())
+        return;
+    QString name = view_.ClientVer.sFile;
+    name = name.mid(
+        int(qMax(name.lastIndexOf(QLatin1Char('\\')), name.lastIndexOf(QLatin1Char('/')))) + 1);
+    const QFileInfo file(home_.root() + QLatin1Char('/') + name);
+    if (name.isEmpty() || name == QLatin1String("..") || !file.isFile())
+        registry_.deleteValue(RegRoot::LocalMachine, SettingsKey, QStringLiteral("ClientVer"));
+    else if (file.size() != qint64(view_.ClientVer.sSize))
+        view_.ClientVer = {};
+}
+
+bool SettingsStore::SaveViewSettings() {
+    platform::Registry::Batch batch(registry_);
+    if (!registry_.createKey(RegRoot::LocalMachine, SettingsKey))
+        return false;
+    for (const Setting<ViewSettings>& s : viewTable())
+        if ((s.flags & Save) && !writeSetting(registry_, s, view_))
+            return false;
+    return batch.commit();
+}
+
+void SettingsStore::SetRStartTime(platform::TDateTime value) {
+    server_.RStartTime = value;
+    runEffect(Effect::StartTime, true);
+}
+
+void SettingsStore::SetMulticastIP(const QString& value) {
+    server_.MulticastIP = value.trimmed();
+    runEffect(Effect::Multicast, true);
+}
+
+void SettingsStore::SetMacAddress(const QString& value) {
+    server_.MacAddress = value;
+    runEffect(Effect::Adapter, true);
+}
+
+void SettingsStore::SetHourPrice(double value) {
+    server_.HourPrice = value;
+    runEffect(Effect::HourPrice, true);
+}
+
+void SettingsStore::SetGamePrice(double value) {
+    server_.GamePrice = value;
+    runEffect(Effect::GamePrice, true);
+}
+
+void SettingsStore::SetClientUsername(const QString& value) {
+    if (value == server_.ClientUsername)
+        return;
+    server_.ClientUsername = value;
+    runEffect(Effect::Credentials, true);
+}
+
+void SettingsStore::SetClientPassword(const QString& value) {
+    if (value == server_.ClientPassword)
+        return;
+    server_.ClientPassword = value;
+    runEffect(Effect::Credentials, true);
+}
+
+void SettingsStore::SetPrintMonitor(bool value) {
+    server_.PrintMonitor = value;
+    runEffect(Effect::PrintMonitor, true);
+}
+
+bool SettingsStore::SetCompany(const QString& value) {
+    if (value == server_.Company)
+        return true;
+    server_.Company = value;
+    return registry_.writeString(RegRoot::LocalMachine, SettingsKey, QStringLiteral("Company"),
+                                 value);
+}
+
+bool SettingsStore::SetBadList(QStringList words, const QString& message, bool showMessage,
+                               bool autoClose) {
+    sortBadWords(words);
+    server_.BadList = words;
+    bool ok = writeBadWords(home_, server_.BadList);
+    {
+        platform::Registry::Batch batch(registry_);
+        const bool written = registry_.writeDWord(RegRoot::LocalMachine, SettingsKey,
+                                                  QStringLiteral("AutoClose"), autoClose) &&
+                             registry_.writeDWord(RegRoot::LocalMachine, SettingsKey,
+                                                  QStringLiteral("ShowCloseMsg"), showMessage) &&
+                             registry_.writeString(RegRoot::LocalMachine, SettingsKey,
+                                                   QStringLiteral("AutoMsg"), message) &&
+                             batch.commit();
+        ok = ok && written;
+    }
+    server_.AutoClose = autoClose;
+    server_.ShowCloseMsg = showMessage;
+    server_.AutoMsg = message;
+    return ok;
+}
+
+bool SettingsStore::SetFilterData(const TFilterData& value) {
+    server_.FilterData = value;
+    return writeSetting(registry_, *findSetting(serverTable(), QStringLiteral("FWall")), server_);
+}
+
+bool SettingsStore::SetSteInterval(qint32 milliseconds) {
+    if (milliseconds == server_.SteInterval)
+        return true;
+    server_.SteInterval = milliseconds;
+    return writeSetting(registry_, *findSetting(serverTable(), QStringLiteral("MRInterval")),
+                        server_);
+}
+
+bool SettingsStore::SetShowTickets(bool value) {
+    view_.ShowTickets = value;
+    return writeSetting(registry_, *findSetting(viewTable(), QStringLiteral("ShowTickets")), view_);
+}
+
+bool SettingsStore::SetClientVer(const TDownloadInfo& value) {
+    view_.ClientVer = value;
+    return writeSetting(registry_, *findSetting(viewTable(), QStringLiteral("ClientVer")), view_);
+}
+
+bool SettingsStore::SetAutoDelete(bool value) {
+    view_.AutoDelete = value;
+    return writeSetting(registry_, *findSetting(viewTable(), QStringLiteral("AutoDelete")), view_);
+}
+
+std::optional<SettingsError> SettingsStore::LoadSteInterval() {
+    try {
+        readSetting(registry_, *findSetting(serverTable(), QStringLiteral("MRInterval")), server_);
+    } catch (const StoredValueError& e) {
+        return SettingsError{e.setting, e.message};
+    }
+    return std::nullopt;
+}
+
+void SettingsStore::LoadBadList() {
+    if (auto words = readBadWords(home_)) {
+        sortBadWords(*words);
+        server_.BadList = *words;
+    }
+}
+
+bool SettingsStore::ReadAutoDelete() {
+    try {
+        readSetting(registry_, *findSetting(viewTable(), QStringLiteral("AutoDelete")), view_);
+    } catch (const StoredValueError&) {
+        // Another type under that name: the queue keeps its entries, as by default.
+        view_.AutoDelete = false;
+    }
+    return view_.AutoDelete;
+}
+
+template <class S>
+bool SettingsStore::setInTable(const Setting<S>& s, S& values, const QString& text,
+                               QString* error) {
+    if (s.flags & Derived) {
+        *error = QStringLiteral("%1 follows another setting and cannot be set").arg(s.name);
+        return false;
+    }
+    S parsed = values;
+    if (!parseSetting(s, text, parsed, error))
+        return false;
+    if (!writeSetting(registry_, s, parsed)) {
+        *error = QStringLiteral("%1 could not be stored: %2").arg(s.name, registry_.lastError());
+        return false;
+    }
+    const FieldValue before = valueOf(s.field(values));
+    const FieldValue after = valueOf(s.field(parsed));
+    assign(s.field(values), after);
+    runEffect(s.effect, before != after);
+    if (hooks_.changedByName)
+        hooks_.changedByName(s.name);
+    return true;
+}
+
+bool SettingsStore::setByName(const QString& name, const QString& text, QString* error) {
+    QString ignored;
+    QString& why = error ? *error : ignored;
+    if (const auto* s = findSetting(serverTable(), name))
+        return setInTable(*s, server_, text, &why);
+    if (const auto* s = findSetting(viewTable(), name))
+        return setInTable(*s, view_, text, &why);
+    why = QStringLiteral("unknown setting \"%1\"").arg(name);
+    return false;
+}
+
+std::optional<QString> SettingsStore::getByName(const QString& name) const {
+    if (const auto* s = findSetting(serverTable(), name))
+        return formatSetting(*s, server_);
+    if (const auto* s = findSetting(viewTable(), name)) {
+        if (!(s->flags & Unheld))
+            return formatSetting(*s, view_);
+        ViewSettings fresh = view_;
+        try {
+            readSetting(registry_, *s, fresh);
+        } catch (const StoredValueError&) {
+            return formatSetting(*s, view_);
+        }
+        return formatSetting(*s, fresh);
+    }
+    return std::nullopt;
+}
+
+QStringList SettingsStore::names() {
+    QStringList out;
+    for (const auto& s : serverTable())
+        out << s.name;
+    for (const auto& s : viewTable())
+        out << s.name;
+    return out;
+}
+
+} // namespace lanora::settings
