@@ -119,7 +119,10 @@ QString Registry::lastError() const {
 }
 
 std::optional<QSqlQuery> Registry::exec(const QString& sql, const QVariantList& args) const {
-    QSqlQuery q(db());
+    const QSqlDatabase d = db();
+    if (!d.isOpen())
+        return std::nullopt; // lastError() still says why it could not be opened
+    QSqlQuery q(d);
     q.setForwardOnly(true);
     if (!q.prepare(sql)) {
         error_ = q.lastError().text();
