@@ -11,6 +11,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -163,6 +164,29 @@ TEST(KelUdp, PortTakenWithoutSharingFailsWithRz2) {
     close(blocker);
     udp.SetActive(true);
     EXPECT_TRUE(udp.Active());
+}
+
+TEST(KelUdp, NoSocketToBeHadFailsWithRz1AndTheSystemMessage) {
+    application();
+    TKelUdp udp;
+    udp.SetLocalPort(21035);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit none = saved;
+    none.rlim_cur = 0;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+    QString text;
+    try {
+        udp.SetActive(true);
+    } catch (const UdpError& e) {
+        // Restored first: the sanitizers need descriptors to check the call on `e`.
+        setrlimit(RLIMIT_NOFILE, &saved);
+        text = e.text();
+    }
+    setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(text, QStringLiteral("rz1: Too many open files"));
+    EXPECT_FALSE(udp.Active());
+    EXPECT_EQ(udp.Socket(), -1);
 }
 
 TEST(KelUdp, GroupSendReachesTheClientAndItsAnswerComesBack) {
