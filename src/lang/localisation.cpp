@@ -76,10 +76,12 @@ bool Localisation::selectLanguage(const QString& fileName,
     if (!pairs)
         return false;
     platform::IniFile selection(selectionFile());
+    const QString previous = selection.readString(LanguageSection, LanguageKey);
     selection.writeString(LanguageSection, LanguageKey, fileName);
     if (!selection.save())
         return false;
 
+    bool switched = false;
     try {
         if (translateWindows) {
             ReverseLookup back(table_);
@@ -87,10 +89,16 @@ bool Localisation::selectLanguage(const QString& fileName,
         }
         table_.assign(*pairs);
         selectedFile_ = fileName;
+        switched = true;
         refreshLanguageCode();
         if (translateWindows)
             translateWindows();
     } catch (const std::exception&) {
+        // Still on the old language: the stored selection must say so too.
+        if (!switched) {
+            selection.writeString(LanguageSection, LanguageKey, previous);
+            selection.save();
+        }
         return false;
     }
     return true;

@@ -221,6 +221,9 @@ TEST_F(LanguageFolder, AFailedSwitchChangesNothing) {
             throw std::runtime_error("window gone");
     }));
     EXPECT_FALSE(table.isReverse());
+    EXPECT_EQ(table.translate(u("Open")), u("Öffnen"));
+    EXPECT_EQ(selectionInIni(), QStringLiteral("Deutsch.lng"));
+    EXPECT_EQ(localisation.selectedFile(), QStringLiteral("Deutsch.lng"));
 }
 
 TEST_F(LanguageFolder, ListLanguagesReadsTheDescriptions) {
