@@ -69,7 +69,7 @@ void Localisation::initialise(const platform::Registry& registry, const QString&
 
 bool Localisation::selectLanguage(const QString& fileName,
                                   const std::function<void()>& translateWindows) {
-    // Everything that can fail happens before the windows or the table change.
+    // The file is read and the choice stored before the windows or the table change.
     if (!isPlainFileName(fileName))
         return false;
     const auto pairs = readLanguageFile(dataFile(fileName));
