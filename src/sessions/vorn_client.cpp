@@ -172,6 +172,12 @@ void TVornClient::setStatus(int value) {
             FFirstRun = true;
         if (value != stFree)
             SetIdleTimer(false);
+        // The icon was worked out while the session still counted as stopped, which may have
+        // begun an automatic pause at the moment it stopped. Settle it while that moment is
+        // still the last time: after the next online tick it would no longer be recognised,
+        // and the next stop would subtract it from the whole session.
+        if (value == stRunning)
+            UsedSeconds();
     }
     if (FPostLogin && (old == stFree || old == stLoginPending) && value == stFree) {
         if (auto* owner = events())
