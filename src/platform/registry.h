@@ -43,11 +43,11 @@ public:
     bool isOpen() const;
     QString lastError() const;
 
-    // The empty key is the root itself: it always exists and cannot be deleted.
+    // The empty key is the root itself: it always exists and cannot be deleted. Deleting a
+    // key takes its values and sub-keys with it and gives false when the key is absent.
     bool keyExists(RegRoot root, const QString& key) const;
     bool createKey(RegRoot root, const QString& key); // and its missing parents
-    bool deleteKey(RegRoot root,
-                   const QString& key); // with its values and sub-keys; false when absent
+    bool deleteKey(RegRoot root, const QString& key);
     QStringList subKeys(RegRoot root, const QString& key) const;    // direct children, by creation
     QStringList valueNames(RegRoot root, const QString& key) const; // by creation
 
