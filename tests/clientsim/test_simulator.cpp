@@ -1,0 +1,343 @@
+// Opens sockets: run only inside scripts/netns-run.
+#include "clientsim/client_simulator.h"
+
+#include "net/cafe_record.h"
+#include "net/payloads.h"
+#include "platform/zlib.h"
+
+#include <QCoreApplication>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+namespace lanora::clientsim {
+namespace {
+
+using namespace net;
+
+constexpr quint16 ServerPort = 17710;
+constexpr quint16 ClientPort = 17711;
+const QHostAddress Group(QStringLiteral("230.4.4.46"));
+
+QCoreApplication& application() {
+    static int argc = 1;
+    static char name[] = "clientsim_test_simulator";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    return app;
+}
+
+struct Heard {
+    TClientData record;
+    QHostAddress from;
+    quint16 fromPort = 0;
+    bool compressed = false;
+};
+
+// A plain UDP socket on 127.0.0.1 playing the server.
+class FakeServer {
+public:
+    FakeServer() {
+        application();
+        socket_.bind(QHostAddress(QStringLiteral("127.0.0.1")), ServerPort);
+        socket_.setSocketOption(QAbstractSocket::MulticastLoopbackOption, 1);
+    }
+    bool bound() const { return socket_.state() == QAbstractSocket::BoundState; }
+
+    void send(const TClientData& record, const QHostAddress& to, bool compressed = false) {
+        TClientData r = record;
+        r.Key = TCafeKey::fromText(QStringLiteral("LANORAKEY"));
+        r.Info.Protocol = ProtocolMark;
+        r.Info.Version = TCafeKey::fromText(ServerVersion);
+        const QByteArray plain = r.encode();
+        socket_.writeDatagram(compressed ? platform::zCompress(plain) : plain, to, ClientPort);
+    }
+    void multicastPing() {
+        TClientData ping;
+        ping.Command = cmPing;
+        ping.Info.SendMode = smAll;
+        send(ping, Group, true); // the server always compresses what goes to the group
+    }
+
+    // Everything that arrived so far, decoded as the server's receive path does.
+    const QList<Heard>& heard() {
+        while (socket_.hasPendingDatagrams()) {
+            const QNetworkDatagram d = socket_.receiveDatagram();
+            const auto record = readDatagram(d.data());
+            if (record)
+                heard_.append(Heard{*record, d.senderAddress(), quint16(d.senderPort()),
+                                    d.data().size() != TClientData::RecordSize});
+        }
+        return heard_;
+    }
+    QList<Heard> heard(TCafeCommand command) {
+        QList<Heard> out;
+        for (const Heard& h : heard())
+            if (h.record.Command == command)
+                out.append(h);
+        return out;
+    }
+
+private:
+    QUdpSocket socket_;
+    QList<Heard> heard_;
+};
+
+TClientData command(TCafeCommand cmd, const std::function<void(TAddInfo&)>& fill = {}) {
+    TClientData d;
+    d.Command = cmd;
+    d.Info.SendMode = smSelected;
+    if (fill)
+        fill(d.Info);
+    return d;
+}
+
+class SimulatorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Refuse rather than open sockets on the host's network.
+        ASSERT_EQ(qgetenv("LANORA_IN_NETNS"), QByteArray("1"))
+            << "run this test only through scripts/netns-run";
+        server_.emplace();
+        ASSERT_TRUE(server().bound());
+    }
+
+    FakeServer& server() { return *server_; }
+
+    // Periodic reports off, so every datagram the server hears is an answer.
+    static SimOptions quiet(int count) {
+        SimOptions o;
+        o.count = count;
+        o.serverPort = ServerPort;
+        o.clientPort = ClientPort;
+        o.pingIntervalMs = 0;
+        o.onlineIntervalMs = 0;
+        o.seed = 7;
+        return o;
+    }
+
+    std::unique_ptr<ClientSimulator> startSim(const SimOptions& o) {
+        auto sim = std::make_unique<ClientSimulator>(o);
+        sim->start();
+        return sim;
+    }
+
+    // Sends a unicast ping to PC i and returns its answer.
+    std::optional<Heard> pingOne(ClientSimulator& sim, int i, bool compressed = false) {
+        const auto before = server().heard(cmPing).size();
+        server().send(command(cmPing), sim.pc(i).address(), compressed);
+        if (!sim.waitUntil([&] { return server().heard(cmPing).size() > before; }))
+            return std::nullopt;
+        return server().heard(cmPing).last();
+    }
+
+    std::optional<FakeServer> server_;
+};
+
+TEST_F(SimulatorTest, GroupPingIsAnsweredByEveryPcFromItsOwnAddress) {
+    SimOptions o = quiet(3);
+    o.numberWidth = 2;
+    o.version = QStringLiteral("4.0.40");
+    auto sim = startSim(o);
+    sim->startSession(1);
+
+    server().multicastPing();
+    ASSERT_TRUE(sim->waitUntil([&] { return server().heard(cmPing).size() >= 3; }));
+
+    QList<Heard> answers = server().heard(cmPing);
+    ASSERT_EQ(answers.size(), 3);
+    std::sort(answers.begin(), answers.end(), [](const Heard& a, const Heard& b) {
+        return a.from.toIPv4Address() < b.from.toIPv4Address();
+    });
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const Heard& h = answers[i];
+        EXPECT_EQ(h.from, QHostAddress(quint32(0x7F000002 + i)));
+        EXPECT_EQ(h.fromPort, ClientPort);
+        EXPECT_EQ(h.record.Info.SendMode, smServer);
+        EXPECT_EQ(h.record.Info.Host.text(), QStringLiteral("PC0%1").arg(i + 1));
+        EXPECT_EQ(h.record.Info.Mac.text(), macOf(i));
+        EXPECT_EQ(h.record.Info.Version.text(), QStringLiteral("4.0.40"));
+        EXPECT_EQ(h.record.Key.text(), QStringLiteral("LANORAKEY"));
+        EXPECT_EQ(h.record.Info.Status, i == 1 ? 0 : 1);
+        EXPECT_EQ(h.record.Info.ResInt1, 1);
+        // A group ping tells nothing about how the server talks to this PC alone.
+        EXPECT_FALSE(h.compressed);
+        EXPECT_EQ(sim->pc(i).inbox().count(cmPing), 1);
+    }
+}
+
+TEST_F(SimulatorTest, LoginAndPauseMoveOnlyTheAddressedPc) {
+    auto sim = startSim(quiet(2));
+    const QHostAddress pc2 = sim->pc(1).address();
+
+    server().send(command(cmLogin,
+                          [](TAddInfo& i) {
+                              i.User = THostName::fromText(QStringLiteral("anna"));
+                              i.RemainTime = 60;
+                              i.AccountType = atPrePaid;
+                          }),
+                  pc2);
+    ASSERT_TRUE(sim->waitUntil([&] { return !server().heard(cmLogin).isEmpty(); }));
+    const Heard login = server().heard(cmLogin).first();
+    EXPECT_EQ(login.from, pc2);
+    EXPECT_EQ(login.record.Info.Status, 0);
+    EXPECT_EQ(login.record.Info.User.text(), QStringLiteral("anna"));
+    EXPECT_EQ(login.record.Info.RemainTime, 60);
+    EXPECT_EQ(login.record.Info.AccountType, atPrePaid);
+    EXPECT_EQ(sim->pc(0).state().status, 1);
+    EXPECT_EQ(sim->pc(0).inbox().total(), 0);
+
+    const std::pair<TPauseMode, int> steps[] = {{pmPause, 5}, {pmResume, 0}, {pmPause, 5}};
+    int pausesSent = 0;
+    for (const auto& [mode, status] : steps) {
+        SCOPED_TRACE(status);
+        const TPauseMode m = mode;
+        server().send(command(cmPause, [m](TAddInfo& i) { i.Data[0] = char(m); }), pc2);
+        const auto answer = pingOne(*sim, 1);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->record.Info.Status, status);
+        EXPECT_EQ(sim->pc(1).state().status, status);
+        EXPECT_EQ(sim->pc(1).inbox().count(cmPause), ++pausesSent);
+    }
+
+    server().send(command(cmLogout), pc2);
+    ASSERT_TRUE(sim->waitUntil([&] { return !server().heard(cmLogout).isEmpty(); }));
+    EXPECT_EQ(server().heard(cmLogout).first().record.Info.Status, 1);
+}
+
+// A PC answers in the form the server last used with it alone, or always compressed when told.
+TEST_F(SimulatorTest, CompressedServerDatagramsAreUnderstoodAndMirrored) {
+    struct Case {
+        bool serverCompresses;
+        bool forced;
+        bool answerCompressed;
+    };
+    for (const Case c :
+         {Case{true, false, true}, Case{false, false, false}, Case{false, true, true}}) {
+        SCOPED_TRACE(testing::Message() << c.serverCompresses << c.forced);
+        SimOptions o = quiet(1);
+        o.compress = c.forced;
+        auto sim = startSim(o);
+        TClientData message = command(cmMessage);
+        ASSERT_TRUE(putDataText(message.Info.Data, QStringLiteral("Hello PC")));
+        server().send(message, sim->pc(0).address(), c.serverCompresses);
+        ASSERT_TRUE(sim->waitUntil([&] { return sim->pc(0).inbox().count(cmMessage) == 1; }));
+        EXPECT_EQ(sim->pc(0).state().message, QStringLiteral("Hello PC"));
+        EXPECT_EQ(sim->pc(0).serverCompresses(), c.serverCompresses);
+
+        const auto answer = pingOne(*sim, 0, c.serverCompresses);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->compressed, c.answerCompressed);
+        EXPECT_EQ(answer->record.Info.Host.text(), QStringLiteral("PC1"));
+    }
+}
+
+TEST_F(SimulatorTest, SilentPcStopsAnsweringUntilItComesBack) {
+    auto sim = startSim(quiet(3));
+    sim->pc(1).goSilent();
+
+    server().multicastPing();
+    ASSERT_TRUE(sim->waitUntil([&] { return server().heard(cmPing).size() >= 2; }));
+    // The group ping reached all three PCs in one pass; the silent one has had its turn.
+    for (const Heard& h : server().heard(cmPing))
+        EXPECT_NE(h.from, sim->pc(1).address());
+    EXPECT_EQ(sim->pc(1).sentCount(cmPing), 0);
+    EXPECT_EQ(sim->pc(1).inbox().total(), 0);
+    EXPECT_FALSE(sim->pc(1).sendPing());
+
+    sim->pc(1).comeBack();
+    const auto answer = pingOne(*sim, 1);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->from, sim->pc(1).address());
+}
+
+TEST_F(SimulatorTest, ShutdownSilencesAndRebootReturnsAtTheLockScreen) {
+    SimOptions o = quiet(2);
+    o.rebootDelayMs = 0;
+    auto sim = startSim(o);
+    sim->startSession(0);
+    sim->startSession(1);
+
+    server().send(command(cmShutdown), sim->pc(0).address());
+    server().send(command(cmReboot), sim->pc(1).address());
+    ASSERT_TRUE(sim->waitUntil([&] { return sim->pc(0).isSilent(); }));
+    ASSERT_TRUE(sim->waitUntil([&] { return sim->pc(1).inbox().count(cmReboot) == 1; }));
+    ASSERT_TRUE(sim->waitUntil([&] { return !sim->pc(1).isSilent(); }));
+    EXPECT_EQ(sim->pc(1).state().status, 1);
+    EXPECT_TRUE(sim->pc(0).isSilent());
+    const auto answer = pingOne(*sim, 1);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->record.Info.Status, 1);
+}
+
+TEST_F(SimulatorTest, ScriptedRequestsReachTheServer) {
+    auto sim = startSim(quiet(1));
+    SimulatedPc& pc = sim->pc(0);
+    ASSERT_TRUE(pc.sendLoginRequest(QStringLiteral("member7"), QStringLiteral("pw")));
+    ASSERT_TRUE(pc.sendRequestForLogin(3));
+    ASSERT_TRUE(pc.sendOffer(cmScreen, 17720));
+    ASSERT_TRUE(pc.sendLogoutRequest());
+    ASSERT_TRUE(pc.sendClose());
+    ASSERT_TRUE(sim->waitUntil([&] { return server().heard().size() >= 5; }));
+
+    const auto request = server().heard(cmLoginRequest);
+    ASSERT_EQ(request.size(), 1);
+    EXPECT_EQ(request[0].record.Info.User.text(), QStringLiteral("member7"));
+    EXPECT_EQ(request[0].record.Info.Password.text(), QStringLiteral("pw"));
+    ASSERT_EQ(server().heard(cmRequestForLogin).size(), 1);
+    EXPECT_EQ(server().heard(cmRequestForLogin)[0].record.Info.ResInt1, 3);
+    ASSERT_EQ(server().heard(cmScreen).size(), 1);
+    const auto offer = takePayload<TTransferOffer>(server().heard(cmScreen)[0].record.Info.Data);
+    EXPECT_EQ(offer.Port, 17720);
+    EXPECT_EQ(offer.Value, 1);
+    EXPECT_EQ(server().heard(cmLogoutRequest).size(), 1);
+    EXPECT_EQ(server().heard(cmClose).size(), 1);
+    EXPECT_TRUE(pc.isSilent());
+}
+
+TEST_F(SimulatorTest, PeriodicReportsArriveWithGrowingTraffic) {
+    SimOptions o = quiet(2);
+    o.pingIntervalMs = 20;
+    o.onlineIntervalMs = 20;
+    auto sim = startSim(o);
+    const QHostAddress pc1 = sim->pc(0).address();
+    auto onlineFromPc1 = [&] {
+        QList<TrafficReport> out;
+        for (const Heard& h : server().heard(cmOnline))
+            if (h.from == pc1)
+                out.append(dataTraffic(h.record.Info.Data));
+        return out;
+    };
+    ASSERT_TRUE(sim->waitUntil([&] { return onlineFromPc1().size() >= 3; }));
+    ASSERT_TRUE(sim->waitUntil([&] { return server().heard(cmPing).size() >= 4; }));
+    const auto reports = onlineFromPc1();
+    for (qsizetype i = 1; i < reports.size(); ++i) {
+        EXPECT_GT(reports[i].Received, reports[i - 1].Received);
+        EXPECT_GT(reports[i].Sent, reports[i - 1].Sent);
+    }
+}
+
+TEST_F(SimulatorTest, DatagramsThatAreNoCommandAreIgnored) {
+    auto sim = startSim(quiet(1));
+    QUdpSocket raw;
+    raw.writeDatagram(QByteArray(600, 'x'), sim->pc(0).address(), ClientPort);
+    TClientData report = command(cmLogin);
+    report.Info.SendMode = smServer; // another client's report, not a command
+    server().send(report, sim->pc(0).address());
+    server().send(command(cmOnline, [](TAddInfo& i) { putOnlineCost(i.Data, 4.5); }),
+                  sim->pc(0).address());
+    ASSERT_TRUE(sim->waitUntil([&] { return sim->pc(0).inbox().total() >= 1; }));
+    EXPECT_EQ(sim->pc(0).inbox().total(), 1);
+    EXPECT_EQ(sim->pc(0).inbox().lastCommand(), cmOnline);
+    EXPECT_EQ(sim->pc(0).state().cost, 4.5);
+    EXPECT_EQ(sim->pc(0).state().status, 1);
+}
+
+} // namespace
+} // namespace lanora::clientsim

@@ -1,0 +1,108 @@
+// lanora-clientsim: simulated client PCs for demos and end-to-end runs.
+// It opens sockets: run it only inside scripts/netns-run.
+
+#include "clientsim/client_simulator.h"
+#include "clientsim/udp_endpoint.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QTextStream>
+#include <QTimer>
+
+#include <csignal>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+using namespace lanora::clientsim;
+
+namespace {
+
+// SIGINT and SIGTERM arrive as a readable descriptor, so the event loop ends cleanly.
+class StopSignals {
+public:
+    StopSignals() {
+        sigemptyset(&set_);
+        sigaddset(&set_, SIGINT);
+        sigaddset(&set_, SIGTERM);
+        sigprocmask(SIG_BLOCK, &set_, nullptr);
+        fd_ = signalfd(-1, &set_, SFD_CLOEXEC | SFD_NONBLOCK);
+    }
+    ~StopSignals() {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+    int fd() const { return fd_; }
+
+private:
+    sigset_t set_{};
+    int fd_ = -1;
+};
+
+QString statsLine(const ClientSimulator& sim, const SimStats& before) {
+    const SimStats& now = sim.stats();
+    return QStringLiteral("clientsim: %1 PCs (%2 silent), sent %3 (+%4), received %5 (+%6)")
+        .arg(sim.count())
+        .arg(sim.silentCount())
+        .arg(now.sent)
+        .arg(now.sent - before.sent)
+        .arg(now.received)
+        .arg(now.received - before.received);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    StopSignals stopSignals;
+    QCoreApplication app(argc, argv);
+    QTextStream err(stderr);
+    QTextStream out(stdout);
+
+    QStringList arguments = app.arguments().mid(1);
+    if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
+        out << usage();
+        return 0;
+    }
+    QString why;
+    const auto commandLine = parseCommandLine(arguments, &why);
+    if (!commandLine) {
+        err << "lanora-clientsim: " << why << "\n" << usage();
+        return 2;
+    }
+
+    ClientSimulator sim(commandLine->options);
+    for (int n : commandLine->running)
+        sim.startSession(n - 1);
+    for (int n : commandLine->paused)
+        sim.startSession(n - 1, true);
+    for (int n : commandLine->silent)
+        sim.pc(n - 1).goSilent();
+    try {
+        sim.start();
+    } catch (const EndpointError& e) {
+        err << "lanora-clientsim: " << e.what() << "\n";
+        return 1;
+    }
+
+    QSocketNotifier stopNotifier(stopSignals.fd(), QSocketNotifier::Read);
+    QObject::connect(&stopNotifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    if (commandLine->durationSeconds > 0)
+        QTimer::singleShot(commandLine->durationSeconds * 1000, &app, &QCoreApplication::quit);
+
+    SimStats before;
+    QTimer statsTimer;
+    if (commandLine->stats) {
+        QObject::connect(&statsTimer, &QTimer::timeout, &app, [&] {
+            out << statsLine(sim, before) << Qt::endl;
+            before = sim.stats();
+        });
+        statsTimer.start(10 * 1000);
+    }
+
+    const int result = app.exec();
+    sim.stop();
+    if (commandLine->stats)
+        out << statsLine(sim, before) << Qt::endl;
+    return result;
+}

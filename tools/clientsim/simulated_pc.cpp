@@ -1,0 +1,222 @@
+#include "clientsim/simulated_pc.h"
+
+#include "clientsim/udp_endpoint.h"
+#include "net/cafe_record.h"
+#include "net/payloads.h"
+
+namespace lanora::clientsim {
+
+using namespace net;
+
+void Inbox::record(const TClientData& datagram) {
+    ++total_;
+    ++counts_[datagram.Command];
+    last_ = datagram;
+    lastOf_.insert(datagram.Command, datagram);
+}
+
+std::optional<TCafeCommand> Inbox::lastCommand() const {
+    if (!last_)
+        return std::nullopt;
+    return last_->Command;
+}
+
+std::optional<TClientData> Inbox::last(TCafeCommand command) const {
+    const auto it = lastOf_.constFind(command);
+    if (it == lastOf_.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+namespace {
+
+// Starts a repeating timer whose first shot comes after a random part of its period.
+void startWithPhase(QTimer& timer, int periodMs, QRandomGenerator& random) {
+    if (periodMs <= 0)
+        return;
+    timer.start(int(random.bounded(quint32(periodMs))) + 1);
+}
+
+// The timer's first shot came: from now on it keeps its period.
+void keepPeriod(QTimer& timer, int periodMs) {
+    if (timer.interval() != periodMs)
+        timer.setInterval(periodMs);
+}
+
+} // namespace
+
+SimulatedPc::SimulatedPc(int index, PcContext context)
+    : index_(index), context_(context), address_(addressOf(context.options, index)) {
+    const SimOptions& o = context_.options;
+    identity_ = Identity{hostNameOf(o, index), macOf(index), o.version, o.key, o.winUser};
+    foreground_ = Foreground{o.foregroundApp, o.foregroundTitle, o.os};
+    state_.status = o.initialState;
+    state_.showPcName = o.showPcName;
+
+    connect(&pingTimer_, &QTimer::timeout, this, [this] {
+        keepPeriod(pingTimer_, context_.options.pingIntervalMs);
+        sendPing();
+    });
+    connect(&onlineTimer_, &QTimer::timeout, this, [this] {
+        keepPeriod(onlineTimer_, context_.options.onlineIntervalMs);
+        sendOnline();
+    });
+    rebootTimer_.setSingleShot(true);
+    connect(&rebootTimer_, &QTimer::timeout, this, [this] {
+        state_.status = 1;
+        comeBack();
+    });
+}
+
+SimulatedPc::~SimulatedPc() = default;
+
+void SimulatedPc::start() {
+    endpoint_ = std::make_unique<UdpEndpoint>(address_, context_.options.clientPort);
+    connect(endpoint_.get(), &UdpEndpoint::datagram, this,
+            [this](const QByteArray& bytes) { onDatagram(bytes); });
+    startWithPhase(pingTimer_, context_.options.pingIntervalMs, context_.random);
+    startWithPhase(onlineTimer_, context_.options.onlineIntervalMs, context_.random);
+}
+
+void SimulatedPc::stop() {
+    pingTimer_.stop();
+    onlineTimer_.stop();
+    rebootTimer_.stop();
+    endpoint_.reset();
+}
+
+void SimulatedPc::goSilent() {
+    silent_ = true;
+}
+
+void SimulatedPc::comeBack() {
+    rebootTimer_.stop();
+    silent_ = false;
+}
+
+void SimulatedPc::setTraffic(quint32 received, quint32 sent) {
+    trafficReceived_ = received;
+    trafficSent_ = sent;
+}
+
+TClientData SimulatedPc::record(TCafeCommand command) const {
+    return clientRecord(identity_, state_, command);
+}
+
+bool SimulatedPc::send(const TClientData& r) {
+    if (silent_ || !endpoint_)
+        return false;
+    const QByteArray bytes = wireBytes(r, context_.options.compress || serverCompresses_);
+    const SimOptions& o = context_.options;
+    if (endpoint_->sendTo(bytes, o.server, o.serverPort) != bytes.size())
+        return false;
+    ++sentCounts_[r.Command];
+    ++context_.stats.sent;
+    context_.stats.bytesSent += quint64(bytes.size());
+    return true;
+}
+
+bool SimulatedPc::send(TCafeCommand command) {
+    return send(record(command));
+}
+
+bool SimulatedPc::sendPing() {
+    return send(pingReport(identity_, state_, foreground_));
+}
+
+bool SimulatedPc::sendOnline() {
+    if (silent_)
+        return false;
+    // A PC in use moves more data than one at the lock screen.
+    const quint32 scale = state_.status == 0 ? 1 : 16;
+    trafficReceived_ += quint32(context_.random.bounded(20000, 200000)) / scale;
+    trafficSent_ += quint32(context_.random.bounded(4000, 40000)) / scale;
+    return send(onlineReport(identity_, state_, trafficReceived_, trafficSent_));
+}
+
+bool SimulatedPc::sendLoginRequest(const QString& user, const QString& password) {
+    TClientData r = record(cmLoginRequest);
+    r.Info.User = THostName::fromText(user);
+    r.Info.Password = THostName::fromText(password);
+    return send(r);
+}
+
+bool SimulatedPc::sendRequestForLogin(qint32 value) {
+    TClientData r = record(cmRequestForLogin);
+    r.Info.ResInt1 = value;
+    return send(r);
+}
+
+bool SimulatedPc::sendLogoutRequest() {
+    return send(cmLogoutRequest);
+}
+
+bool SimulatedPc::sendClose() {
+    const bool sent = send(cmClose);
+    goSilent();
+    return sent;
+}
+
+bool SimulatedPc::sendOffer(TCafeCommand command, qint32 port, qint32 value) {
+    TClientData r = record(command);
+    putPayload(r.Info.Data, TTransferOffer{port, value});
+    return send(r);
+}
+
+void SimulatedPc::onDatagram(const QByteArray& bytes) {
+    ++context_.stats.received;
+    context_.stats.bytesReceived += quint64(bytes.size());
+    const auto datagram = readDatagram(bytes);
+    if (datagram)
+        hear(*datagram, false, bytes.size() != TClientData::RecordSize);
+}
+
+void SimulatedPc::hear(const TClientData& datagram, bool viaGroup, bool compressed) {
+    // A datagram marked smServer is another client's report, not a command.
+    if (silent_ || datagram.Info.SendMode == smServer)
+        return;
+    if (!viaGroup)
+        serverCompresses_ = compressed;
+    inbox_.record(datagram);
+    Q_EMIT received(index_, datagram);
+    if (datagram.Command == cmPing)
+        answerPing(viaGroup);
+    else
+        react(obey(state_, datagram));
+}
+
+void SimulatedPc::answerPing(bool viaGroup) {
+    const int spread = context_.options.replySpreadMs;
+    if (!viaGroup || spread <= 0) {
+        sendPing();
+        return;
+    }
+    QTimer::singleShot(int(context_.random.bounded(quint32(spread))), this, [this] { sendPing(); });
+}
+
+void SimulatedPc::react(Reaction reaction) {
+    switch (reaction) {
+    case Reaction::None:
+        break;
+    case Reaction::ReportLogin:
+        send(cmLogin);
+        break;
+    case Reaction::ReportLogout:
+        send(cmLogout);
+        break;
+    case Reaction::PowerOff:
+        goSilent();
+        break;
+    case Reaction::Reboot:
+        goSilent();
+        rebootTimer_.start(context_.options.rebootDelayMs);
+        break;
+    }
+}
+
+void SimulatedPc::tickMinute() {
+    if (!silent_)
+        clientsim::tickMinute(state_);
+}
+
+} // namespace lanora::clientsim
