@@ -35,7 +35,7 @@ public:
     static constexpr int CafeIntervalMs = 3000;
     static constexpr int IdleIntervalMs = 60000;
 
-    TVornClient(ClientOwner& owner, bool bDummy = false);
+    explicit TVornClient(ClientOwner& owner, bool bDummy = false);
     TVornClient(const TVornClient&) = delete;
     TVornClient& operator=(const TVornClient&) = delete;
 
