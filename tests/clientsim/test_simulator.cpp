@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -337,6 +339,31 @@ TEST_F(SimulatorTest, DatagramsThatAreNoCommandAreIgnored) {
     EXPECT_EQ(sim->pc(0).inbox().lastCommand(), cmOnline);
     EXPECT_EQ(sim->pc(0).state().cost, 4.5);
     EXPECT_EQ(sim->pc(0).state().status, 1);
+}
+
+// A café-sized room needs more sockets than the usual soft limit of 1024 files allows.
+TEST_F(SimulatorTest, TwoThousandPcsFitUnderALowFileLimit) {
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max < 2100)
+        GTEST_SKIP() << "the hard file limit is below 2100";
+    rlimit low = saved;
+    low.rlim_cur = 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+
+    SimOptions o = quiet(2000);
+    o.hostPattern = QStringLiteral("PC%1");
+    o.numberWidth = 4;
+    std::unique_ptr<ClientSimulator> sim;
+    EXPECT_NO_THROW(sim = startSim(o));
+    if (sim) {
+        const auto answer = pingOne(*sim, 1999);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->from, QHostAddress(QStringLiteral("127.0.7.209")));
+        EXPECT_EQ(answer->record.Info.Host.text(), QStringLiteral("PC2000"));
+    }
+    sim.reset();
+    setrlimit(RLIMIT_NOFILE, &saved);
 }
 
 } // namespace
