@@ -264,7 +264,8 @@ TClientOptions TClientOptions::decode(QByteArrayView bytes) {
     o.NoCost = r.get<bool>(NoCostAt);
     o.NoRequest = r.get<bool>(NoRequestAt);
     o.USBPricing = r.get<bool>(USBPricingAt);
-    o.Speak = platform::fromUtf16Le(r.slice(SpeakAt, SpeakUnits * 2));
+    // The last unit belongs to the terminator, whether or not a peer wrote one.
+    o.Speak = platform::fromUtf16Le(r.slice(SpeakAt, (SpeakUnits - 1) * 2));
     return o;
 }
 
@@ -287,7 +288,7 @@ QByteArray TClientOptions::encode() const {
 TCurrencyInfo TCurrencyInfo::decode(QByteArrayView bytes) {
     const WireReader r(bytes);
     TCurrencyInfo c;
-    c.Symbol = platform::fromUtf16Le(r.slice(SymbolAt, SymbolUnits * 2));
+    c.Symbol = platform::fromUtf16Le(r.slice(SymbolAt, (SymbolUnits - 1) * 2));
     c.Format = r.get<quint8>(FormatAt);
     c.Thousands = QChar(r.get<quint16>(ThousandsAt));
     c.Decimal = QChar(r.get<quint16>(DecimalAt));

@@ -267,6 +267,10 @@ TEST(Payloads, ClientOptionsAndCurrencyUseUtf16) {
     const QByteArray lr = longSpeech.encode();
     EXPECT_EQ(TClientOptions::decode(lr).Speak.size(), 240);
     EXPECT_EQ(lr.mid(264 + 480, 2), bytes("\0\0", 2));
+    // A peer that fills the area without a terminator still yields at most 240 characters.
+    QByteArray unterminated = lr;
+    unterminated.replace(264, 482, QByteArray(482, 'y'));
+    EXPECT_EQ(TClientOptions::decode(unterminated).Speak, QString(240, QChar(0x7979)));
 
     TCurrencyInfo c;
     c.Symbol = QStringLiteral("\u20ac");
@@ -278,6 +282,9 @@ TEST(Payloads, ClientOptionsAndCurrencyUseUtf16) {
     EXPECT_EQ(cr.mid(0, 4), bytes("\xAC\x20\0\0", 4));
     EXPECT_EQ(cr.mid(22, 5), bytes("\x03.\0,\0", 5));
     EXPECT_EQ(TCurrencyInfo::decode(cr), c);
+    QByteArray fullSymbol = cr;
+    fullSymbol.replace(0, 22, QByteArray(22, 'A'));
+    EXPECT_EQ(TCurrencyInfo::decode(fullSymbol).Symbol, QString(10, QChar(0x4141)));
 }
 
 TEST(Payloads, TransferRequestCarriesAWholePayloadArea) {
