@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -22,8 +23,6 @@ namespace {
 
 using namespace net;
 
-constexpr quint16 ServerPort = 17710;
-constexpr quint16 ClientPort = 17711;
 const QHostAddress Group(QStringLiteral("230.4.4.46"));
 
 QCoreApplication& application() {
@@ -41,15 +40,30 @@ struct Heard {
     bool compressed = false;
 };
 
+// Test processes may run side by side in one namespace: each takes its own ports (free ones
+// the system picks) and its own range of PC addresses, so none hears another's datagrams.
+quint16 freePort(const QHostAddress& address) {
+    QUdpSocket probe;
+    return probe.bind(address, 0) ? probe.localPort() : 0;
+}
+
+QHostAddress firstPcAddress() {
+    return QHostAddress(quint32(0x7F000002 + ((1 + ::getpid() % 200) << 16)));
+}
+
 // A plain UDP socket on 127.0.0.1 playing the server.
 class FakeServer {
 public:
-    FakeServer() {
+    explicit FakeServer(const QHostAddress& group) : clientPort_(freePort(group)) {
         application();
-        socket_.bind(QHostAddress(QStringLiteral("127.0.0.1")), ServerPort);
+        socket_.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0);
         socket_.setSocketOption(QAbstractSocket::MulticastLoopbackOption, 1);
     }
-    bool bound() const { return socket_.state() == QAbstractSocket::BoundState; }
+    bool bound() const {
+        return socket_.state() == QAbstractSocket::BoundState && clientPort_ != 0;
+    }
+    quint16 port() const { return socket_.localPort(); }
+    quint16 clientPort() const { return clientPort_; }
 
     void send(const TClientData& record, const QHostAddress& to, bool compressed = false) {
         TClientData r = record;
@@ -57,7 +71,7 @@ public:
         r.Info.Protocol = ProtocolMark;
         r.Info.Version = TCafeKey::fromText(ServerVersion);
         const QByteArray plain = r.encode();
-        socket_.writeDatagram(compressed ? platform::zCompress(plain) : plain, to, ClientPort);
+        socket_.writeDatagram(compressed ? platform::zCompress(plain) : plain, to, clientPort_);
     }
     void multicastPing() {
         TClientData ping;
@@ -86,6 +100,7 @@ public:
     }
 
 private:
+    quint16 clientPort_;
     QUdpSocket socket_;
     QList<Heard> heard_;
 };
@@ -105,18 +120,19 @@ protected:
         // Refuse rather than open sockets on the host's network.
         ASSERT_EQ(qgetenv("LANORA_IN_NETNS"), QByteArray("1"))
             << "run this test only through scripts/netns-run";
-        server_.emplace();
+        server_.emplace(Group);
         ASSERT_TRUE(server().bound());
     }
 
     FakeServer& server() { return *server_; }
 
     // Periodic reports off, so every datagram the server hears is an answer.
-    static SimOptions quiet(int count) {
+    SimOptions quiet(int count) {
         SimOptions o;
         o.count = count;
-        o.serverPort = ServerPort;
-        o.clientPort = ClientPort;
+        o.firstIp = firstPcAddress();
+        o.serverPort = server().port();
+        o.clientPort = server().clientPort();
         o.pingIntervalMs = 0;
         o.onlineIntervalMs = 0;
         o.seed = 7;
@@ -159,8 +175,8 @@ TEST_F(SimulatorTest, GroupPingIsAnsweredByEveryPcFromItsOwnAddress) {
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         const Heard& h = answers[i];
-        EXPECT_EQ(h.from, QHostAddress(quint32(0x7F000002 + i)));
-        EXPECT_EQ(h.fromPort, ClientPort);
+        EXPECT_EQ(h.from, QHostAddress(firstPcAddress().toIPv4Address() + quint32(i)));
+        EXPECT_EQ(h.fromPort, server().clientPort());
         EXPECT_EQ(h.record.Info.SendMode, smServer);
         EXPECT_EQ(h.record.Info.Host.text(), QStringLiteral("PC0%1").arg(i + 1));
         EXPECT_EQ(h.record.Info.Mac.text(), macOf(i));
@@ -328,7 +344,7 @@ TEST_F(SimulatorTest, PeriodicReportsArriveWithGrowingTraffic) {
 TEST_F(SimulatorTest, DatagramsThatAreNoCommandAreIgnored) {
     auto sim = startSim(quiet(1));
     QUdpSocket raw;
-    raw.writeDatagram(QByteArray(600, 'x'), sim->pc(0).address(), ClientPort);
+    raw.writeDatagram(QByteArray(600, 'x'), sim->pc(0).address(), server().clientPort());
     TClientData report = command(cmLogin);
     report.Info.SendMode = smServer; // another client's report, not a command
     server().send(report, sim->pc(0).address());
@@ -359,7 +375,7 @@ TEST_F(SimulatorTest, TwoThousandPcsFitUnderALowFileLimit) {
     if (sim) {
         const auto answer = pingOne(*sim, 1999);
         ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->from, QHostAddress(QStringLiteral("127.0.7.209")));
+        EXPECT_EQ(answer->from, QHostAddress(firstPcAddress().toIPv4Address() + 1999));
         EXPECT_EQ(answer->record.Info.Host.text(), QStringLiteral("PC2000"));
     }
     sim.reset();
