@@ -29,10 +29,14 @@ void TCashier::store(const QString& whereName, bool update) {
     const QString passwordHash = FPassword.isEmpty() ? QString() : hashPassword(FPassword);
     const QString answerHash = hashHintAnswer(FAnswer);
     db::Params params{
-        {QStringLiteral("U"), FUsername},       {QStringLiteral("P"), hashOrNull(passwordHash)},
-        {QStringLiteral("L"), FLastName},       {QStringLiteral("F"), FFirstName},
-        {QStringLiteral("Level"), FLevel},      {QStringLiteral("Q"), FHint},
-        {QStringLiteral("A"), hashOrNull(answerHash)}, {QStringLiteral("Email"), FEmail},
+        {QStringLiteral("U"), FUsername},
+        {QStringLiteral("P"), hashOrNull(passwordHash)},
+        {QStringLiteral("L"), FLastName},
+        {QStringLiteral("F"), FFirstName},
+        {QStringLiteral("Level"), FLevel},
+        {QStringLiteral("Q"), FHint},
+        {QStringLiteral("A"), hashOrNull(answerHash)},
+        {QStringLiteral("Email"), FEmail},
     };
     db::Database& db = Server().database();
     if (update) {
@@ -63,12 +67,13 @@ void TCashier::SetAuth() {
         FWinData.fill(0);
         return;
     }
-    const auto rows = Server().database().rows(
-        QStringLiteral("select * from Levels where DLevelName = :L"),
-        {{QStringLiteral("L"), FLevel}});
+    const auto rows =
+        Server().database().rows(QStringLiteral("select * from Levels where DLevelName = :L"),
+                                 {{QStringLiteral("L"), FLevel}});
     if (rows.isEmpty())
         return;
-    FRestrictionData = decodeRestrictions(readMask(rows.first().value(QStringLiteral("DRestrictions"))));
+    FRestrictionData =
+        decodeRestrictions(readMask(rows.first().value(QStringLiteral("DRestrictions"))));
     FWinData = decodeWindows(readMask(rows.first().value(QStringLiteral("DWindows"))));
 }
 

@@ -59,12 +59,16 @@ public:
     const TWindowsData& WinData() const { return FWinData; }
 
     // One property per right and per window, named as in the level editor's lists.
-#define LANORA_RIGHT_PROPERTY(bit, name, caption)                                              \
-    bool name() const { return Denied(Right::name); }
+#define LANORA_RIGHT_PROPERTY(bit, name, caption)                                                  \
+    bool name() const {                                                                            \
+        return Denied(Right::name);                                                                \
+    }
     LANORA_RIGHTS(LANORA_RIGHT_PROPERTY)
 #undef LANORA_RIGHT_PROPERTY
-#define LANORA_WINDOW_PROPERTY(bit, name, caption)                                             \
-    bool name() const { return Hidden(Window::name); }
+#define LANORA_WINDOW_PROPERTY(bit, name, caption)                                                 \
+    bool name() const {                                                                            \
+        return Hidden(Window::name);                                                               \
+    }
     LANORA_WINDOWS(LANORA_WINDOW_PROPERTY)
 #undef LANORA_WINDOW_PROPERTY
 

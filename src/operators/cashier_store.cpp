@@ -18,8 +18,9 @@ QString text(const QSqlRecord& row, const char* field) {
 } // namespace
 
 bool CashierStore::EnsureAdmin() {
-    const auto admins = db_.scalar(QStringLiteral("Select Count(*) from Cashier where DLevelName = :L"),
-                                   {{QStringLiteral("L"), AdminLevel}});
+    const auto admins =
+        db_.scalar(QStringLiteral("Select Count(*) from Cashier where DLevelName = :L"),
+                   {{QStringLiteral("L"), AdminLevel}});
     if (admins && admins->toInt() > 0)
         return false;
     QString name = FirstAdminName;
@@ -53,8 +54,8 @@ int CashierStore::CashierCount() {
 }
 
 bool CashierStore::CashierExists(const QString& szName) {
-    return db_.scalar(QStringLiteral("Select DUserName from Cashier where DUserName = :U"),
-                      {{U, szName}})
+    return db_
+        .scalar(QStringLiteral("Select DUserName from Cashier where DUserName = :U"), {{U, szName}})
         .has_value();
 }
 
@@ -131,9 +132,8 @@ void CashierStore::OpValues(const QString& szLevelName, qint64& restrictions, qi
 
 QString CashierStore::storedHash(const QString& username, const QString& column) {
     // column is one of this file's own two names, never outside text.
-    const auto value =
-        db_.scalar(QStringLiteral("Select %1 from Cashier where DUserName = :U").arg(column),
-                   {{U, username}});
+    const auto value = db_.scalar(
+        QStringLiteral("Select %1 from Cashier where DUserName = :U").arg(column), {{U, username}});
     return value ? value->toString() : QString();
 }
 
@@ -175,8 +175,7 @@ bool CashierStore::CheckHintAnswer(const QString& username, const QString& answe
     return verifyHintAnswer(storedHash(username, QStringLiteral("DAnswer")), answer);
 }
 
-ReminderOutcome CashierStore::ResetForgottenPassword(const QString& username,
-                                                     const QString& answer,
+ReminderOutcome CashierStore::ResetForgottenPassword(const QString& username, const QString& answer,
                                                      const QString& newPassword) {
     if (!CashierExists(username))
         return ReminderOutcome::UnknownUser;

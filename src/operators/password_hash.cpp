@@ -42,8 +42,8 @@ bool verifyPassword(const QString& storedHash, const QString& password) {
     if (hash.size() >= crypto_pwhash_STRBYTES)
         return false;
     const QByteArray bytes = password.toUtf8();
-    return crypto_pwhash_str_verify(hash.constData(), bytes.constData(),
-                                    quint64(bytes.size())) == 0;
+    return crypto_pwhash_str_verify(hash.constData(), bytes.constData(), quint64(bytes.size())) ==
+           0;
 }
 
 QString hashHintAnswer(const QString& answer) {

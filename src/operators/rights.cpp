@@ -18,16 +18,14 @@ const std::array<FlagCaption, 16>& windowCaptions() {
 
 namespace {
 
-template <std::size_t N>
-std::array<quint8, N> decode(qint64 mask) {
+template <std::size_t N> std::array<quint8, N> decode(qint64 mask) {
     std::array<quint8, N> flags{};
     for (std::size_t i = 0; i < N; ++i)
         flags[i] = quint8((quint64(mask) >> i) & 1u);
     return flags;
 }
 
-template <std::size_t N>
-qint64 encode(const std::array<quint8, N>& flags, quint64 offered) {
+template <std::size_t N> qint64 encode(const std::array<quint8, N>& flags, quint64 offered) {
     quint64 mask = 0;
     for (std::size_t i = 0; i < N; ++i)
         if (flags[i] != 0)

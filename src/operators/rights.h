@@ -9,76 +9,76 @@ namespace lanora::operators {
 
 // The rights of a level, in bit order: bit, property name, caption of the level editor.
 // A set bit of the level's `DRestrictions` denies the right.
-#define LANORA_RIGHTS(X)                                                                       \
-    X(0, AddTime, "Add Time")                                                                  \
-    X(1, LimitTime, "Limit Time")                                                              \
-    X(2, PauseTime, "Pause Time")                                                              \
-    X(3, ScreenCapture, "Screen Capture")                                                      \
-    X(4, ApplicationList, "Application List")                                                  \
-    X(5, Restrictions, "Restrictions")                                                         \
-    X(6, VolumeControl, "Volume Control")                                                      \
-    X(7, Browse, "Browse")                                                                     \
-    X(8, RemoteManagement, "Remote Management")                                                \
-    X(9, SendMessage, "Message")                                                               \
-    X(10, ForwardUrl, "Forward Url")                                                           \
-    X(11, SendFile, "Send File")                                                               \
-    X(12, Update, "Update")                                                                    \
-    X(13, CloseOrvelClient, "Close OrvelClient")                                               \
-    X(14, RebootSystem, "Reboot System")                                                       \
-    X(15, ShutdownSystem, "Shutdown System")                                                   \
-    X(16, ChangeAdminInformation, "Change Admin Information")                                  \
-    X(17, ChangeServerClientPassword, "Change Server/Client Password")                         \
-    X(18, MemberAddTime, "Member Add Time")                                                    \
-    X(19, ChangeMemberActive, "Change Member Active")                                          \
-    X(20, ChangeMemberRemainTime, "Change Member Remain Time")                                 \
-    X(21, ChangeMemberDiscount, "Change Member Discount")                                      \
-    X(22, ChangeMemberPrice, "Change Member Price")                                            \
-    X(23, ChangeMemberPricingOptions, "Change Member Pricing Option")                          \
-    X(24, ChangeMemberPaymentType, "Change Member Payment Type")                               \
-    X(25, AddNewMember, "Add New Member")                                                      \
-    X(26, DeleteMember, "Delete Member")                                                       \
-    X(27, Collect, "Collect")                                                                  \
-    X(28, CancelOrder, "Cancel Order")                                                         \
-    X(29, NewShortcut, "New Shortcut")                                                         \
-    X(30, DeleteShortcut, "Delete Shortcut")                                                   \
-    X(31, CanLogin, "Login")                                                                   \
-    X(32, GuestPlayAndPay, "Guest Play and Pay Login")                                         \
-    X(33, GamePlayAndPay, "Game Play and Pay Login")                                           \
-    X(34, GuestPrepaid, "Guest Pre-paid Login")                                                \
-    X(35, GamePrepaid, "Game Pre-paid Login")                                                  \
-    X(36, CanLogout, "Logout")                                                                 \
-    X(37, ChangePc, "Change Pc")                                                               \
-    X(38, AutoCalculate, "Auto Calculate")                                                     \
-    X(39, Ticket, "Ticket")                                                                    \
-    X(40, PrintReceipt, "Print Receipt")                                                       \
-    X(41, DeleteHistory, "Delete History (On Delete Member)")                                  \
-    X(42, TransactionReport, "Transactions Report")                                            \
-    X(43, ChangeMemberUsername, "Change Member Username")                                      \
-    X(44, ChangeMemberPassword, "Change Member Password")                                      \
-    X(45, CanLogoff, "Logoff")                                                                 \
-    X(46, CancelPayment, "Cancel Payment")                                                     \
-    X(47, CheckAllReports, "Check all reports")                                                \
-    X(48, ChangeStartTime, "Change Start Time")                                                \
+#define LANORA_RIGHTS(X)                                                                           \
+    X(0, AddTime, "Add Time")                                                                      \
+    X(1, LimitTime, "Limit Time")                                                                  \
+    X(2, PauseTime, "Pause Time")                                                                  \
+    X(3, ScreenCapture, "Screen Capture")                                                          \
+    X(4, ApplicationList, "Application List")                                                      \
+    X(5, Restrictions, "Restrictions")                                                             \
+    X(6, VolumeControl, "Volume Control")                                                          \
+    X(7, Browse, "Browse")                                                                         \
+    X(8, RemoteManagement, "Remote Management")                                                    \
+    X(9, SendMessage, "Message")                                                                   \
+    X(10, ForwardUrl, "Forward Url")                                                               \
+    X(11, SendFile, "Send File")                                                                   \
+    X(12, Update, "Update")                                                                        \
+    X(13, CloseOrvelClient, "Close OrvelClient")                                                   \
+    X(14, RebootSystem, "Reboot System")                                                           \
+    X(15, ShutdownSystem, "Shutdown System")                                                       \
+    X(16, ChangeAdminInformation, "Change Admin Information")                                      \
+    X(17, ChangeServerClientPassword, "Change Server/Client Password")                             \
+    X(18, MemberAddTime, "Member Add Time")                                                        \
+    X(19, ChangeMemberActive, "Change Member Active")                                              \
+    X(20, ChangeMemberRemainTime, "Change Member Remain Time")                                     \
+    X(21, ChangeMemberDiscount, "Change Member Discount")                                          \
+    X(22, ChangeMemberPrice, "Change Member Price")                                                \
+    X(23, ChangeMemberPricingOptions, "Change Member Pricing Option")                              \
+    X(24, ChangeMemberPaymentType, "Change Member Payment Type")                                   \
+    X(25, AddNewMember, "Add New Member")                                                          \
+    X(26, DeleteMember, "Delete Member")                                                           \
+    X(27, Collect, "Collect")                                                                      \
+    X(28, CancelOrder, "Cancel Order")                                                             \
+    X(29, NewShortcut, "New Shortcut")                                                             \
+    X(30, DeleteShortcut, "Delete Shortcut")                                                       \
+    X(31, CanLogin, "Login")                                                                       \
+    X(32, GuestPlayAndPay, "Guest Play and Pay Login")                                             \
+    X(33, GamePlayAndPay, "Game Play and Pay Login")                                               \
+    X(34, GuestPrepaid, "Guest Pre-paid Login")                                                    \
+    X(35, GamePrepaid, "Game Pre-paid Login")                                                      \
+    X(36, CanLogout, "Logout")                                                                     \
+    X(37, ChangePc, "Change Pc")                                                                   \
+    X(38, AutoCalculate, "Auto Calculate")                                                         \
+    X(39, Ticket, "Ticket")                                                                        \
+    X(40, PrintReceipt, "Print Receipt")                                                           \
+    X(41, DeleteHistory, "Delete History (On Delete Member)")                                      \
+    X(42, TransactionReport, "Transactions Report")                                                \
+    X(43, ChangeMemberUsername, "Change Member Username")                                          \
+    X(44, ChangeMemberPassword, "Change Member Password")                                          \
+    X(45, CanLogoff, "Logoff")                                                                     \
+    X(46, CancelPayment, "Cancel Payment")                                                         \
+    X(47, CheckAllReports, "Check all reports")                                                    \
+    X(48, ChangeStartTime, "Change Start Time")                                                    \
     X(49, CanDeletePC, "Remove from the list")
 
 // The windows a level can hide (bit of `DWindows`, property, caption). Bits 13 and 15 are
 // reserved: the editor does not offer them, they are written as 0 and ignored.
-#define LANORA_WINDOWS(X)                                                                      \
-    X(0, Monitoring, "Monitoring")                                                             \
-    X(1, Timers, "Timers")                                                                     \
-    X(2, Members, "Members")                                                                   \
-    X(3, Orders, "Orders")                                                                     \
-    X(4, Shortcuts, "Shortcuts")                                                               \
-    X(5, SystemLog, "System Log")                                                              \
-    X(6, Reporting, "Reporting")                                                               \
-    X(7, View, "View")                                                                         \
-    X(8, Tools, "Tools")                                                                       \
-    X(9, Help, "Help")                                                                         \
-    X(10, Cash, "Cash")                                                                        \
-    X(11, Cafe, "Cafeteria")                                                                   \
-    X(12, Queue, "Queue")                                                                      \
-    X(14, ServerStatus, "Server Status")                                                       \
-    X(16, AboutLanora, "About")                                                                \
+#define LANORA_WINDOWS(X)                                                                          \
+    X(0, Monitoring, "Monitoring")                                                                 \
+    X(1, Timers, "Timers")                                                                         \
+    X(2, Members, "Members")                                                                       \
+    X(3, Orders, "Orders")                                                                         \
+    X(4, Shortcuts, "Shortcuts")                                                                   \
+    X(5, SystemLog, "System Log")                                                                  \
+    X(6, Reporting, "Reporting")                                                                   \
+    X(7, View, "View")                                                                             \
+    X(8, Tools, "Tools")                                                                           \
+    X(9, Help, "Help")                                                                             \
+    X(10, Cash, "Cash")                                                                            \
+    X(11, Cafe, "Cafeteria")                                                                       \
+    X(12, Queue, "Queue")                                                                          \
+    X(14, ServerStatus, "Server Status")                                                           \
+    X(16, AboutLanora, "About")                                                                    \
     X(17, MemberHistory, "History")
 
 #define LANORA_FLAG_ENUM(bit, name, caption) name = bit,
