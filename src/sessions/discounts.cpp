@@ -53,7 +53,8 @@ DiscountTables::DiscountTables(QString iniPath, QLocale locale)
 }
 
 QString DiscountTables::hourKey(int hour) const {
-    return QStringLiteral("%1%200").arg(hour, 2, 10, QLatin1Char('0')).arg(timeSeparator_);
+    return QStringLiteral("%1").arg(hour, 2, 10, QLatin1Char('0')) + timeSeparator_ +
+           QStringLiteral("00");
 }
 
 void DiscountTables::reload() {

@@ -40,7 +40,9 @@ public:
 
     // The keys the tables are read under.
     QString hourKey(int hour) const;
-    QString dayKey(int dayOfWeek) const { return locale_.dayName(dayOfWeek, QLocale::LongFormat); }
+    QString dayKey(int dayOfWeek) const {
+        return locale_.standaloneDayName(dayOfWeek, QLocale::LongFormat);
+    }
 
 private:
     QString path_;

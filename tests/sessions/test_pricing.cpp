@@ -1,11 +1,14 @@
 #include "fake_client_owner.h"
 #include "platform/datetime.h"
+#include "platform/ini_file.h"
 #include "sessions/price_format.h"
 #include "sessions/pricing.h"
 #include "sessions/vorn_clients.h"
 #include "support/temp_home.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -21,8 +24,10 @@ using platform::encodeTime;
 
 namespace {
 
-// 12 December 2026 is a Saturday.
-const platform::TDateTime Saturday = encodeDate(2026, 12, 12);
+// A Saturday. Not a global constant: the date helpers' epoch may not be set up before it.
+platform::TDateTime saturday() {
+    return encodeDate(2026, 12, 12);
+}
 
 class PricingTest : public ::testing::Test {
 protected:
@@ -36,7 +41,9 @@ protected:
     // The worked example's server: 3.00 an hour, at least 1.00, in steps of 0.25.
     PriceSettings settings{.HourPrice = 3.00, .MinimalCost = 1.00, .RoundBy = 0.25};
 
-    void at(int hour, int minute) { owner.clockValue.set(Saturday + encodeTime(hour, minute, 0)); }
+    void at(int hour, int minute) {
+        owner.clockValue.set(saturday() + encodeTime(hour, minute, 0));
+    }
 
     // A session of the given kind that has run for `seconds` up to now.
     TVornClient& session(TAccountType type, qint64 seconds, double hourPrice = 3.00) {
@@ -54,6 +61,7 @@ protected:
     }
 
     void writeIni(const QByteArray& text) {
+        QDir().mkpath(QFileInfo(iniPath).absolutePath());
         QFile f(iniPath);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(text);
@@ -119,8 +127,9 @@ TEST_F(PricingTest, HourOfDayTableWrapsAtMidnight) {
     at(0, 30);
     // 23:00 and 22:00 for the whole hours, the current hour for the last 30 minutes.
     EXPECT_NEAR(price(session(atAnonymous, 150 * 60)), 1.50 + 2.70 + 1.20, 1e-9);
-    // Beyond a day the clock goes round again: 23:00 and 22:00 are both met twice.
-    EXPECT_NEAR(price(session(atAnonymous, 30 * 3600)), 30 * 3.00 - 2 * 1.50 - 2 * 0.30, 1e-9);
+    // Beyond a day the clock goes round again: 23:00 and 22:00 are met twice, 00:00 once.
+    EXPECT_NEAR(price(session(atAnonymous, 30 * 3600)), 30 * 3.00 - 2 * 1.50 - 2 * 0.30 - 0.60,
+                1e-9);
 }
 
 TEST_F(PricingTest, TablesApplyOnlyWhileTheSessionRuns) {
@@ -148,7 +157,7 @@ TEST_F(PricingTest, WeekdayDiscountIsTodays) {
         double price;
     };
     const Case cases[] = {
-        {Saturday, 2.25}, {Saturday + 1, 1.50}, {Saturday + 2, 3.00}, {Saturday + 3, 3.00}};
+        {saturday(), 2.25}, {saturday() + 1, 1.50}, {saturday() + 2, 3.00}, {saturday() + 3, 3.00}};
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << "day " << k.day);
         owner.clockValue.set(k.day + encodeTime(10, 0, 0));
@@ -267,7 +276,7 @@ TEST_F(PricingTest, DiscountTableFile) {
     // Missing file: all zero.
     for (int h = 0; h < 24; ++h)
         EXPECT_EQ(discounts.HourDiscount(encodeTime(h, 30, 0)), 0);
-    EXPECT_EQ(discounts.DayDiscount(Saturday), 0);
+    EXPECT_EQ(discounts.DayDiscount(saturday()), 0);
 
     writeIni("[Pricing]\r\nNet=2.5\r\n[PricingByTime]\r\n08:00=x\r\n09:00=15\r\n");
     EXPECT_EQ(discounts.HourDiscount(encodeTime(8, 0, 0)), 0); // not a whole number
@@ -276,8 +285,8 @@ TEST_F(PricingTest, DiscountTableFile) {
     // A write is seen at once and keeps what else the file holds.
     EXPECT_TRUE(discounts.WriteDiscount(QStringLiteral("  Saturday "), 30, false));
     EXPECT_TRUE(discounts.WriteDiscount(QStringLiteral("09:00"), 40, true));
-    EXPECT_EQ(discounts.DayDiscount(Saturday + encodeTime(23, 0, 0)), 30);
-    EXPECT_EQ(discounts.DayDiscount(Saturday + 1), 0);
+    EXPECT_EQ(discounts.DayDiscount(saturday() + encodeTime(23, 0, 0)), 30);
+    EXPECT_EQ(discounts.DayDiscount(saturday() + 1), 0);
     EXPECT_EQ(discounts.HourDiscount(encodeTime(9, 0, 0)), 40);
     EXPECT_FALSE(discounts.WriteDiscount(QStringLiteral("  "), 10, true));
 
@@ -298,7 +307,7 @@ TEST_F(PricingTest, KeysFollowTheLocale) {
     writeIni("[PricingByTime]\r\n08.00=10\r\n[PricingByDay]\r\nlauantai=5\r\n");
     DiscountTables reread(iniPath, QLocale(QLocale::Finnish, QLocale::Finland));
     EXPECT_EQ(reread.HourDiscount(encodeTime(8, 10, 0)), 10);
-    EXPECT_EQ(reread.DayDiscount(Saturday), 5);
+    EXPECT_EQ(reread.DayDiscount(saturday()), 5);
     EXPECT_EQ(discounts.HourDiscount(encodeTime(8, 10, 0)), 0);
 }
 
@@ -340,7 +349,7 @@ TEST_F(PricingTest, UsbPrice) {
     for (int i = 0; i < 8; ++i)
         report[502 + i] = char((n >> (8 * i)) & 0xFF);
     EXPECT_EQ(UsbReportBytes(report), n);
-    EXPECT_EQ(UsbReportBytes(report.left(505)), 0x050607); // missing bytes read as zero
+    EXPECT_EQ(UsbReportBytes(report.left(505)), 0x060708); // missing bytes read as zero
 }
 
 TEST_F(PricingTest, UsbReportsChargeOnlyRunningSessions) {
