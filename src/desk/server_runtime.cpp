@@ -1,0 +1,152 @@
+#include "desk/server_runtime.h"
+
+#include "db/db_error.h"
+#include "db/upgrade.h"
+#include "net/kel_udp.h"
+
+namespace lanora::desk {
+
+const platform::Clock& ServerRuntime::systemClock() {
+    static const platform::SystemClock clock;
+    return clock;
+}
+
+ServerRuntime::ServerRuntime(RuntimeOptions options, const platform::Clock& clock)
+    : options_(std::move(options)), clock_(clock),
+      home_(platform::HomeFolder::resolve(options_.home)) {
+    pingTimer_.setInterval(PingIntervalMs);
+    QObject::connect(&pingTimer_, &QTimer::timeout, [this] {
+        if (hub_ && hub_->Active())
+            hub_->PingRequest();
+    });
+}
+
+ServerRuntime::~ServerRuntime() {
+    shutdown();
+}
+
+bool ServerRuntime::fail(const QString& message) {
+    error_ = message;
+    return false;
+}
+
+bool ServerRuntime::applyAssignments() {
+    for (const QString& assignment : options_.settingAssignments) {
+        const qsizetype eq = assignment.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            return fail(QStringLiteral("--set expects NAME=VALUE, got \"%1\"").arg(assignment));
+        QString why;
+        if (!settings_->setByName(assignment.left(eq), assignment.mid(eq + 1), &why))
+            return fail(QStringLiteral("--set %1: %2").arg(assignment.left(eq), why));
+    }
+    return true;
+}
+
+bool ServerRuntime::start() {
+    if (!home_.ensureExists())
+        return fail(QStringLiteral("Cannot create the home folder %1").arg(home_.root()));
+
+    registry_ = std::make_unique<platform::Registry>(home_.file(platform::files::Registry));
+    if (!registry_->isOpen())
+        return fail(QStringLiteral("Cannot open the registry: %1").arg(registry_->lastError()));
+
+    settings_ = std::make_unique<settings::SettingsStore>(*registry_, home_, clock_);
+    if (!applyAssignments())
+        return false;
+    if (auto err = settings_->LoadSettings())
+        return fail(err->message);
+
+    database_ = std::make_unique<db::Database>(home_.file(platform::files::Database));
+    try {
+        database_->open();
+    } catch (const db::DbError& e) {
+        return fail(QStringLiteral("Cannot open the database: %1").arg(e.message));
+    }
+    const db::UpgradeResult upgrade = db::UpgradeDatabase(*database_, home_);
+    if (!upgrade.ok())
+        return fail(QStringLiteral("Database upgrade failed: %1").arg(upgrade.error));
+
+    cashiers_ = std::make_unique<operators::CashierStore>(*database_);
+    cashiers_->EnsureAdmin();
+    if (operator_.isEmpty()) {
+        if (const auto admin = cashiers_->GetAdmin())
+            operator_ = admin->Username();
+    }
+    log_ = std::make_unique<SystemLog>(*database_, clock_,
+                                       [this] { return settings_->server().AutoLog; });
+    JournalHooks journalHooks;
+    journalHooks.ClearReg = [this](const QString& host) { hub_->hooks().deleteSavedSession(host); };
+    journal_ = std::make_unique<TransactionJournal>(
+        *database_, clock_, [this] { return operator_; }, journalHooks);
+
+    const QString dataIni = home_.file(platform::files::DataIni);
+    tariffs_ = std::make_unique<sessions::Tariffs>(*registry_, dataIni);
+    tariffs_->LoadPrepaids();
+    tariffs_->LoadPostpaids();
+    tariffs_->LoadCustomPricing();
+    discounts_ = std::make_unique<sessions::DiscountTables>(dataIni);
+
+    hub_ = std::make_unique<server::TVornClass>(clock_, home_, options_.debug);
+    hub_->setSettings(settings_->server());
+    hub_->setClientStyle(settings_->view().ClientTheme);
+    bindHubHooks();
+    bindSettingsHooks();
+    try {
+        hub_->SetActive(true);
+    } catch (const net::UdpError& e) {
+        return fail(e.text());
+    }
+    if (!hub_->Active())
+        return fail(QStringLiteral("The server could not start its TCP listener"));
+    pingTimer_.start();
+    running_ = true;
+    log_->Logyaz(QStringLiteral("Server Start"),
+                 QStringLiteral("%1: %2").arg(QStringLiteral("Server Start"), operator_));
+    return true;
+}
+
+sessions::PricingContext ServerRuntime::pricingContext() const {
+    return {sessions::PriceSettings::from(hub_->settings()), *discounts_, *tariffs_, clock_};
+}
+
+void ServerRuntime::bindHubHooks() {
+    server::ServerHooks& hooks = hub_->hooks();
+    hooks.calcPrice = [this](sessions::TVornClient& client) {
+        return sessions::CalcPrice(client, pricingContext());
+    };
+}
+
+// A setting changed through the store reaches the hub at once; the hub keeps its own copy
+// because it reads the values on every datagram.
+void ServerRuntime::bindSettingsHooks() {
+    settings::SettingsHooks hooks;
+    hooks.activate = [this] {
+        hub_->setSettings(settings_->server());
+        if (running_ && !hub_->Active())
+            hub_->SetActive(true);
+    };
+    hooks.multicastChanged = [this](const QString& group) { hub_->SetMulticastIP(group); };
+    hooks.adapterChanged = [this](const QString& mac) { hub_->SetMacAddress(mac); };
+    hooks.hourPriceChanged = [this](double price) {
+        sessions::SetRunningHourPrice(hub_->VornClients(), price);
+    };
+    hooks.gamePriceChanged = [this](double price) {
+        sessions::SetRunningGamePrice(hub_->VornClients(), price);
+    };
+    hooks.changedByName = [this](const QString&) { hub_->setSettings(settings_->server()); };
+    settings_->setHooks(std::move(hooks));
+}
+
+void ServerRuntime::shutdown() {
+    if (!running_)
+        return;
+    running_ = false;
+    pingTimer_.stop();
+    log_->Logyaz(QStringLiteral("Server Shutdown"),
+                 QStringLiteral("Server Shutdown") + QStringLiteral(": ") + operator_);
+    settings_->SaveSettings();
+    settings_->SaveViewSettings();
+    hub_->SetActive(false);
+}
+
+} // namespace lanora::desk

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "db/database.h"
+#include "desk/journal.h"
+#include "desk/system_log.h"
+#include "operators/cashier_store.h"
+#include "platform/clock.h"
+#include "platform/paths.h"
+#include "platform/registry.h"
+#include "server/vorn_class.h"
+#include "sessions/discounts.h"
+#include "sessions/pricing.h"
+#include "sessions/tariffs.h"
+#include "settings/settings_store.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <memory>
+
+namespace lanora::desk {
+
+// What a start of the server is asked to do: the command line of either program.
+struct RuntimeOptions {
+    QString home;                   // --home; empty: the default home folder
+    bool debug = false;             // -DUMP as the first argument
+    QStringList settingAssignments; // --set NAME=VALUE, applied before the settings load
+};
+
+// The whole running server without its window: home folder, registry, settings, database and
+// the hub, started and shut down in the one order both the window and the headless program use.
+class ServerRuntime {
+public:
+    explicit ServerRuntime(RuntimeOptions options, const platform::Clock& clock = systemClock());
+    ~ServerRuntime();
+
+    // Prepares everything up to a started hub. False with error() set when the home folder,
+    // the registry, a setting, the database or the UDP port is not usable.
+    bool start();
+    // The one shutdown path: settings saved, the server stopped. Safe to call twice.
+    void shutdown();
+
+    const QString& error() const { return error_; }
+    const platform::HomeFolder& home() const { return home_; }
+    platform::Registry& registry() { return *registry_; }
+    settings::SettingsStore& settingsStore() { return *settings_; }
+    db::Database& database() { return *database_; }
+    server::TVornClass& hub() { return *hub_; }
+    sessions::Tariffs& tariffs() { return *tariffs_; }
+    sessions::DiscountTables& discounts() { return *discounts_; }
+    operators::CashierStore& cashiers() { return *cashiers_; }
+    TransactionJournal& journal() { return *journal_; }
+    SystemLog& systemLog() { return *log_; }
+    // The operator the server works for: every journal row and log entry carries the name.
+    const QString& operatorName() const { return operator_; }
+    void setOperatorName(const QString& name) { operator_ = name; }
+    // What pricing reads now: the current settings, tables and tariffs.
+    sessions::PricingContext pricingContext() const;
+
+    // The interval at which the front desk pings every PC while the server runs.
+    static constexpr int PingIntervalMs = 3000;
+
+private:
+    static const platform::Clock& systemClock();
+    bool fail(const QString& message);
+    bool applyAssignments();
+    void bindSettingsHooks();
+    void bindHubHooks();
+
+    RuntimeOptions options_;
+    const platform::Clock& clock_;
+    platform::HomeFolder home_;
+    std::unique_ptr<platform::Registry> registry_;
+    std::unique_ptr<settings::SettingsStore> settings_;
+    std::unique_ptr<db::Database> database_;
+    std::unique_ptr<sessions::Tariffs> tariffs_;
+    std::unique_ptr<sessions::DiscountTables> discounts_;
+    std::unique_ptr<operators::CashierStore> cashiers_;
+    std::unique_ptr<TransactionJournal> journal_;
+    std::unique_ptr<SystemLog> log_;
+    std::unique_ptr<server::TVornClass> hub_;
+    QString operator_;
+    QTimer pingTimer_;
+    QString error_;
+    bool running_ = false;
+};
+
+} // namespace lanora::desk
