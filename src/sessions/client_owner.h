@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/client_data.h"
 #include "platform/clock.h"
 
 #include <QString>
@@ -7,6 +8,7 @@
 namespace lanora::sessions {
 
 class TVornClient;
+class ChangeMarks;
 
 // What a client object needs from the server that owns it: the clock, a few settings, the
 // events the front desk listens to and the session operations that live elsewhere. The
@@ -42,6 +44,36 @@ public:
     virtual void sendSetTime(TVornClient& client, qint64 usedMinutes, qint64 remainMinutes) = 0;
     // Unpaid cafeteria amount booked on a host name or on a user name.
     virtual double cafeteriaTotal(const QString& hostOrUser) = 0;
+
+    // What the session operations need. Each has a harmless default, so that a server that
+    // does not offer one yet still runs: nothing is sent, nothing is marked.
+    // The one send path: `record` to the PC at `ip`; true when it left.
+    virtual bool sendRecord(const net::TClientData& record, const QString& ip) {
+        (void)record;
+        (void)ip;
+        return false;
+    }
+    virtual bool wakeOnLan(const QString& mac) {
+        (void)mac;
+        return false;
+    }
+    virtual bool hideStart() const { return false; } // HideStart
+    virtual double calcPrice(TVornClient& client);   // the price already held
+    // The "Change" and "Payment" marks of moved and paid sessions; null when there are none.
+    virtual ChangeMarks* changeMarks() { return nullptr; }
+    // The session name of a custom-tariff session, kept by the PC's MAC address.
+    virtual void saveSessionName(const QString& mac, const QString& name) {
+        (void)mac;
+        (void)name;
+    }
+    virtual void onPause(TVornClient& client) { (void)client; }
+    virtual void onResume(TVornClient& client) { (void)client; }
+    virtual void onAddTime(TVornClient& client, int minutes) {
+        (void)client;
+        (void)minutes;
+    }
+    virtual void onUpdatePanel(TVornClient& client) { (void)client; }
+    virtual void onPayment(TVornClient& client) { (void)client; }
 };
 
 } // namespace lanora::sessions

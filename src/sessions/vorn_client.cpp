@@ -138,6 +138,14 @@ void TVornClient::setPrice(double value) {
         owner->onUpdate(this, changed);
 }
 
+void TVornClient::setSessionName(const QString& value) {
+    if (FSessionName == value)
+        return;
+    FSessionName = value;
+    if (auto* owner = events())
+        owner->saveSessionName(FMacAddr, value);
+}
+
 QString TVornClient::BytesReceivedStr() const {
     return formatCounter(FBytesReceived);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/client_data.h"
 #include "net/commands.h"
 #include "net/enums.h"
 #include "net/payloads.h"
@@ -93,7 +94,7 @@ public:
     double Cafeteria() const { return FCafeteria; }
     void setCafeteria(double value) { FCafeteria = value; }
     const QString& SessionName() const { return FSessionName; }
-    void setSessionName(const QString& value) { FSessionName = value; }
+    void setSessionName(const QString& value); // kept by MAC address when it changes
     bool Ticket() const { return FTicket; }
     void setTicket(bool value) { FTicket = value; }
     TDateTime ExpireDate() const { return FExpireDate; }
@@ -147,6 +148,27 @@ public:
     void CheckExpired();
     // Moves the automatic pause so that a limited session reads as fully used.
     void ExhaustTotalTime();
+
+    // Session operations. Each sends its command to the PC and adjusts the server's session
+    // fields; the PC's later reports move the state on.
+    void Login(bool bRelogin);
+    void ReLogin(bool sForce);
+    void Logout(bool IsPayment);
+    void Pause(net::TPauseMode PauseType);
+    void AddTime(int sTime);
+    void SetLimited(int sTime, bool bPrepaid);
+    void SetUnLimited();
+    void ChangeStartTime(TDateTime aTime);
+    void ChangePC(TVornClient& Cln);
+    void SwitchClient(TVornClient& Cln);
+    void Payment();
+    void Paid();
+    void Reject(const QString& szReject);
+    void AdminLogin();
+    void ResetSession(bool Notify);
+    // The saved session of this PC: written, or deleted.
+    void CopyReg();
+    void ClearReg();
 
     // What the front desk may do with the PC now.
     bool CanLogin();
@@ -225,6 +247,9 @@ private:
     int freeIcon();
     int runningIcon();
     void sendTime();
+    void send(net::TClientData record);
+    net::TClientData sessionRecord(net::TCafeCommand command);
+    void copySessionTo(TVornClient& to, const int* usedTime);
 
     ClientOwner& owner_; // also the clock of a scratch object
 
