@@ -1,0 +1,442 @@
+#include "desk/control_commands.h"
+
+#include "db/database.h"
+#include "desk/system_log.h"
+#include "net/cafe_record.h"
+#include "operators/cashier_store.h"
+#include "platform/datetime.h"
+#include "platform/money.h"
+#include "server/vorn_class.h"
+#include "sessions/vorn_clients.h"
+#include "settings/settings_store.h"
+
+#include <QJsonArray>
+#include <QSqlRecord>
+
+#include <algorithm>
+#include <cmath>
+
+namespace lanora::desk {
+
+namespace {
+
+QString key(const char* name) {
+    return QLatin1String(name);
+}
+
+// Date-times of the records as the program writes them; an unset one stays empty.
+QString timeText(platform::TDateTime value) {
+    return value == 0 ? QString() : platform::dateTimeToStr(value);
+}
+
+platform::TDateTime dayNumber(const QDate& day) {
+    return platform::encodeDate(day.year(), day.month(), day.day());
+}
+
+} // namespace
+
+QJsonObject controlFailure(const QString& message) {
+    return {{key("ok"), false}, {key("error"), message}};
+}
+
+// ---- reading a request --------------------------------------------------------------------
+
+bool ControlRequest::flag(const QString& name) const {
+    const QJsonValue v = json_.value(name);
+    if (v.isUndefined() || v.isNull())
+        return false;
+    if (v.isBool())
+        return v.toBool();
+    throw ControlError(QStringLiteral("--%1 takes no value").arg(name));
+}
+
+std::optional<QString> ControlRequest::text(const QString& name) const {
+    const QJsonValue v = json_.value(name);
+    if (v.isUndefined())
+        return std::nullopt;
+    if (!v.isString())
+        throw ControlError(QStringLiteral("--%1 needs a value").arg(name));
+    return v.toString();
+}
+
+qint64 ControlRequest::integer(const QString& value, const QString& what, qint64 min,
+                               qint64 max) const {
+    bool ok = false;
+    const qint64 n = value.toLongLong(&ok);
+    if (!ok)
+        throw ControlError(
+            QStringLiteral("%1 must be a whole number, not \"%2\"").arg(what, value));
+    if (n < min || n > max)
+        throw ControlError(
+            QStringLiteral("%1 must be between %2 and %3").arg(what).arg(min).arg(max));
+    return n;
+}
+
+double ControlRequest::amount(const QString& value, const QString& what) const {
+    bool ok = false;
+    const double a = value.toDouble(&ok);
+    if (!ok || !std::isfinite(a))
+        throw ControlError(QStringLiteral("%1 must be an amount, not \"%2\"").arg(what, value));
+    if (a < 0)
+        throw ControlError(QStringLiteral("%1 must not be negative").arg(what));
+    return a;
+}
+
+QDate ControlRequest::date(const QString& value, const QString& what) const {
+    const QDate d = QDate::fromString(value, Qt::ISODate);
+    if (!d.isValid())
+        throw ControlError(
+            QStringLiteral("%1 must be a day written yyyy-mm-dd, not \"%2\"").arg(what, value));
+    return d;
+}
+
+// ---- the table ----------------------------------------------------------------------------
+
+void ControlCommands::add(ControlCommand command) {
+    if (commands_.contains(command.name))
+        throw std::logic_error("control command registered twice: " + command.name.toStdString());
+    const QString name = command.name;
+    commands_.insert(name, std::move(command));
+}
+
+const ControlCommand* ControlCommands::find(const QString& name) const {
+    const auto it = commands_.constFind(name);
+    return it == commands_.constEnd() ? nullptr : &*it;
+}
+
+QStringList ControlCommands::names() const {
+    QStringList out = commands_.keys();
+    out.sort();
+    return out;
+}
+
+QJsonObject ControlCommands::execute(const QJsonObject& request) const {
+    try {
+        QJsonObject answer = dispatch(request);
+        answer.insert(key("ok"), true);
+        return answer;
+    } catch (const ControlError& e) {
+        return controlFailure(e.message());
+    } catch (const db::DbError& e) {
+        return controlFailure(QStringLiteral("database error: %1").arg(e.message));
+    } catch (const std::exception& e) {
+        return controlFailure(
+            QStringLiteral("internal error: %1").arg(QString::fromLocal8Bit(e.what())));
+    }
+}
+
+QJsonObject ControlCommands::dispatch(const QJsonObject& request) const {
+    const QJsonValue cmd = request.value(key("cmd"));
+    if (!cmd.isString() || cmd.toString().isEmpty())
+        throw ControlError(QStringLiteral("the request names no command (\"cmd\")"));
+    const QJsonValue argsValue = request.value(key("args"));
+    if (!argsValue.isUndefined() && !argsValue.isArray())
+        throw ControlError(QStringLiteral("\"args\" must be a list of texts"));
+    QStringList args;
+    for (const QJsonValue& a : argsValue.toArray()) {
+        if (!a.isString())
+            throw ControlError(QStringLiteral("\"args\" must be a list of texts"));
+        args << a.toString();
+    }
+
+    // A two-word command takes its second word from the arguments.
+    const QString name = cmd.toString();
+    const ControlCommand* command = nullptr;
+    if (!args.isEmpty() && (command = find(name + QLatin1Char(' ') + args.first())))
+        args.removeFirst();
+    else
+        command = find(name);
+    if (command == nullptr) {
+        QStringList words;
+        for (const QString& n : names())
+            if (n.startsWith(name + QLatin1Char(' ')))
+                words << n.mid(name.size() + 1);
+        if (!words.isEmpty())
+            throw ControlError(
+                QStringLiteral("%1 needs one of: %2").arg(name, words.join(QLatin1String(", "))));
+        throw ControlError(QStringLiteral("unknown command \"%1\"").arg(name));
+    }
+
+    for (auto it = request.begin(); it != request.end(); ++it)
+        if (it.key() != key("cmd") && it.key() != key("args") &&
+            !command->fields.contains(it.key()))
+            throw ControlError(
+                QStringLiteral("%1 does not take --%2").arg(command->name, it.key()));
+    if (args.size() < command->minArgs || (command->maxArgs >= 0 && args.size() > command->maxArgs))
+        throw ControlError(QStringLiteral("usage: %1 %2").arg(command->name, command->usage));
+    return command->run(ControlRequest(request, args));
+}
+
+// ---- operator calls -----------------------------------------------------------------------
+
+void OperatorCalls::add(const sessions::TVornClient& client, int minutes, platform::TDateTime at) {
+    remove(client.Host());
+    calls_.append({client.Host(), client.Ip(), std::max(minutes, 0), at});
+}
+
+void OperatorCalls::remove(const QString& host) {
+    calls_.removeIf([&](const OperatorCall& c) { return c.host == host; });
+}
+
+QList<OperatorCall> OperatorCalls::pending(const sessions::TVornClients& clients) {
+    calls_.removeIf([&](const OperatorCall& c) {
+        const sessions::TVornClient* client = clients.GetFromHost(c.host);
+        return client == nullptr || client->Status() != 1;
+    });
+    return calls_;
+}
+
+// ---- the server's commands ----------------------------------------------------------------
+
+namespace {
+
+sessions::TVornClient& clientOf(server::TVornClass& hub, const QString& host) {
+    sessions::TVornClient* client = hub.VornClients().GetFromHost(host);
+    if (client == nullptr)
+        throw ControlError(QStringLiteral("no PC named \"%1\"").arg(host));
+    return *client;
+}
+
+QJsonObject clientJson(sessions::TVornClient& c) {
+    return {
+        {key("host"), c.Host()},
+        {key("ip"), c.Ip()},
+        {key("mac"), c.MacAddr()},
+        {key("version"), c.Version()},
+        {key("status"), c.Status()},
+        {key("statusText"), c.StatusText()},
+        {key("icon"), c.Icon()},
+        {key("user"), c.User()},
+        {key("accountType"), int(c.AccountType())},
+        {key("startTime"), timeText(c.StartTime())},
+        {key("usedMinutes"), c.UsedMinutes()},
+        {key("remainMinutes"), c.RemainMinutes()},
+        {key("price"), c.Price()},
+        {key("cafeteria"), c.Cafeteria()},
+    };
+}
+
+// The days a listing covers: --from and --to, each defaulting to today.
+std::pair<QDate, QDate> dayRange(const ControlRequest& r, const platform::Clock& clock) {
+    const QDate today = platform::toQDateTime(clock.now()).date();
+    const auto from = r.text(key("from"));
+    const auto to = r.text(key("to"));
+    const QDate first = from ? r.date(*from, key("--from")) : today;
+    const QDate last = to ? r.date(*to, key("--to")) : today;
+    if (first > last)
+        throw ControlError(QStringLiteral("--from is after --to"));
+    return {first, last};
+}
+
+QJsonObject status(const ControlContext& ctx) {
+    server::TVornClass& hub = ctx.hub;
+    const sessions::TVornClients& list = hub.VornClients();
+    return {
+        {key("active"), hub.Active()},
+        {key("clients"), list.Count()},
+        {key("online"), list.OnlineCount()},
+        {key("waiting"), list.WaitingCount()},
+        {key("unreachable"), list.UnreachableCount()},
+        {key("udpSent"), qint64(hub.UDPSent())},
+        {key("udpReceived"), qint64(hub.UDPRecv())},
+        {key("tcpSent"), qint64(hub.TCPSent())},
+        {key("tcpReceived"), qint64(hub.TCPRecv())},
+        {key("startTime"), timeText(hub.StartTime())},
+    };
+}
+
+QJsonObject clients(const ControlContext& ctx) {
+    QJsonArray out;
+    sessions::TVornClients& list = ctx.hub.VornClients();
+    for (int i = 0; i < list.Count(); ++i)
+        out.append(clientJson(*list.GetItem(i)));
+    return {{key("clients"), out}};
+}
+
+QJsonObject settingsGet(const ControlContext& ctx, const ControlRequest& r) {
+    const auto value = ctx.settings.getByName(r.arg(0));
+    if (!value)
+        throw ControlError(QStringLiteral("unknown setting \"%1\"").arg(r.arg(0)));
+    return {{key("name"), r.arg(0)}, {key("value"), *value}};
+}
+
+// The value comes as the second argument or, for a secret kept off command lines, as the
+// field "value".
+QJsonObject settingsSet(const ControlContext& ctx, const ControlRequest& r) {
+    const auto field = r.text(key("value"));
+    if (field.has_value() == (r.args().size() == 2))
+        throw ControlError(QStringLiteral("settings set needs exactly one value"));
+    QString why;
+    if (!ctx.settings.setByName(r.arg(0), field.value_or(r.args().value(1)), &why))
+        throw ControlError(why);
+    return {{key("name"), r.arg(0)},
+            {key("value"), ctx.settings.getByName(r.arg(0)).value_or(QString())}};
+}
+
+QJsonObject message(const ControlContext& ctx, const ControlRequest& r) {
+    sessions::TVornClient& client = clientOf(ctx.hub, r.arg(0));
+    const QString& text = r.arg(1);
+    if (text.isEmpty())
+        throw ControlError(QStringLiteral("the message is empty"));
+    net::TClientData rec;
+    rec.Command = net::cmMessage;
+    rec.Info.SendMode = net::smSelected;
+    if (!net::putDataText(rec.Info.Data, text))
+        throw ControlError(
+            QStringLiteral("the message is longer than %1 bytes").arg(net::MaxDataText));
+    if (!ctx.hub.SendData(rec, client.Ip()))
+        throw ControlError(
+            QStringLiteral("the message could not be sent to %1").arg(client.Host()));
+    return {{key("host"), client.Host()}};
+}
+
+QJsonObject logEntries(const ControlContext& ctx, const ControlRequest& r) {
+    LogStatement statement;
+    if (r.flag(key("all"))) {
+        if (r.json().contains(key("from")) || r.json().contains(key("to")))
+            throw ControlError(
+                QStringLiteral("--all lists every entry; leave out --from and --to"));
+        statement = logAllStatement();
+    } else {
+        const auto [from, to] = dayRange(r, ctx.clock);
+        statement = logRangeStatement(from, to);
+    }
+    QJsonArray out;
+    for (const QSqlRecord& row : ctx.database.rows(statement.sql, statement.params))
+        out.append(QJsonObject{
+            {key("time"), timeText(row.value(key("DTime")).toDouble())},
+            {key("type"), row.value(key("DType")).toString()},
+            {key("desc"), row.value(key("DDesc")).toString()},
+        });
+    return {{key("entries"), out}};
+}
+
+QJsonObject transactions(const ControlContext& ctx, const ControlRequest& r) {
+    const auto [from, to] = dayRange(r, ctx.clock);
+    const auto rows = ctx.database.rows(
+        QStringLiteral("select * from Transactions where DDate >= :D1 and DDate <= :D2 "
+                       "order by DID"),
+        {{key("D1"), dayNumber(from)}, {key("D2"), dayNumber(to)}});
+    QJsonArray out;
+    qint64 cost = 0;
+    qint64 collected = 0;
+    for (const QSqlRecord& row : rows) {
+        const qint64 rowCost = row.value(key("DCost")).toLongLong();
+        const qint64 rowCollected = row.value(key("DCollected")).toLongLong();
+        cost += rowCost;
+        collected += rowCollected;
+        out.append(QJsonObject{
+            {key("id"), row.value(key("DID")).toLongLong()},
+            {key("time"), timeText(row.value(key("DTime")).toDouble())},
+            {key("cashier"), row.value(key("DCashier")).toString()},
+            {key("user"), row.value(key("DUserName")).toString()},
+            {key("host"), row.value(key("DHostName")).toString()},
+            {key("ip"), row.value(key("DIp")).toString()},
+            {key("usedMinutes"), row.value(key("DUsedTime")).toInt()},
+            {key("startTime"), timeText(row.value(key("DStartTime")).toDouble())},
+            {key("endTime"), timeText(row.value(key("DEndTime")).toDouble())},
+            {key("desc"), row.value(key("DDesc")).toString()},
+            {key("cost"), platform::fromCurrency(rowCost)},
+            {key("collected"), platform::fromCurrency(rowCollected)},
+            {key("op"), row.value(key("DOP")).toInt()},
+        });
+    }
+    return {{key("transactions"), out},
+            {key("totalCost"), platform::fromCurrency(cost)},
+            {key("totalCollected"), platform::fromCurrency(collected)}};
+}
+
+// The password arrives as a field (lanora-ctl reads it from standard input) and is never
+// repeated in the answer.
+QJsonObject operatorPasswd(const ControlContext& ctx, const ControlRequest& r) {
+    const QString& name = r.arg(0);
+    const auto password = r.text(key("password"));
+    if (!password)
+        throw ControlError(QStringLiteral("the request carries no password"));
+    operators::CashierStore store(ctx.database);
+    if (!store.CashierExists(name))
+        throw ControlError(QStringLiteral("no operator named \"%1\"").arg(name));
+    if (password->trimmed().isEmpty())
+        throw ControlError(QStringLiteral("the new password is empty"));
+    if (!store.setPassword(name, *password))
+        throw ControlError(QStringLiteral("the password of %1 was not changed").arg(name));
+    return {{key("operator"), name}};
+}
+
+QJsonObject requests(const ControlContext& ctx, OperatorCalls& calls) {
+    QJsonArray out;
+    for (const OperatorCall& c : calls.pending(ctx.hub.VornClients()))
+        out.append(QJsonObject{{key("host"), c.host},
+                               {key("ip"), c.ip},
+                               {key("minutes"), c.minutes},
+                               {key("time"), timeText(c.at)}});
+    return {{key("requests"), out}};
+}
+
+QJsonObject removeClient(const ControlContext& ctx, OperatorCalls& calls, const ControlRequest& r) {
+    sessions::TVornClient& client = clientOf(ctx.hub, r.arg(0));
+    if (!client.CanRemoveClient())
+        throw ControlError(QStringLiteral("%1 is not unreachable (%2); only unreachable PCs are "
+                                          "removed")
+                               .arg(client.Host(), client.StatusText()));
+    const QString host = client.Host();
+    calls.remove(host);
+    if (!ctx.hub.VornClients().RemoveClient(&client))
+        throw ControlError(QStringLiteral("%1 could not be removed").arg(host));
+    return {{key("removed"), host}};
+}
+
+} // namespace
+
+void addServerCommands(ControlCommands& table, const ControlContext& context,
+                       OperatorCalls& calls) {
+    const ControlContext ctx = context;
+    table.add({key("status"), {}, 0, 0, {}, [ctx](const ControlRequest&) { return status(ctx); }});
+    table.add(
+        {key("clients"), {}, 0, 0, {}, [ctx](const ControlRequest&) { return clients(ctx); }});
+    table.add({key("settings get"), key("NAME"), 1, 1, {}, [ctx](const ControlRequest& r) {
+                   return settingsGet(ctx, r);
+               }});
+    table.add({key("settings set"),
+               key("NAME VALUE"),
+               1,
+               2,
+               {key("value")},
+               [ctx](const ControlRequest& r) { return settingsSet(ctx, r); }});
+    table.add({key("message"), key("HOST TEXT"), 2, 2, {}, [ctx](const ControlRequest& r) {
+                   return message(ctx, r);
+               }});
+    table.add({key("log"),
+               key("[--all | --from DAY --to DAY]"),
+               0,
+               0,
+               {key("all"), key("from"), key("to")},
+               [ctx](const ControlRequest& r) { return logEntries(ctx, r); }});
+    table.add({key("transactions"),
+               key("[--from DAY --to DAY]"),
+               0,
+               0,
+               {key("from"), key("to")},
+               [ctx](const ControlRequest& r) { return transactions(ctx, r); }});
+    table.add({key("operator passwd"),
+               key("NAME (new password on standard input)"),
+               1,
+               1,
+               {key("password")},
+               [ctx](const ControlRequest& r) { return operatorPasswd(ctx, r); }});
+    table.add({key("requests"), {}, 0, 0, {}, [ctx, &calls](const ControlRequest&) {
+                   return requests(ctx, calls);
+               }});
+    table.add({key("remove"), key("HOST"), 1, 1, {}, [ctx, &calls](const ControlRequest& r) {
+                   return removeClient(ctx, calls, r);
+               }});
+    table.add({key("help"), {}, 0, 0, {}, [&table](const ControlRequest&) {
+                   QJsonArray out;
+                   for (const QString& name : table.names())
+                       out.append(
+                           QString(name + QLatin1Char(' ') + table.find(name)->usage).trimmed());
+                   return QJsonObject{{key("commands"), out}};
+               }});
+}
+
+} // namespace lanora::desk
