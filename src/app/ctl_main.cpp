@@ -1,0 +1,189 @@
+// lanora-ctl [--home DIR] COMMAND [ARG...] [--FLAG [VALUE]]...
+//
+// The front desk on the command line: turns its arguments into one request to the running
+// server's control socket, prints the answer and exits 0 only when the server answered ok.
+// Words become the request's "args" in order; "--name value" and "--name=value" become the
+// field "name" ("--name" alone: true); after "--" every word is an argument.
+
+#include "platform/paths.h"
+#include "settings/setting_table.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalSocket>
+
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace lanora;
+
+namespace {
+
+constexpr int UsageError = 2;
+
+struct Invocation {
+    QString home;
+    QJsonObject request;
+    QString error;
+};
+
+void say(const QString& text) {
+    std::fprintf(stderr, "lanora-ctl: %s\n", qPrintable(text));
+}
+
+Invocation parse(const QStringList& words) {
+    Invocation inv;
+    qsizetype i = 0;
+    for (; i < words.size() && words.at(i).startsWith(QLatin1String("--")); ++i) {
+        if (words.at(i) == QLatin1String("--home")) {
+            if (i + 1 >= words.size()) {
+                inv.error = QStringLiteral("--home needs a folder");
+                return inv;
+            }
+            inv.home = words.at(++i);
+        } else {
+            inv.error = QStringLiteral("unknown option %1").arg(words.at(i));
+            return inv;
+        }
+    }
+    if (i >= words.size()) {
+        inv.error = QStringLiteral("no command given");
+        return inv;
+    }
+    inv.request.insert(QStringLiteral("cmd"), words.at(i++));
+    QJsonArray args;
+    bool onlyArgs = false;
+    for (; i < words.size(); ++i) {
+        const QString& w = words.at(i);
+        if (onlyArgs || !w.startsWith(QLatin1String("--"))) {
+            args.append(w);
+            continue;
+        }
+        if (w == QLatin1String("--")) {
+            onlyArgs = true;
+            continue;
+        }
+        const qsizetype eq = w.indexOf(QLatin1Char('='));
+        const QString name = w.mid(2, eq < 0 ? -1 : eq - 2);
+        if (name.isEmpty() || name == QLatin1String("cmd") || name == QLatin1String("args")) {
+            inv.error = QStringLiteral("%1 is not an option").arg(w);
+            return inv;
+        }
+        QJsonValue value = true;
+        if (eq >= 0)
+            value = w.mid(eq + 1);
+        else if (i + 1 < words.size() && !words.at(i + 1).startsWith(QLatin1String("--")))
+            value = words.at(++i);
+        inv.request.insert(name, value);
+    }
+    inv.request.insert(QStringLiteral("args"), args);
+    return inv;
+}
+
+// One line from standard input; on a terminal it is asked for without echo.
+std::optional<QString> readSecret(const char* prompt) {
+    const bool terminal = ::isatty(STDIN_FILENO) == 1;
+    termios saved{};
+    if (terminal) {
+        std::fprintf(stderr, "%s", prompt);
+        std::fflush(stderr);
+        ::tcgetattr(STDIN_FILENO, &saved);
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    std::string line;
+    const bool got = bool(std::getline(std::cin, line));
+    if (terminal) {
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        std::fprintf(stderr, "\n");
+    }
+    if (!got)
+        return std::nullopt;
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return QString::fromStdString(line);
+}
+
+bool isSecretSetting(const QString& name) {
+    if (const auto* s = settings::findSetting(settings::serverTable(), name))
+        return s->flags & settings::Secret;
+    if (const auto* s = settings::findSetting(settings::viewTable(), name))
+        return s->flags & settings::Secret;
+    return false;
+}
+
+// Secrets travel only on standard input: a command line is visible to every user of the
+// machine and lands in shell histories.
+QString addSecrets(QJsonObject& request) {
+    if (request.contains(QStringLiteral("password")) || request.contains(QStringLiteral("value")))
+        return QStringLiteral("passwords and values are read from standard input, not given "
+                              "as options");
+    const QString cmd = request.value(QStringLiteral("cmd")).toString();
+    const QJsonArray args = request.value(QStringLiteral("args")).toArray();
+    const QString sub = args.isEmpty() ? QString() : args.at(0).toString();
+    if (cmd == QLatin1String("operator") && sub == QLatin1String("passwd") && args.size() == 2) {
+        const auto first = readSecret("New password: ");
+        if (!first)
+            return QStringLiteral("no password on standard input");
+        if (::isatty(STDIN_FILENO) == 1 && readSecret("Retype the new password: ") != first)
+            return QStringLiteral("the two passwords differ");
+        request.insert(QStringLiteral("password"), *first);
+    } else if (cmd == QLatin1String("settings") && sub == QLatin1String("set")) {
+        const QString name = args.size() > 1 ? args.at(1).toString() : QString();
+        if (args.size() == 3 && isSecretSetting(name))
+            return QStringLiteral("%1 is a password: give it on standard input "
+                                  "(lanora-ctl settings set %1)")
+                .arg(name);
+        if (args.size() == 2) {
+            const auto value = readSecret("Value: ");
+            if (!value)
+                return QStringLiteral("no value on standard input");
+            request.insert(QStringLiteral("value"), *value);
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("lanora-ctl"));
+    Invocation inv = parse(app.arguments().mid(1));
+    if (inv.error.isEmpty())
+        inv.error = addSecrets(inv.request);
+    if (!inv.error.isEmpty()) {
+        say(inv.error);
+        say(QStringLiteral("usage: lanora-ctl [--home DIR] COMMAND [ARG...] [--FLAG [VALUE]]... "
+                           "(lanora-ctl help lists the commands)"));
+        return UsageError;
+    }
+
+    const QString path = platform::HomeFolder(platform::HomeFolder::resolve(inv.home))
+                             .file(platform::files::ControlSocket);
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    if (!socket.waitForConnected()) {
+        say(QStringLiteral("cannot reach the server at %1: %2").arg(path, socket.errorString()));
+        return UsageError;
+    }
+    socket.write(QJsonDocument(inv.request).toJson(QJsonDocument::Compact) + '\n');
+    while (!socket.canReadLine())
+        if (!socket.waitForReadyRead(-1)) {
+            say(QStringLiteral("the server closed the connection without an answer"));
+            return 1;
+        }
+    const QByteArray line = socket.readLine().trimmed();
+    const QJsonDocument answer = QJsonDocument::fromJson(line);
+    std::fprintf(stdout, "%s\n",
+                 answer.isObject() ? answer.toJson(QJsonDocument::Indented).trimmed().constData()
+                                   : line.constData());
+    return answer.object().value(QStringLiteral("ok")).toBool() ? 0 : 1;
+}
