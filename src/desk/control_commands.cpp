@@ -188,14 +188,14 @@ QList<OperatorCall> OperatorCalls::pending(const sessions::TVornClients& clients
 
 // ---- the server's commands ----------------------------------------------------------------
 
-namespace {
-
-sessions::TVornClient& clientOf(server::TVornClass& hub, const QString& host) {
+sessions::TVornClient& clientNamed(server::TVornClass& hub, const QString& host) {
     sessions::TVornClient* client = hub.VornClients().GetFromHost(host);
     if (client == nullptr)
         throw ControlError(QStringLiteral("no PC named \"%1\"").arg(host));
     return *client;
 }
+
+namespace {
 
 QJsonObject clientJson(sessions::TVornClient& c) {
     return {
@@ -274,7 +274,7 @@ QJsonObject settingsSet(const ControlContext& ctx, const ControlRequest& r) {
 }
 
 QJsonObject message(const ControlContext& ctx, const ControlRequest& r) {
-    sessions::TVornClient& client = clientOf(ctx.hub, r.arg(0));
+    sessions::TVornClient& client = clientNamed(ctx.hub, r.arg(0));
     const QString& text = r.arg(1);
     if (text.isEmpty())
         throw ControlError(QStringLiteral("the message is empty"));
@@ -374,7 +374,7 @@ QJsonObject requests(const ControlContext& ctx, OperatorCalls& calls) {
 }
 
 QJsonObject removeClient(const ControlContext& ctx, OperatorCalls& calls, const ControlRequest& r) {
-    sessions::TVornClient& client = clientOf(ctx.hub, r.arg(0));
+    sessions::TVornClient& client = clientNamed(ctx.hub, r.arg(0));
     if (!client.CanRemoveClient())
         throw ControlError(QStringLiteral("%1 is not unreachable (%2); only unreachable PCs are "
                                           "removed")

@@ -131,6 +131,10 @@ private:
     QList<OperatorCall> calls_;
 };
 
+// The PC of that host name (exact spelling, as the client list keys it); an unknown name is
+// refused. For every command that names a PC.
+sessions::TVornClient& clientNamed(server::TVornClass& hub, const QString& host);
+
 // The server's own commands: status, clients, settings, message, log, transactions,
 // operator passwd, requests, remove and help.
 void addServerCommands(ControlCommands& table, const ControlContext& context, OperatorCalls& calls);
