@@ -1,0 +1,211 @@
+// The real lanora-server and lanora-clientsim programs as separate processes. Opens sockets:
+// runs only inside scripts/netns-run.
+#include "e2e_support.h"
+
+#include "clientsim/report.h"
+#include "clientsim/sim_options.h"
+#include "platform/paths.h"
+#include "support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QThread>
+#include <QUdpSocket>
+
+#include <memory>
+
+namespace lanora::e2e {
+namespace {
+
+constexpr int WaitMs = 20000;
+
+QString program(const char* variable, const char* built) {
+    const QByteArray given = qgetenv(variable);
+    return given.isEmpty() ? QString::fromLocal8Bit(built) : QString::fromLocal8Bit(given);
+}
+
+QString serverProgram() {
+    return program("LANORA_SERVER_BIN", LANORA_SERVER_PATH);
+}
+QString simulatorProgram() {
+    return program("LANORA_CLIENTSIM_BIN", LANORA_CLIENTSIM_PATH);
+}
+
+// A child process that is ended and reaped whatever the test does.
+class Child {
+public:
+    Child(const QString& path, const QStringList& arguments) {
+        process_.setProgram(path);
+        process_.setArguments(arguments);
+        process_.setReadChannel(QProcess::StandardError);
+        process_.start();
+    }
+    ~Child() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(WaitMs);
+        }
+    }
+    QProcess& process() { return process_; }
+
+    // Reads the error output until it holds `text` or the process ends.
+    bool waitForError(const QString& text) {
+        const QDeadlineTimer deadline(WaitMs);
+        while (!errors().contains(text)) {
+            if (deadline.hasExpired() || process_.state() == QProcess::NotRunning)
+                return false;
+            process_.waitForReadyRead(100);
+        }
+        return true;
+    }
+    QString errors() {
+        errors_ += QString::fromLocal8Bit(process_.readAllStandardError());
+        return errors_;
+    }
+    // SIGTERM, as a service manager stops the server.
+    bool stop() {
+        process_.terminate();
+        return process_.waitForFinished(WaitMs);
+    }
+
+private:
+    QProcess process_;
+    QString errors_;
+};
+
+class ServerProcess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!inPrivateNetwork())
+            GTEST_SKIP() << NotInNamespace;
+        application();
+        serverUdp_ = freeUdpPort();
+        clientUdp_ = freeUdpPort();
+        ASSERT_NE(serverUdp_, 0);
+        ASSERT_NE(clientUdp_, 0);
+    }
+
+    QStringList serverArguments(bool trace = false) {
+        QStringList args;
+        if (trace)
+            args << QStringLiteral("-DUMP");
+        args << QStringLiteral("--headless") << QStringLiteral("--home") << home_.root();
+        for (const QString& setting : networkSettings(serverUdp_, clientUdp_, freeTcpPort()))
+            args << QStringLiteral("--set") << setting;
+        return args;
+    }
+
+    int traceCount(const QString& word) const {
+        QFile dump(home_.file(platform::files::DumpLog));
+        if (!dump.open(QIODevice::ReadOnly))
+            return 0;
+        return int(dump.readAll().count(word.toLatin1()));
+    }
+
+    // One ping report of a PC at the lock screen, as a client sends it.
+    bool sendPing(const QString& host) const {
+        const clientsim::Identity who{host, clientsim::macOf(0), QStringLiteral("4.1.16"),
+                                      clientsim::DefaultKey, QStringLiteral("user")};
+        const QByteArray bytes = clientsim::wireBytes(clientsim::pingReport(who, {}, {}), false);
+        QUdpSocket socket;
+        return socket.writeDatagram(bytes, QHostAddress(QStringLiteral("127.0.0.1")), serverUdp_) ==
+               bytes.size();
+    }
+
+    bool waitForTrace(const QString& word, int count) const {
+        const QDeadlineTimer deadline(WaitMs);
+        while (traceCount(word) < count) {
+            if (deadline.hasExpired())
+                return false;
+            QThread::msleep(50);
+        }
+        return true;
+    }
+
+    // The kinds of the system log's entries, oldest first, read as any other program would.
+    QStringList loggedKinds() const {
+        QStringList kinds;
+        {
+            QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("e2e-log"));
+            db.setDatabaseName(home_.file(platform::files::Database));
+            if (db.open()) {
+                QSqlQuery query(QStringLiteral("SELECT DType FROM Logging ORDER BY DDate, DTime"),
+                                db);
+                while (query.next())
+                    kinds << query.value(0).toString();
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("e2e-log"));
+        return kinds;
+    }
+
+    test::TempHome home_;
+    quint16 serverUdp_ = 0;
+    quint16 clientUdp_ = 0;
+};
+
+TEST_F(ServerProcess, StopsOnSigtermWithStatusZero) {
+    Child server(serverProgram(), serverArguments(true));
+    ASSERT_TRUE(server.waitForError(QStringLiteral("running"))) << qPrintable(server.errors());
+    // Stopped once it serves: it has handled a PC's ping from start to end.
+    ASSERT_TRUE(sendPing(QStringLiteral("PC1")));
+    ASSERT_TRUE(waitForTrace(QStringLiteral("OnData:Exit"), 1)) << qPrintable(server.errors());
+
+    ASSERT_TRUE(server.stop());
+    EXPECT_EQ(server.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(server.process().exitCode(), 0) << qPrintable(server.errors());
+    // The stop went through the one shutdown path, which logs it.
+    const QStringList kinds = loggedKinds();
+    EXPECT_EQ(kinds.count(QStringLiteral("Server Start")), 1) << qPrintable(kinds.join(u','));
+    EXPECT_EQ(kinds.count(QStringLiteral("Server Shutdown")), 1) << qPrintable(kinds.join(u','));
+}
+
+TEST_F(ServerProcess, BusyUdpPortEndsTheStartWithStatusOne) {
+    QUdpSocket squatter;
+    ASSERT_TRUE(squatter.bind(QHostAddress(QHostAddress::AnyIPv4), serverUdp_,
+                              QAbstractSocket::DontShareAddress));
+
+    Child server(serverProgram(), serverArguments());
+    ASSERT_TRUE(server.process().waitForFinished(WaitMs)) << "the server kept running";
+    EXPECT_EQ(server.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(server.process().exitCode(), 1);
+    EXPECT_TRUE(server.errors().contains(QStringLiteral("rz2: Can not activate socket")))
+        << qPrintable(server.errors());
+    EXPECT_FALSE(server.errors().contains(QStringLiteral("running")));
+}
+
+TEST_F(ServerProcess, SimulatedPcsAreFoundByTheGroupPingAndTracedOncePerPc) {
+    constexpr int Pcs = 3;
+    Child simulator(simulatorProgram(),
+                    {QStringLiteral("--count"), QString::number(Pcs), QStringLiteral("--first-ip"),
+                     firstPcAddress().toString(), QStringLiteral("--server"),
+                     QStringLiteral("127.0.0.1:%1").arg(serverUdp_),
+                     QStringLiteral("--client-port"), QString::number(clientUdp_),
+                     QStringLiteral("--group"), groupAddress().toString(),
+                     QStringLiteral("--ping-interval"), QStringLiteral("0"),
+                     QStringLiteral("--online-interval"), QStringLiteral("0")});
+    ASSERT_TRUE(simulator.process().waitForStarted(WaitMs));
+    Child server(serverProgram(), serverArguments(true));
+    ASSERT_TRUE(server.waitForError(QStringLiteral("running"))) << qPrintable(server.errors());
+
+    // The server pings twice as it starts and every 3 s after: wait for two answers per PC,
+    // then every PC must have been new exactly once.
+    const QString answer = QStringLiteral("OnData:FindClient1");
+    ASSERT_TRUE(waitForTrace(answer, 2 * Pcs)) << qPrintable(simulator.errors());
+    EXPECT_EQ(traceCount(QStringLiteral("OnData:ClientNIL")), Pcs);
+    EXPECT_GE(traceCount(QStringLiteral("SendData:Ping3")), 2);
+
+    ASSERT_TRUE(server.stop());
+    EXPECT_EQ(server.process().exitCode(), 0) << qPrintable(server.errors());
+    ASSERT_TRUE(simulator.stop());
+    EXPECT_EQ(simulator.process().exitCode(), 0) << qPrintable(simulator.errors());
+}
+
+} // namespace
+} // namespace lanora::e2e
