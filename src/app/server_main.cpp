@@ -2,6 +2,7 @@
 
 #include "app/unix_signals.h"
 #include "db/restore.h"
+#include "desk/control_channel.h"
 #include "desk/server_runtime.h"
 
 #include <QCoreApplication>
@@ -89,10 +90,19 @@ int main(int argc, char** argv) {
         say(runtime.error());
         return 1;
     }
+    desk::ControlChannel control(
+        {runtime.hub(), runtime.settingsStore(), runtime.database(), runtime.clock()},
+        runtime.home());
+    if (!control.listen()) {
+        say(control.error());
+        runtime.shutdown();
+        return 1;
+    }
     std::fprintf(stderr, "lanora-server: running, home %s\n", qPrintable(runtime.home().root()));
 
     app::UnixSignals stop({SIGTERM, SIGINT});
     QObject::connect(&stop, &app::UnixSignals::received, &app, [&] {
+        control.close();
         runtime.shutdown();
         QCoreApplication::quit();
     });

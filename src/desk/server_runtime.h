@@ -42,6 +42,7 @@ public:
     void shutdown();
 
     const QString& error() const { return error_; }
+    const platform::Clock& clock() const { return clock_; }
     const platform::HomeFolder& home() const { return home_; }
     platform::Registry& registry() { return *registry_; }
     settings::SettingsStore& settingsStore() { return *settings_; }
