@@ -1,0 +1,305 @@
+#include "desk/menu_rules.h"
+
+#include "operators/cashier.h"
+#include "platform/version.h"
+
+#include <algorithm>
+
+namespace lanora::desk {
+
+using enum ClientAction;
+using sessions::TVornClient;
+
+namespace {
+
+constexpr ClientAction TopLevel[] = {
+    Wakeup,        Login,           Prepaid,         PlayAndPay, Other,    Logout,
+    Payment,       Relogin,         Continue,        Time,       ChangePC, SwitchClients,
+    CancelPayment, TransferPayment, AddToMemberDebt, Advanced,   Control,  RemoveFromList,
+};
+constexpr ClientAction LoginItems[] = {Login, Prepaid, PlayAndPay, Other};
+
+void setAll(ActionSet& set, auto&& actions, bool on) {
+    for (ClientAction a : actions)
+        set.set(a, on);
+}
+
+bool versionAbove(const TVornClient& c, const char* than) {
+    return platform::versionAbove(c.Version(), QLatin1String(than));
+}
+
+// A member who played on credit and still owes the session: the price can go on the debt.
+bool owesAsMember(const TVornClient& c, const MenuContext& context) {
+    return c.AccountType() == net::atMember && !c.User().isEmpty() &&
+           c.User() != context.guestName && c.PaymentType() == net::ptPlayPay && c.Price() > 0;
+}
+
+MenuState everything(const MenuContext& context) {
+    MenuState st;
+    for (int i = 0; i < int(ClientAction::Count); ++i) {
+        st.enabled.set(ClientAction(i));
+        st.visible.set(ClientAction(i));
+    }
+    st.visible.set({Wakeup, AddToMemberDebt}, false);
+    st.visible.set(AdminLogin, context.canAdminLogin);
+    st.visible.set(CustomLogin, context.customTariffs);
+    return st;
+}
+
+void cancelAndDebt(MenuState& st, TVornClient& c, bool cancelAllowed, const MenuContext& context) {
+    st.visible.set(CancelPayment, cancelAllowed);
+    st.enabled.set(CancelPayment, cancelAllowed && c.Price() > 0);
+    const bool debt = owesAsMember(c, context);
+    st.visible.set(AddToMemberDebt, debt);
+    st.enabled.set(AddToMemberDebt, debt);
+}
+
+void running(MenuState& st, TVornClient& c) {
+    const auto type = c.AccountType();
+    st.enabled.set(TerminateActiveApp);
+    st.visible.set(CancelPayment, false);
+    setAll(st.enabled, LoginItems, false);
+    st.enabled.set(
+        {Logout, ChangePC, Time, Advanced, Control, SendMessage, ForwardUrl, SendFile, Update},
+        true);
+    st.enabled.set(Payment, c.Price() > 0);
+    const bool addTime =
+        sessions::isPrepaidKind(type) || type == net::atMember || type == net::atAnonLimited;
+    st.enabled.set(AddTime, addTime);
+    st.enabled.set(LimitTime, !addTime && (type == net::atAnonymous || type == net::atGame));
+    st.enabled.set(Relogin, false);
+    st.enabled.set(PauseTime, c.Status() == 0);
+    st.enabled.set(ResumeTime, c.Status() != 0);
+    st.enabled.set(TransferPayment, c.Price() > 0 && type != net::atMember);
+    st.enabled.set(ChangeStartTime, c.Status() == 0 && type != net::atMember);
+    st.enabled.set(ConvertToUnlimited,
+                   (sessions::isPrepaidKind(type) || type == net::atAnonLimited) &&
+                       versionAbove(c, "3.3"));
+}
+
+void free(MenuState& st, TVornClient& c, bool cancelAllowed, const MenuContext& context) {
+    const auto type = c.AccountType();
+    const bool priced = c.Price() > 0;
+    cancelAndDebt(st, c, cancelAllowed, context);
+    st.enabled.set(Payment, priced && !sessions::isPrepaidKind(type));
+    st.enabled.set(TransferPayment, st.enabled.has(Payment));
+    st.enabled.set({Advanced, Control, Update}, true);
+    st.enabled.set(Relogin, c.Icon() == 6 || (c.Icon() == 11 && sessions::isPlayPayKind(type)));
+    bool login = false;
+    if (type == net::atNull || sessions::isPrepaidKind(type))
+        login = true;
+    else if (sessions::isPlayPayKind(type) || type == net::atAnonLimited)
+        login = !priced;
+    else if (type == net::atMember)
+        login = !st.enabled.has(AddToMemberDebt);
+    setAll(st.enabled, LoginItems, login);
+    st.enabled.set(CustomLogin, login);
+    st.enabled.set(Continue,
+                   type == net::atAnonLimited && c.UsedMinutes() > 0 && c.RemainMinutes() <= 0);
+}
+
+void variant(MenuState& st) {
+    st.enabled.set(
+        {TerminateActiveApp, Control, Logout, Advanced, SendMessage, ForwardUrl, SendFile, Update},
+        true);
+    st.enabled.set({ChangePC, Payment, Time, Relogin}, false);
+    setAll(st.enabled, LoginItems, false);
+}
+
+void away(MenuState& st, TVornClient& c, bool cancelAllowed, const MenuContext& context) {
+    setAll(st.enabled, TopLevel, false);
+    cancelAndDebt(st, c, cancelAllowed, context);
+    st.enabled.set(Payment, c.Price() > 0);
+    st.enabled.set(ChangePC, c.CanChangePC());
+    st.enabled.set(TransferPayment, st.enabled.has(Payment));
+    if (c.Status() == 4) {
+        st.enabled.set(RemoveFromList);
+        st.enabled.set(Wakeup);
+        st.visible.set(Wakeup);
+    }
+    const bool login = !c.PostLogin() && c.Price() == 0 && c.RemainMinutes() == 0;
+    st.enabled.set(Logout, c.PostLogin());
+    setAll(st.enabled, LoginItems, login);
+}
+
+MenuState one(TVornClient& c, bool cancelAllowed, const MenuContext& context) {
+    MenuState st = everything(context);
+    setAll(st.enabled, TopLevel, false);
+    st.enabled.set(
+        {TransferPayment, CancelPayment, Continue, ConvertToUnlimited, ChangeStartTime, LimitTime},
+        false);
+    // Commands for the program running on the PC: the states below turn on the ones they allow.
+    st.enabled.set({TerminateActiveApp, SendMessage, ForwardUrl, SendFile, Update}, false);
+    st.enabled.set(AdminLogin, c.Status() == 1 && versionAbove(c, "4.0.15"));
+    st.enabled.set(TimefreezeControl, versionAbove(c, "4.0.15"));
+    switch (c.Status()) {
+    case 0:
+    case 5:
+        running(st, c);
+        break;
+    case 1:
+        free(st, c, cancelAllowed, context);
+        break;
+    case 2:
+        variant(st);
+        break;
+    case -1:
+    case 4:
+    case 7:
+        away(st, c, cancelAllowed, context);
+        break;
+    default:
+        break;
+    }
+    // A custom-tariff session is billed by its tariff: it can get time but is never limited
+    // or paid from here.
+    if (c.PricingType() == net::poCustom) {
+        st.enabled.set(AddTime, true);
+        st.enabled.set({LimitTime, Payment}, false);
+    }
+    return st;
+}
+
+MenuState several(const QList<TVornClient*>& selected, const MenuContext& context) {
+    MenuState st = everything(context);
+    setAll(st.enabled, TopLevel, false);
+    const bool login = std::all_of(selected.begin(), selected.end(), [](TVornClient* c) {
+        return (c->Status() == 1 || c->Status() == 4) && (c->Icon() == 1 || c->Icon() == 4) &&
+               c->RemainMinutes() == 0 && c->Price() == 0;
+    });
+    setAll(st.enabled, LoginItems, login);
+    st.enabled.set(AdminLogin, false); // one PC at a time
+    st.enabled.set(SwitchClients, selected.size() == 2 && selected[0]->Status() == 0 &&
+                                      selected[1]->Status() == 0);
+    return st;
+}
+
+// Rights hide items; the administrator (or no operator) holds every right.
+void applyRights(MenuState& st, const operators::TCashier& op) {
+    using operators::Right;
+    struct Hide {
+        Right right;
+        std::initializer_list<ClientAction> actions;
+    };
+    const Hide hides[] = {
+        {Right::AddTime, {AddTime}},
+        {Right::LimitTime, {LimitTime}},
+        {Right::PauseTime, {PauseTime, ResumeTime}},
+        {Right::ScreenCapture, {ScreenCapture}},
+        {Right::ApplicationList, {ApplicationList}},
+        {Right::Restrictions, {Restrictions}},
+        {Right::VolumeControl, {VolumeControl}},
+        {Right::Browse, {Browse}},
+        {Right::RemoteManagement, {RemoteManagement}},
+        {Right::SendMessage, {SendMessage}},
+        {Right::ForwardUrl, {ForwardUrl}},
+        {Right::SendFile, {SendFile}},
+        {Right::Update, {Update}},
+        {Right::CloseOrvelClient, {CloseClient}},
+        {Right::RebootSystem, {RebootClient}},
+        {Right::ShutdownSystem, {ShutdownClient}},
+        {Right::ChangeAdminInformation, {ChangeAdminInformation}},
+        {Right::ChangeServerClientPassword, {ChangeServerClientPassword}},
+        {Right::CanLogin, {Login}},
+        {Right::GamePlayAndPay, {GameLogin}},
+        {Right::GuestPrepaid, {Prepaid}},
+        {Right::GamePrepaid, {GamePrepaid}},
+        {Right::CanLogout, {Logout}},
+        {Right::CanLogoff, {LogoffClient}},
+        {Right::CancelPayment, {CancelPayment}},
+        {Right::ChangeStartTime, {ChangeStartTime}},
+        {Right::CanDeletePC, {RemoveFromList}},
+    };
+    for (const auto& [right, actions] : hides)
+        if (op.Denied(right))
+            for (ClientAction a : actions)
+                st.visible.set(a, false);
+    st.visible.set(Game, st.visible.has(GameLogin) || st.visible.has(GamePrepaid));
+}
+
+} // namespace
+
+ClientAction parentOf(ClientAction a) {
+    if (a >= Game && a <= AdminLogin)
+        return a == GameLogin || a == GamePrepaid ? Game : Other;
+    if (a >= AddTime && a <= ChangeStartTime)
+        return Time;
+    if (a >= ScreenCapture && a <= Update)
+        return Advanced;
+    if (a >= CloseClient && a <= ShutdownClientsByTime)
+        return Control;
+    return a;
+}
+
+bool MenuState::usable(ClientAction a) const {
+    for (;;) {
+        if (!enabled.has(a) || !visible.has(a))
+            return false;
+        const ClientAction up = parentOf(a);
+        if (up == a)
+            return true;
+        a = up;
+    }
+}
+
+MenuState menuState(const QList<TVornClient*>& selected, const operators::TCashier* cashier,
+                    const MenuContext& context) {
+    const bool cancelAllowed = !cashier || !cashier->Denied(operators::Right::CancelPayment);
+    MenuState st;
+    if (selected.isEmpty()) {
+        st = everything(context);
+        setAll(st.enabled, TopLevel, false);
+    } else if (selected.size() == 1) {
+        st = one(*selected.front(), cancelAllowed, context);
+    } else {
+        st = several(selected, context);
+    }
+    if (cashier)
+        applyRights(st, *cashier);
+    return st;
+}
+
+std::optional<ClientAction> doubleClickAction(const TVornClient& c, int dbloption) {
+    const auto type = c.AccountType();
+    const bool openKind = sessions::isPlayPayKind(type) || type == net::atAnonLimited;
+    if ((c.Status() == 0 || c.Status() == 5) && openKind)
+        return Payment;
+    const bool loginKind = (type == net::atAnonymous && c.Price() == 0) ||
+                           (!sessions::isPlayPayKind(type) && type <= net::atAnonLimited);
+    if (c.Status() == 1 && loginKind) {
+        switch (dbloption) {
+        case 0:
+            return Login;
+        case 1:
+            return Prepaid;
+        case 2:
+            return PlayAndPay;
+        default:
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+ActionSet toolbarState(TVornClient* c) {
+    ActionSet on;
+    if (!c)
+        return on;
+    const bool reachable = c->Status() != 4;
+    on.set(Login, c->CanLogin());
+    on.set(Logout, c->CanLogout());
+    on.set(Payment, c->CanPay());
+    on.set(PauseTime, c->CanPause());
+    on.set(ResumeTime, c->CanResume());
+    on.set(Relogin, c->CanRelogin());
+    on.set(ChangePC, c->CanChangePC());
+    on.set({ScreenCapture, ApplicationList, SendFile, InstalledPrograms, Browse, RemoteManagement,
+            CloseClient, RebootClient, ShutdownClient, Security},
+           reachable);
+    on.set(SendMessage, c->Status() == 0 || c->Status() == 2);
+    on.set(Wakeup, c->Status() == 4);
+    on.set({SendCommand, SendBat}, reachable && versionAbove(*c, "4.0.20"));
+    return on;
+}
+
+} // namespace lanora::desk

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "sessions/vorn_client.h"
+
+#include <QList>
+#include <QString>
+
+#include <bitset>
+#include <optional>
+
+namespace lanora::operators {
+class TCashier;
+}
+
+namespace lanora::desk {
+
+// The client commands of the monitoring view's context menu and of the client tool bar.
+enum class ClientAction {
+    // Top level of the context menu.
+    Wakeup,
+    Login, // the first login item, "Play && Pay" shown as "Login"
+    Prepaid,
+    PlayAndPay,
+    Other,
+    Logout,
+    Payment,
+    Relogin,
+    Continue,
+    Time,
+    ChangePC,
+    SwitchClients,
+    CancelPayment,
+    TransferPayment,
+    AddToMemberDebt,
+    Advanced,
+    Control,
+    RemoveFromList,
+    // "Other".
+    Game,
+    GameLogin,
+    GamePrepaid,
+    CustomLogin,
+    AllNetwork,
+    AdminLogin,
+    // "Time".
+    AddTime,
+    LimitTime,
+    ConvertToUnlimited,
+    PauseTime,
+    ResumeTime,
+    ChangeStartTime,
+    // "Advanced".
+    ScreenCapture,
+    ApplicationList,
+    TerminateActiveApp,
+    InstalledPrograms,
+    Restrictions,
+    SocketInfo,
+    VisitedWebsites,
+    VolumeControl,
+    Browse,
+    RemoteManagement,
+    SendMessage,
+    ForwardUrl,
+    SendFile,
+    SystemInfo,
+    UsbProtection,
+    SendCommand,
+    SendBat,
+    TimefreezeControl,
+    ShadowDefenderControl,
+    DeepFreezeControl,
+    Update,
+    // "Control".
+    CloseClient,
+    RebootClient,
+    LogoffClient,
+    ShutdownClient,
+    ChangeAdminInformation,
+    ChangeServerClientPassword,
+    ShutdownClientsByTime,
+    // The tool bar's own button.
+    Security,
+    Count
+};
+
+class ActionSet {
+public:
+    bool has(ClientAction a) const { return bits_.test(std::size_t(a)); }
+    void set(ClientAction a, bool on = true) { bits_.set(std::size_t(a), on); }
+    void set(std::initializer_list<ClientAction> actions, bool on) {
+        for (ClientAction a : actions)
+            set(a, on);
+    }
+    bool operator==(const ActionSet&) const = default;
+
+private:
+    std::bitset<std::size_t(ClientAction::Count)> bits_;
+};
+
+// The sub-menu an item sits in; an item of the top level (or of the tool bar only) is its own.
+ClientAction parentOf(ClientAction a);
+
+// What the context menu shows and allows when it opens.
+struct MenuState {
+    ActionSet enabled;
+    ActionSet visible;
+    // Visible and enabled, and so is every sub-menu above it.
+    bool usable(ClientAction a) const;
+};
+
+// What the rules read besides the clients and the operator.
+struct MenuContext {
+    QString guestName;          // the Anonymous setting
+    bool canAdminLogin = false; // CanAdminLogin
+    bool customTariffs = false; // custom tariffs exist: "Custom Login" is offered
+};
+
+// The context menu for the selected clients (in selection order) and the installed operator
+// (none: the administrator, who holds every right).
+MenuState menuState(const QList<sessions::TVornClient*>& selected,
+                    const operators::TCashier* cashier, const MenuContext& context);
+
+// What a double-click on one client starts (with double-click enabled): payment of an open
+// session, or on a free PC the login that `dbloption` names (0 login, 1 prepaid, 2 play and
+// pay); nothing otherwise.
+std::optional<ClientAction> doubleClickAction(const sessions::TVornClient& client, int dbloption);
+
+// The client tool bar for the selected client (none: every button off).
+ActionSet toolbarState(sessions::TVornClient* selected);
+
+} // namespace lanora::desk
