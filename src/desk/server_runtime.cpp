@@ -86,7 +86,9 @@ bool ServerRuntime::start() {
     tariffs_->LoadCustomPricing();
     discounts_ = std::make_unique<sessions::DiscountTables>(dataIni);
 
+    sessionStore_ = std::make_unique<sessions::SessionStore>(*registry_);
     hub_ = std::make_unique<server::TVornClass>(clock_, home_, options_.debug);
+    hub_->setSessionStore(sessionStore_.get());
     hub_->setSettings(settings_->server());
     hub_->setClientStyle(settings_->view().ClientTheme);
     bindHubHooks();
@@ -111,8 +113,28 @@ sessions::PricingContext ServerRuntime::pricingContext() const {
 
 void ServerRuntime::bindHubHooks() {
     server::ServerHooks& hooks = hub_->hooks();
+    tcp_ = std::make_unique<server::TcpChannel>(*hub_, home_);
+    hooks.startTcpListener = [this] { return tcp_->start(); };
+    hooks.resetTcpListener = [this] { tcp_->reset(); };
+    hooks.startDownload = [this](sessions::TVornClient& client, int port, net::TThreadMode mode) {
+        tcp_->startDownload(client, port, mode);
+    };
     hooks.calcPrice = [this](sessions::TVornClient& client) {
         return sessions::CalcPrice(client, pricingContext());
+    };
+    hooks.restoreSessions = [this] { sessionStore_->restore(hub_->VornClients()); };
+    hooks.saveSession = [this](sessions::TVornClient& client) { sessionStore_->CopyReg(client); };
+    hooks.deleteSavedSession = [this](const QString& host) { sessionStore_->ClearReg(host); };
+    hooks.postLogin = [](sessions::TVornClient& client) { client.Login(false); };
+    hooks.relogin = [](sessions::TVornClient& client) { client.ReLogin(true); };
+    hooks.logout = [](sessions::TVornClient& client) { client.Logout(false); };
+    // A PC asking to end a session whose last minute is used up gets it reset; either way
+    // the session is kept for recovery.
+    hooks.logoutRequestSession = [this](sessions::TVornClient& client,
+                                        const net::TClientData& rec) {
+        if (rec.Info.RemainTime == 0 && client.RemainMinutes() == 1)
+            client.ResetSession(true);
+        sessionStore_->CopyReg(client);
     };
 }
 
@@ -146,6 +168,7 @@ void ServerRuntime::shutdown() {
                  QStringLiteral("Server Shutdown") + QStringLiteral(": ") + operator_);
     settings_->SaveSettings();
     settings_->SaveViewSettings();
+    tcp_->stopThreads(server::TcpChannel::StopWaitMs);
     hub_->SetActive(false);
 }
 

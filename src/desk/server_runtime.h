@@ -7,9 +7,11 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "server/tcp_channel.h"
 #include "server/vorn_class.h"
 #include "sessions/discounts.h"
 #include "sessions/pricing.h"
+#include "sessions/session_store.h"
 #include "sessions/tariffs.h"
 #include "settings/settings_store.h"
 
@@ -48,7 +50,9 @@ public:
     settings::SettingsStore& settingsStore() { return *settings_; }
     db::Database& database() { return *database_; }
     server::TVornClass& hub() { return *hub_; }
+    server::TcpChannel& tcp() { return *tcp_; }
     sessions::Tariffs& tariffs() { return *tariffs_; }
+    sessions::SessionStore& sessionStore() { return *sessionStore_; }
     sessions::DiscountTables& discounts() { return *discounts_; }
     operators::CashierStore& cashiers() { return *cashiers_; }
     TransactionJournal& journal() { return *journal_; }
@@ -80,7 +84,9 @@ private:
     std::unique_ptr<operators::CashierStore> cashiers_;
     std::unique_ptr<TransactionJournal> journal_;
     std::unique_ptr<SystemLog> log_;
+    std::unique_ptr<sessions::SessionStore> sessionStore_;
     std::unique_ptr<server::TVornClass> hub_;
+    std::unique_ptr<server::TcpChannel> tcp_; // after the hub: it goes first
     QString operator_;
     QTimer pingTimer_;
     QString error_;

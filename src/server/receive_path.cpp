@@ -2,6 +2,7 @@
 #include "platform/log_file.h"
 #include "platform/zlib.h"
 #include "server/vorn_class.h"
+#include "sessions/reconciliation.h"
 
 namespace lanora::server {
 
@@ -115,6 +116,11 @@ void TVornClass::SetGlobalData(TVornClient& client, const TClientData& rec, cons
 // need session marks, pricing and the saved sessions join here with billing; what stands
 // now is the reported state and the end of the time-added window.
 void TVornClass::reconcile(TVornClient& client, const TClientData& rec) {
+    if (sessionStore_) {
+        sessions::ReconcileContext context{marks_, *sessionStore_, FVornClients};
+        sessions::reconcile(client, rec, context); // raises OnUpdatePanel itself
+        return;
+    }
     client.setStatus(rec.Info.Status);
     if (client.TimeAdded() && client.TimeAddSureTimeout())
         client.setTimeAdded(false);

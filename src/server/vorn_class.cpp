@@ -1,5 +1,7 @@
 #include "server/vorn_class.h"
 
+#include "net/wake_on_lan.h"
+
 #include "net/cafe_record.h"
 #include "platform/datetime.h"
 #include "platform/log_file.h"
@@ -57,6 +59,24 @@ public:
         return hub_.hooks_.cafeteriaTotal(hostOrUser);
     }
 
+    bool sendRecord(const net::TClientData& record, const QString& ip) override {
+        return hub_.SendData(record, ip);
+    }
+    bool wakeOnLan(const QString& mac) override { return net::WakeOnLan(mac); }
+    double calcPrice(TVornClient& client) override { return hub_.hooks_.calcPrice(client); }
+    sessions::ChangeMarks* changeMarks() override { return &hub_.marks_; }
+    void saveSessionName(const QString& mac, const QString& name) override {
+        if (hub_.sessionStore_)
+            hub_.sessionStore_->writeSessionName(mac, name);
+    }
+    void onPause(TVornClient& client) override { Q_EMIT hub_.onPause(&client); }
+    void onResume(TVornClient& client) override { Q_EMIT hub_.onResume(&client); }
+    void onAddTime(TVornClient& client, int minutes) override {
+        Q_EMIT hub_.onAddTime(&client, minutes);
+    }
+    void onUpdatePanel(TVornClient& client) override { Q_EMIT hub_.onUpdatePanel(&client); }
+    void onPayment(TVornClient& client) override { Q_EMIT hub_.onPayment(&client); }
+
 private:
     TVornClass& hub_;
 };
@@ -78,7 +98,8 @@ net::TCurrencyInfo systemCurrency() {
 TVornClass::TVornClass(const platform::Clock& clock, platform::HomeFolder home, bool debug,
                        QObject* parent)
     : QObject(parent), clock_(clock), home_(std::move(home)), FDebug(debug),
-      currency_(systemCurrency()), owner_(std::make_unique<Owner>(*this)), FVornClients(*owner_),
+      marks_(home_.file(platform::files::ChangePcIni)), currency_(systemCurrency()),
+      owner_(std::make_unique<Owner>(*this)), FVornClients(*owner_),
       network_([] { return net::HostNetwork::current(); }) {
     FStartTime = clock_.now();
     if (FDebug)

@@ -8,8 +8,10 @@
 #include "platform/paths.h"
 #include "server/server_hooks.h"
 #include "server/wrong_key_log.h"
+#include "sessions/change_marks.h"
 #include "sessions/client_owner.h"
 #include "sessions/client_timer.h"
+#include "sessions/session_store.h"
 #include "sessions/vorn_clients.h"
 #include "settings/server_settings.h"
 
@@ -48,6 +50,10 @@ public:
     sessions::ClientOwner& clientOwner();
 
     ServerHooks& hooks() { return hooks_; }
+    // The saved sessions: once set, every report is reconciled with them and the moved/paid
+    // marks; without a store (hub tests) only the reported state is taken over.
+    void setSessionStore(sessions::SessionStore* store) { sessionStore_ = store; }
+    sessions::ChangeMarks& Marks() { return marks_; }
     sessions::TVornClients& VornClients() { return FVornClients; }
     net::TKelUdp& Udp() { return Fudp; }
 
@@ -153,6 +159,10 @@ Q_SIGNALS:
     void onStatus(sessions::TVornClient* client, int oldStatus);
     void onIcon(sessions::TVornClient* client, int icon);
     void onUpdateDb(sessions::TVornClient* client);
+    void onPause(sessions::TVornClient* client);
+    void onResume(sessions::TVornClient* client);
+    void onAddTime(sessions::TVornClient* client, int minutes);
+    void onPayment(sessions::TVornClient* client);
     void onSelect(sessions::TVornClient* client);
 
 private:
@@ -186,6 +196,8 @@ private:
     const platform::HomeFolder home_;
     const bool FDebug;
     ServerHooks hooks_;
+    sessions::SessionStore* sessionStore_ = nullptr;
+    sessions::ChangeMarks marks_;
     settings::ServerSettings settings_;
     net::TCafeKey key_;
     net::TMacAdStr serverMac_;
