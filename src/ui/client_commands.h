@@ -1,0 +1,35 @@
+#pragma once
+
+#include "desk/menu_rules.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace lanora::ui {
+
+// Runs a client command chosen in the context menu, the tool bar or by a double-click on the
+// selected clients. The window calls only this, so the session operations behind it can be
+// supplied without touching the window.
+class ClientCommands {
+public:
+    virtual ~ClientCommands() = default;
+    virtual void run(desk::ClientAction action, const QList<sessions::TVornClient*>& clients) = 0;
+};
+
+// The commands whose front-desk operations the server does not offer yet: each says so in
+// the status bar and changes nothing.
+class UnavailableCommands final : public ClientCommands {
+public:
+    explicit UnavailableCommands(std::function<void(const QString&)> say) : say_(std::move(say)) {}
+    void run(desk::ClientAction action, const QList<sessions::TVornClient*>& clients) override;
+
+private:
+    std::function<void(const QString&)> say_;
+};
+
+// The menu caption of an action, as a base text to translate.
+const char* actionCaption(desk::ClientAction action);
+
+} // namespace lanora::ui

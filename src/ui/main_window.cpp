@@ -1,0 +1,437 @@
+#include "ui/main_window.h"
+
+#include "desk/server_runtime.h"
+#include "lang/translation_table.h"
+#include "operators/cashier.h"
+#include "platform/datetime.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QSplitter>
+#include <QStatusBar>
+
+namespace lanora::ui {
+
+using desk::ClientAction;
+using enum desk::ClientAction;
+using sessions::TVornClient;
+
+namespace {
+
+QString tx(const char* text) {
+    return lang::Translate(QLatin1String(text));
+}
+
+// The context menu's layout: an item, or a sub-menu with its items.
+struct MenuNode {
+    ClientAction action;
+    std::initializer_list<ClientAction> children;
+};
+
+const MenuNode Layout[] = {
+    {Wakeup, {}},
+    {Login, {}},
+    {Prepaid, {}},
+    {PlayAndPay, {}},
+    {Other, {Game, CustomLogin, AllNetwork, AdminLogin}},
+    {Logout, {}},
+    {Payment, {}},
+    {Relogin, {}},
+    {Continue, {}},
+    {Time, {AddTime, LimitTime, ConvertToUnlimited, PauseTime, ResumeTime, ChangeStartTime}},
+    {ChangePC, {}},
+    {SwitchClients, {}},
+    {CancelPayment, {}},
+    {TransferPayment, {}},
+    {AddToMemberDebt, {}},
+    {Advanced, {ScreenCapture, ApplicationList,   TerminateActiveApp,    InstalledPrograms,
+                Restrictions,  SocketInfo,        VisitedWebsites,       VolumeControl,
+                Browse,        RemoteManagement,  SendMessage,           ForwardUrl,
+                SendFile,      SystemInfo,        UsbProtection,         SendCommand,
+                SendBat,       TimefreezeControl, ShadowDefenderControl, DeepFreezeControl,
+                Update}},
+    {Control,
+     {CloseClient, RebootClient, LogoffClient, ShutdownClient, ChangeAdminInformation,
+      ChangeServerClientPassword, ShutdownClientsByTime}},
+    {RemoveFromList, {}},
+};
+
+constexpr ClientAction ToolBarButtons[] = {
+    Login,        Logout,           Payment,         PauseTime,   ResumeTime, Relogin,
+    ChangePC,     ScreenCapture,    ApplicationList, SendMessage, SendFile,   InstalledPrograms,
+    Browse,       RemoteManagement, SendCommand,     SendBat,     Wakeup,     CloseClient,
+    RebootClient, ShutdownClient,   Security,
+};
+
+// Delphi-style time formats ("hh:nn:ss") as Qt writes them.
+QString qtTimeFormat(QString format) {
+    if (format.isEmpty())
+        return QStringLiteral("hh:mm:ss");
+    return format.replace(QLatin1String("nn"), QLatin1String("mm"))
+        .replace(QLatin1String("am/pm"), QLatin1String("AP"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+MainWindow::MainWindow(desk::ServerRuntime& runtime, QWidget* parent)
+    : QMainWindow(parent), runtime_(runtime),
+      cashier_(runtime.cashiers().GetCashier(runtime.operatorName())),
+      model_(std::make_unique<MonitorModel>(runtime.hub().VornClients(), runtime.hub().Currency())),
+      unavailable_([this](const QString& text) { statusBar()->showMessage(text, 5000); }),
+      commands_(&unavailable_) {
+    if (cashier_)
+        cashier_->SetAuth();
+    ask_ = [this](const QString& question) {
+        return QMessageBox::question(this, tx("Confirm"), question,
+                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    };
+    setWindowTitle(QStringLiteral("Lanora Server"));
+    resize(1200, 700);
+    buildViews();
+    buildMenus();
+    buildToolBar();
+    buildStatusBar();
+    applyViewSettings();
+    connectHub();
+
+    secondTimer_.setInterval(SecondMs);
+    connect(&secondTimer_, &QTimer::timeout, this, &MainWindow::secondTick);
+    secondTimer_.start();
+    clockTimer_.setInterval(SecondMs);
+    connect(&clockTimer_, &QTimer::timeout, this, &MainWindow::clockTick);
+    if (runtime_.settingsStore().view().ShowClock) {
+        clockTick();
+        clockTimer_.start();
+    }
+    WriteStatus();
+    updateToolBar();
+}
+
+MainWindow::~MainWindow() {
+    // The views ask the model while they go; let them go first.
+    delete centralWidget();
+}
+
+void MainWindow::buildViews() {
+    auto* splitter = new QSplitter(this);
+    side_ = new SidePanel(runtime_.hub().Currency(), splitter);
+    stack_ = new QStackedWidget(splitter);
+    details_ = new QTableView(stack_);
+    icons_ = new QListView(stack_);
+    details_->setModel(model_.get());
+    icons_->setModel(model_.get());
+    icons_->setSelectionModel(details_->selectionModel());
+    for (QAbstractItemView* view :
+         {static_cast<QAbstractItemView*>(details_), static_cast<QAbstractItemView*>(icons_)}) {
+        view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        view->setSelectionBehavior(QAbstractItemView::SelectRows);
+        view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& at) {
+            if (selectedClients().isEmpty())
+                return;
+            PopupMenu1Popup();
+            menu_->popup(view->viewport()->mapToGlobal(at));
+        });
+        connect(view, &QAbstractItemView::doubleClicked, this, &MainWindow::doubleClicked);
+    }
+    details_->verticalHeader()->hide();
+    details_->verticalHeader()->setDefaultSectionSize(details_->fontMetrics().height() + 6);
+    details_->setWordWrap(false);
+    // Rows are as many as PCs; the header must not measure them all.
+    details_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    for (int c = 0; c < MonitorColumnCount; ++c)
+        if (const int width = monitorColumns()[size_t(c)].width)
+            details_->setColumnWidth(c, width);
+    details_->horizontalHeader()->setSectionsClickable(true);
+    connect(details_->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            &MainWindow::columnClicked);
+    icons_->setViewMode(QListView::IconMode);
+    icons_->setResizeMode(QListView::Adjust);
+    icons_->setMovement(QListView::Static);
+    icons_->setUniformItemSizes(true);
+    icons_->setWordWrap(true);
+    stack_->addWidget(details_);
+    stack_->addWidget(icons_);
+    splitter->addWidget(side_);
+    splitter->addWidget(stack_);
+    splitter->setStretchFactor(1, 1);
+    setCentralWidget(splitter);
+
+    connect(details_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &MainWindow::selectionChanged);
+    connect(model_.get(), &MonitorModel::rowsReset, this, &MainWindow::reselectHubSelection);
+}
+
+void MainWindow::buildMenus() {
+    menu_ = new QMenu(this);
+    for (const MenuNode& node : Layout) {
+        QAction* parentAction;
+        if (node.children.size() == 0) {
+            parentAction = menu_->addAction(tx(actionCaption(node.action)));
+        } else {
+            QMenu* sub = menu_->addMenu(tx(actionCaption(node.action)));
+            parentAction = sub->menuAction();
+            for (ClientAction child : node.children) {
+                if (child == Game) {
+                    QMenu* game = sub->addMenu(tx(actionCaption(Game)));
+                    menuActions_[size_t(Game)] = game->menuAction();
+                    for (ClientAction g : {GameLogin, GamePrepaid})
+                        menuActions_[size_t(g)] = game->addAction(tx(actionCaption(g)));
+                    continue;
+                }
+                menuActions_[size_t(child)] = sub->addAction(tx(actionCaption(child)));
+            }
+        }
+        menuActions_[size_t(node.action)] = parentAction;
+    }
+    for (size_t i = 0; i < menuActions_.size(); ++i)
+        if (QAction* action = menuActions_[i]; action && !action->menu())
+            connect(action, &QAction::triggered, this, [this, i] { run(ClientAction(i)); });
+
+    QMenu* file = menuBar()->addMenu(tx("File"));
+    file->addAction(tx("Exit"), this, &QWidget::close);
+
+    QMenu* monitoring = menuBar()->addMenu(tx("View"))->addMenu(tx("Monitoring"));
+    auto& view = runtime_.settingsStore().view();
+    auto toggle = [&](const char* caption, bool checked, auto apply) {
+        QAction* a = monitoring->addAction(tx(caption));
+        a->setCheckable(true);
+        a->setChecked(checked);
+        connect(a, &QAction::toggled, this, [this, apply](bool on) {
+            apply(on);
+            runtime_.settingsStore().SaveViewSettings();
+            applyViewSettings();
+        });
+        return a;
+    };
+    QAction* iconic = toggle("Iconic", view.ViewStyle == 0, [this](bool on) {
+        if (on)
+            runtime_.settingsStore().view().ViewStyle = 0;
+    });
+    QAction* detailed = toggle("Detailed", view.ViewStyle == 3, [this](bool on) {
+        if (on)
+            runtime_.settingsStore().view().ViewStyle = 3;
+    });
+    auto* styles = new QActionGroup(this);
+    styles->addAction(iconic);
+    styles->addAction(detailed);
+    // Only arranged views choose their style; free placement is always iconic.
+    iconic->setEnabled(view.AutoArrange);
+    detailed->setEnabled(view.AutoArrange);
+    monitoring->addSeparator();
+    toggle("Toolbar", view.MonitorTool,
+           [this](bool on) { runtime_.settingsStore().view().MonitorTool = on; });
+    toggle("Use Small Icons", view.SmallIcons,
+           [this](bool on) { runtime_.settingsStore().view().SmallIcons = on; });
+    toggle("Grid", view.GridLines,
+           [this](bool on) { runtime_.settingsStore().view().GridLines = on; });
+}
+
+void MainWindow::buildToolBar() {
+    clientBar_ = addToolBar(tx("Clients"));
+    clientBar_->setObjectName(QStringLiteral("clientBar"));
+    clientBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    for (ClientAction a : ToolBarButtons) {
+        QString caption = tx(actionCaption(a));
+        caption.replace(QLatin1String("&&"), QLatin1String("&"));
+        QAction* action = clientBar_->addAction(caption);
+        connect(action, &QAction::triggered, this, [this, a] { run(a); });
+        toolActions_[size_t(a)] = action;
+    }
+}
+
+void MainWindow::buildStatusBar() {
+    static constexpr int Widths[StatusPanelCount] = {50, 150, 100, 100, 100, 120, 200, 50};
+    for (int i = 0; i < StatusPanelCount; ++i) {
+        auto* label = new QLabel(this);
+        label->setMinimumWidth(Widths[i]);
+        label->setAlignment(i == 6 ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignCenter);
+        statusBar()->addPermanentWidget(label, i == 6 ? 1 : 0);
+        panels_[size_t(i)] = label;
+    }
+    panels_[1]->setText(runtime_.operatorName());
+}
+
+void MainWindow::applyViewSettings() {
+    const auto& view = runtime_.settingsStore().view();
+    const auto& server = runtime_.settingsStore().server();
+    // Free placement always shows icons.
+    const bool detailed = view.AutoArrange && view.ViewStyle == 3;
+    stack_->setCurrentWidget(detailed ? static_cast<QWidget*>(details_) : icons_);
+    details_->setShowGrid(view.AutoArrange && view.GridLines);
+    const int size = view.SmallIcons ? PcIcons::SmallSize : PcIcons::LargeSize;
+    icons_->setIconSize(QSize(size, size));
+    icons_->setGridSize(QSize(size + 72, size + 40));
+    details_->setIconSize(QSize(24, 24));
+    clientBar_->setVisible(view.MonitorTool);
+
+    const QPalette palette = details_->palette();
+    ZebraColors zebra;
+    zebra.on = server.ZebraStyle && detailed && view.Style.isEmpty();
+    zebra.color1 = settingColor(server.ZebraColor1, palette);
+    zebra.font1 = settingColor(server.ZebraFont1, palette);
+    zebra.color2 = settingColor(server.ZebraColor2, palette);
+    zebra.font2 = settingColor(server.ZebraFont2, palette);
+    model_->setZebra(zebra);
+    QPalette monitor = palette;
+    monitor.setColor(QPalette::Base, settingColor(view.MonitorColor, palette));
+    details_->setPalette(monitor);
+    icons_->setPalette(monitor);
+}
+
+void MainWindow::connectHub() {
+    server::TVornClass& hub = runtime_.hub();
+    connect(&hub, &server::TVornClass::onUpdate, this, [this](TVornClient* client, bool force) {
+        model_->clientUpdated(client, force);
+        updateToolBar();
+    });
+    connect(&hub, &server::TVornClass::onStatus, this, [this](TVornClient*, int) {
+        WriteStatus();
+        model_->repaintDue();
+        updateToolBar();
+    });
+    connect(&hub, &server::TVornClass::onSelect, this, [this](TVornClient* client) {
+        side_->showClient(client);
+        updateToolBar();
+    });
+    connect(&hub, &server::TVornClass::onUpdatePanel, this, [this](TVornClient* client) {
+        if (client && client == runtime_.hub().VornClients().Selected() &&
+            !selectedClients().isEmpty())
+            side_->showClient(client);
+    });
+}
+
+QList<TVornClient*> MainWindow::selectedClients() const {
+    QList<TVornClient*> out;
+    for (const QModelIndex& index : details_->selectionModel()->selectedRows())
+        if (TVornClient* client = model_->clientAt(index.row()))
+            out << client;
+    return out;
+}
+
+void MainWindow::selectRows(const QList<int>& rows) {
+    QItemSelection selection;
+    for (int row : rows)
+        selection.select(model_->index(row, 0), model_->index(row, MonitorColumnCount - 1));
+    details_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+void MainWindow::selectionChanged() {
+    const QModelIndex current = details_->selectionModel()->currentIndex();
+    const QList<TVornClient*> selected = selectedClients();
+    TVornClient* client = nullptr;
+    if (!selected.isEmpty())
+        client = current.isValid() && selected.contains(model_->clientAt(current.row()))
+                     ? model_->clientAt(current.row())
+                     : selected.front();
+    runtime_.hub().VornClients().setSelected(client);
+    side_->showClient(client);
+    updateToolBar();
+}
+
+void MainWindow::reselectHubSelection() {
+    const int row = model_->rowOf(runtime_.hub().VornClients().Selected());
+    if (row >= 0 && selectedClients().isEmpty())
+        selectRows({row});
+}
+
+void MainWindow::updateToolBar() {
+    const QList<TVornClient*> selected = selectedClients();
+    const desk::ActionSet on =
+        desk::toolbarState(selected.size() == 1 ? selected.front() : nullptr);
+    for (ClientAction a : ToolBarButtons)
+        toolActions_[size_t(a)]->setEnabled(on.has(a));
+}
+
+void MainWindow::PopupMenu1Popup() {
+    desk::MenuContext context;
+    context.guestName = runtime_.settingsStore().server().Anonymous;
+    context.customTariffs = !runtime_.tariffs().CustomPricing().isEmpty();
+    const desk::MenuState st = desk::menuState(selectedClients(), cashier(), context);
+    for (size_t i = 0; i < menuActions_.size(); ++i) {
+        if (QAction* action = menuActions_[i]) {
+            action->setEnabled(st.enabled.has(ClientAction(i)));
+            action->setVisible(st.visible.has(ClientAction(i)));
+        }
+    }
+    menuActions_[size_t(Login)]->setText(tx("Login"));
+}
+
+void MainWindow::columnClicked(int column) {
+    auto& store = runtime_.settingsStore();
+    const SortOrder order = clickedSort(column, store.server().ColSort);
+    store.server().ColumnToSort = order.columnToSort;
+    store.server().ColSort = order.colSort;
+    store.SaveSettings();
+    runtime_.hub().VornClients().Sort();
+}
+
+void MainWindow::doubleClicked() {
+    const QList<TVornClient*> selected = selectedClients();
+    if (!runtime_.settingsStore().server().DblClick || selected.size() != 1)
+        return;
+    if (const auto action =
+            desk::doubleClickAction(*selected.front(), runtime_.settingsStore().view().Dbloption))
+        run(*action);
+}
+
+void MainWindow::run(ClientAction action) {
+    commands_->run(action, selectedClients());
+}
+
+void MainWindow::WriteStatus() {
+    const sessions::TVornClients& list = runtime_.hub().VornClients();
+    const auto panel = [](const char* word, int count) {
+        return QStringLiteral("%1: %2").arg(tx(word)).arg(count);
+    };
+    panels_[2]->setText(panel("Clients", list.Count()));
+    panels_[3]->setText(panel("Online", list.OnlineCount()));
+    panels_[4]->setText(panel("Idle", list.WaitingCount()));
+    panels_[5]->setText(panel("Unreachable", list.UnreachableCount()));
+}
+
+void MainWindow::secondTick() {
+    if (FExit)
+        return;
+    model_->repaintDue();
+    TVornClient* selected = runtime_.hub().VornClients().Selected();
+    if (selected && (selected->Status() == 0 || selected->Status() == 5))
+        side_->refreshTimes(*selected);
+}
+
+void MainWindow::clockTick() {
+    const QString format = qtTimeFormat(runtime_.settingsStore().view().TimeFormat);
+    panels_[6]->setText(platform::toQDateTime(clock_.now()).toString(format) + QLatin1Char(' '));
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (FExit) {
+        event->accept();
+        return;
+    }
+    // The window never closes by itself: closing is the server's shutdown.
+    event->ignore();
+    if (runtime_.settingsStore().server().NoConfirm ||
+        ask_(tx("Are you sure to close Lanora Server?"))) {
+        ShutdownServer();
+        event->accept();
+    }
+}
+
+void MainWindow::ShutdownServer() {
+    if (FExit)
+        return;
+    FExit = true;
+    secondTimer_.stop();
+    clockTimer_.stop();
+    hide();
+    runtime_.shutdown();
+    QCoreApplication::quit();
+}
+
+} // namespace lanora::ui

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "desk/menu_rules.h"
+#include "platform/clock.h"
+#include "ui/client_commands.h"
+#include "ui/monitor_model.h"
+#include "ui/side_panel.h"
+
+#include <QLabel>
+#include <QListView>
+#include <QMainWindow>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+namespace lanora::desk {
+class ServerRuntime;
+}
+namespace lanora::operators {
+class TCashier;
+}
+
+namespace lanora::ui {
+
+// The front desk: the monitoring view of every client PC with its context menu and tool
+// bar, the selected PC's side panel, the status bar and the window's timers. The server
+// behind it is a started ServerRuntime; closing the window is its one shutdown path.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr int StatusPanelCount = 8;
+    static constexpr int SecondMs = 1000;
+
+    explicit MainWindow(desk::ServerRuntime& runtime, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Where client commands go; by default each reports that it is not available yet.
+    void setCommands(ClientCommands& commands) { commands_ = &commands; }
+    // Asks a yes/no question titled "Confirm"; by default a message box.
+    void setPrompt(std::function<bool(const QString&)> ask) { ask_ = std::move(ask); }
+
+    MonitorModel& model() { return *model_; }
+    QTableView& detailsView() { return *details_; }
+    QListView& iconView() { return *icons_; }
+    SidePanel& sidePanel() { return *side_; }
+    QMenu& clientMenu() { return *menu_; }
+    QAction* menuAction(desk::ClientAction a) const { return menuActions_[size_t(a)]; }
+    QAction* toolAction(desk::ClientAction a) const { return toolActions_[size_t(a)]; }
+    QString statusPanel(int panel) const { return panels_[size_t(panel)]->text(); }
+    bool shuttingDown() const { return FExit; }
+
+    QList<sessions::TVornClient*> selectedClients() const;
+    void selectRows(const QList<int>& rows);
+
+    // Status panels 2-5: the client counts.
+    void WriteStatus();
+    // Prepares the context menu for the current selection (what opening it does).
+    void PopupMenu1Popup();
+    // The timers' work, callable on their own.
+    void secondTick();
+    void clockTick();
+    // The one shutdown path; runs once.
+    void ShutdownServer();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildViews();
+    void buildMenus();
+    void buildToolBar();
+    void buildStatusBar();
+    void connectHub();
+    void applyViewSettings();
+    void updateToolBar();
+    void selectionChanged();
+    void reselectHubSelection();
+    void columnClicked(int column);
+    void doubleClicked();
+    void run(desk::ClientAction action);
+    const operators::TCashier* cashier() const { return cashier_.get(); }
+
+    desk::ServerRuntime& runtime_;
+    platform::SystemClock clock_;
+    std::unique_ptr<operators::TCashier> cashier_;
+    std::unique_ptr<MonitorModel> model_;
+    UnavailableCommands unavailable_;
+    ClientCommands* commands_;
+    std::function<bool(const QString&)> ask_;
+
+    QStackedWidget* stack_ = nullptr;
+    QTableView* details_ = nullptr;
+    QListView* icons_ = nullptr;
+    SidePanel* side_ = nullptr;
+    QMenu* menu_ = nullptr;
+    QToolBar* clientBar_ = nullptr;
+    using ActionTable = std::array<QAction*, size_t(desk::ClientAction::Count)>;
+    ActionTable menuActions_{};
+    ActionTable toolActions_{};
+    std::array<QLabel*, StatusPanelCount> panels_{};
+    QTimer secondTimer_; // tmrSecond
+    QTimer clockTimer_;  // Timer2
+    bool FExit = false;
+};
+
+} // namespace lanora::ui

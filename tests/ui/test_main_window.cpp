@@ -1,0 +1,118 @@
+// Opens the server's sockets: run only under scripts/netns-run.
+#include "desk/server_runtime.h"
+#include "qt_app.h"
+#include "support/temp_home.h"
+#include "ui/main_window.h"
+
+#include <QHeaderView>
+
+#include <gtest/gtest.h>
+
+using namespace lanora;
+using namespace lanora::ui;
+using enum desk::ClientAction;
+
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::qtApp();
+        desk::RuntimeOptions options;
+        options.home = home.root();
+        runtime = std::make_unique<desk::ServerRuntime>(options);
+        ASSERT_TRUE(runtime->start()) << runtime->error().toStdString();
+        window = std::make_unique<MainWindow>(*runtime);
+        window->setPrompt([this](const QString& question) {
+            questions << question;
+            return answer;
+        });
+    }
+    sessions::TVornClient& pc(const QString& host, int state) {
+        sessions::TVornClient& c = *runtime->hub().VornClients().Add(host);
+        c.setStatus(state);
+        return c;
+    }
+
+    test::TempHome home;
+    std::unique_ptr<desk::ServerRuntime> runtime;
+    std::unique_ptr<MainWindow> window;
+    QStringList questions;
+    bool answer = false;
+};
+
+TEST_F(MainWindowTest, ClosingAsksAndNoKeepsTheServerRunning) {
+    window->close();
+    EXPECT_EQ(questions, QStringList{QStringLiteral("Are you sure to close Lanora Server?")});
+    EXPECT_FALSE(window->shuttingDown());
+    EXPECT_TRUE(runtime->hub().Active());
+
+    answer = true;
+    window->close();
+    EXPECT_TRUE(window->shuttingDown());
+    EXPECT_FALSE(runtime->hub().Active());
+}
+
+TEST_F(MainWindowTest, NoConfirmClosesWithoutAQuestion) {
+    runtime->settingsStore().server().NoConfirm = true;
+    window->close();
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_TRUE(window->shuttingDown());
+    EXPECT_FALSE(runtime->hub().Active());
+}
+
+TEST_F(MainWindowTest, StatusBarCountsClientsByState) {
+    pc(QStringLiteral("PC1"), 0);
+    pc(QStringLiteral("PC2"), 1);
+    pc(QStringLiteral("PC3"), 1);
+    pc(QStringLiteral("PC4"), 4);
+    pc(QStringLiteral("PC5"), 5);
+    window->WriteStatus();
+    EXPECT_EQ(window->statusPanel(2), QStringLiteral("Clients: 5"));
+    EXPECT_EQ(window->statusPanel(3), QStringLiteral("Online: 1"));
+    EXPECT_EQ(window->statusPanel(4), QStringLiteral("Idle: 2"));
+    EXPECT_EQ(window->statusPanel(5), QStringLiteral("Unreachable: 1"));
+    EXPECT_EQ(window->statusPanel(1), runtime->operatorName());
+}
+
+TEST_F(MainWindowTest, SelectionDrivesSidePanelToolBarAndMenu) {
+    pc(QStringLiteral("PC1"), 4);
+    pc(QStringLiteral("PC2"), 0);
+    pc(QStringLiteral("PC3"), 0);
+    window->model().flush();
+    ASSERT_EQ(window->model().rowCount(), 3);
+    EXPECT_FALSE(window->toolAction(Wakeup)->isEnabled());
+
+    window->selectRows({0});
+    EXPECT_EQ(runtime->hub().VornClients().Selected()->Host(), QStringLiteral("PC1"));
+    EXPECT_EQ(window->sidePanel().caption(), QStringLiteral("PC1"));
+    EXPECT_TRUE(window->toolAction(Wakeup)->isEnabled());
+    EXPECT_FALSE(window->toolAction(ScreenCapture)->isEnabled());
+    window->PopupMenu1Popup();
+    EXPECT_TRUE(window->menuAction(Wakeup)->isVisible());
+    EXPECT_TRUE(window->menuAction(RemoveFromList)->isEnabled());
+
+    window->selectRows({1, 2});
+    EXPECT_FALSE(window->toolAction(ScreenCapture)->isEnabled()); // tool bar: one PC only
+    window->PopupMenu1Popup();
+    EXPECT_TRUE(window->menuAction(SwitchClients)->isEnabled());
+    EXPECT_FALSE(window->menuAction(Wakeup)->isVisible());
+
+    window->selectRows({});
+    EXPECT_EQ(window->sidePanel().caption(), QStringLiteral("N/A"));
+    EXPECT_EQ(runtime->hub().VornClients().Selected(), nullptr);
+}
+
+TEST_F(MainWindowTest, HeaderClickStoresTheSortAndReordersTheRows) {
+    pc(QStringLiteral("B"), 1).setVersion(QStringLiteral("4.0.9"));
+    pc(QStringLiteral("A"), 1).setVersion(QStringLiteral("10.1"));
+    window->model().flush();
+    window->detailsView().horizontalHeader()->sectionClicked(colVersion);
+    EXPECT_EQ(runtime->settingsStore().server().ColumnToSort, 11);
+    EXPECT_EQ(runtime->settingsStore().server().ColSort, -1);
+    EXPECT_EQ(runtime->hub().VornClients().GetItem(0)->Host(), QStringLiteral("B"));
+    window->detailsView().horizontalHeader()->sectionClicked(colVersion);
+    EXPECT_EQ(runtime->hub().VornClients().GetItem(0)->Host(), QStringLiteral("A"));
+}
+
+} // namespace
