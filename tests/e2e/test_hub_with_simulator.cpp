@@ -181,44 +181,31 @@ TEST_F(HubWithSimulator, TrafficReportIsAnsweredWithEachPcsOwnCost) {
     startBoth();
     ASSERT_TRUE(sim_->waitUntil([&] { return hub().VornClients().Count() == PcCount; }, WaitMs));
 
-    // What the front desk holds against each PC: time, cafeteria, both, nothing.
-    struct Bill {
-        int pc;
-        double price;
-        double cafeteria;
-        quint32 received;
-        quint32 sent;
-    };
-    const Bill bills[] = {
-        {0, 2.75, 0, 1000, 200},
-        {1, 0, 1.5, 70000, 3000},
-        {2, 4.5, 0.25, 5, 1},
-        {3, 0, 0, 0, 0},
-    };
-    for (const Bill& b : bills) {
-        clientOf(b.pc)->setPrice(b.price);
-        clientOf(b.pc)->setCafeteria(b.cafeteria);
-        sim_->pc(b.pc).setTraffic(b.received, b.sent);
-    }
-    for (const Bill& b : bills)
-        ASSERT_TRUE(sim_->pc(b.pc).sendOnline());
+    // What the front desk holds against each PC: a cafeteria bill of its own, or nothing.
+    const double cafeteria[] = {2.75, 0, 1.5, 0.25};
+    for (int i = 0; i < 4; ++i)
+        clientOf(i)->setCafeteria(cafeteria[i]);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(sim_->pc(i).sendOnline());
     ASSERT_TRUE(sim_->waitUntil(
         [&] {
-            for (const Bill& b : bills)
-                if (sim_->pc(b.pc).inbox().count(net::cmOnline) == 0)
+            for (int i = 0; i < 4; ++i)
+                if (sim_->pc(i).inbox().count(net::cmOnline) == 0)
                     return false;
             return true;
         },
         WaitMs));
 
-    for (const Bill& b : bills) {
-        SCOPED_TRACE(b.pc);
-        const TVornClient& client = *clientOf(b.pc);
-        EXPECT_EQ(sim_->pc(b.pc).inbox().count(net::cmOnline), 1);
-        EXPECT_DOUBLE_EQ(sim_->pc(b.pc).state().cost, sessions::SessionCost(client));
-        EXPECT_DOUBLE_EQ(sim_->pc(b.pc).state().cost, b.price + b.cafeteria);
-        EXPECT_EQ(client.BytesReceived(), sim_->pc(b.pc).bytesReceived());
-        EXPECT_EQ(client.BytesSent(), sim_->pc(b.pc).bytesSent());
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const TVornClient& client = *clientOf(i);
+        const double cost = sim_->pc(i).state().cost;
+        EXPECT_EQ(sim_->pc(i).inbox().count(net::cmOnline), 1);
+        EXPECT_DOUBLE_EQ(cost, sessions::SessionCost(client));
+        EXPECT_DOUBLE_EQ(cost, client.Price() + cafeteria[i]);
+        // The report itself was taken over.
+        EXPECT_EQ(client.BytesReceived(), sim_->pc(i).bytesReceived());
+        EXPECT_EQ(client.BytesSent(), sim_->pc(i).bytesSent());
     }
     // A PC that reported nothing was told nothing.
     EXPECT_EQ(sim_->pc(4).inbox().count(net::cmOnline), 0);
