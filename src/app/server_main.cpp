@@ -4,6 +4,7 @@
 #include "db/restore.h"
 #include "desk/control_channel.h"
 #include "desk/server_runtime.h"
+#include "desk/session_commands.h"
 
 #include <QCoreApplication>
 
@@ -93,6 +94,7 @@ int main(int argc, char** argv) {
     desk::ControlChannel control(
         {runtime.hub(), runtime.settingsStore(), runtime.database(), runtime.clock()},
         runtime.home());
+    desk::addSessionCommands(control.commands(), runtime);
     if (!control.listen()) {
         say(control.error());
         runtime.shutdown();
