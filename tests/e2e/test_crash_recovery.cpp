@@ -1,0 +1,246 @@
+// A server killed in the middle of the day loses no session: started again on the same home
+// folder it lists every session as unreachable and picks each up when its PC speaks again.
+// Opens sockets: runs only inside scripts/netns-run.
+#include "e2e_support.h"
+
+#include "platform/paths.h"
+#include "support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QThread>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+
+namespace lanora::e2e {
+namespace {
+
+constexpr int WaitMs = 15000;
+
+QString program(const char* variable, const char* built) {
+    const QByteArray given = qgetenv(variable);
+    return given.isEmpty() ? QString::fromLocal8Bit(built) : QString::fromLocal8Bit(given);
+}
+
+// A child process that is killed and reaped whatever the test does.
+class Child {
+public:
+    Child(const QString& path, const QStringList& arguments) {
+        process_.setProgram(path);
+        process_.setArguments(arguments);
+        process_.setReadChannel(QProcess::StandardError);
+        process_.start();
+    }
+    ~Child() {
+        if (process_.state() != QProcess::NotRunning) {
+            signal(SIGCONT);
+            process_.kill();
+            process_.waitForFinished(WaitMs);
+        }
+    }
+    QProcess& process() { return process_; }
+    void signal(int number) { ::kill(pid_t(process_.processId()), number); }
+
+    bool waitForError(const QString& text) {
+        const QDeadlineTimer deadline(WaitMs);
+        while (!errors().contains(text)) {
+            if (deadline.hasExpired() || process_.state() == QProcess::NotRunning)
+                return false;
+            process_.waitForReadyRead(100);
+        }
+        return true;
+    }
+    QString errors() {
+        errors_ += QString::fromLocal8Bit(process_.readAllStandardError());
+        return errors_;
+    }
+
+private:
+    QProcess process_;
+    QString errors_;
+};
+
+using Clients = QHash<QString, QJsonObject>;
+
+class CrashRecovery : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!inPrivateNetwork())
+            GTEST_SKIP() << NotInNamespace;
+        application();
+        serverUdp_ = freeUdpPort();
+        clientUdp_ = freeUdpPort();
+        ASSERT_NE(serverUdp_, 0);
+        ASSERT_NE(clientUdp_, 0);
+    }
+
+    std::unique_ptr<Child> startServer() {
+        QStringList args{QStringLiteral("--headless"), QStringLiteral("--home"), home_.root()};
+        for (const QString& setting : networkSettings(serverUdp_, clientUdp_, freeTcpPort()))
+            args << QStringLiteral("--set") << setting;
+        args << QStringLiteral("--set") << QStringLiteral("HourPrice=6");
+        auto server =
+            std::make_unique<Child>(program("LANORA_SERVER_BIN", LANORA_SERVER_PATH), args);
+        return server;
+    }
+
+    std::unique_ptr<Child> startSimulator(int pcs) {
+        return std::make_unique<Child>(
+            program("LANORA_CLIENTSIM_BIN", LANORA_CLIENTSIM_PATH),
+            QStringList{QStringLiteral("--count"), QString::number(pcs),
+                        QStringLiteral("--first-ip"), firstPcAddress().toString(),
+                        QStringLiteral("--server"), QStringLiteral("127.0.0.1:%1").arg(serverUdp_),
+                        QStringLiteral("--client-port"), QString::number(clientUdp_),
+                        QStringLiteral("--group"), groupAddress().toString(),
+                        QStringLiteral("--ping-interval"), QStringLiteral("500"),
+                        QStringLiteral("--online-interval"), QStringLiteral("0")});
+    }
+
+    // One request on the control socket, as lanora-ctl sends it.
+    QJsonObject request(const QString& cmd, const QStringList& args = {},
+                        const QJsonObject& flags = {}) {
+        QJsonObject json = flags;
+        json.insert(QStringLiteral("cmd"), cmd);
+        json.insert(QStringLiteral("args"), QJsonArray::fromStringList(args));
+        QLocalSocket socket;
+        socket.connectToServer(home_.file(platform::files::ControlSocket));
+        if (!socket.waitForConnected(WaitMs))
+            return {};
+        socket.write(QJsonDocument(json).toJson(QJsonDocument::Compact) + '\n');
+        const QDeadlineTimer deadline(WaitMs);
+        while (!socket.canReadLine() && !deadline.hasExpired())
+            socket.waitForReadyRead(100);
+        return QJsonDocument::fromJson(socket.readLine()).object();
+    }
+
+    Clients clients() {
+        Clients byHost;
+        for (const QJsonValue& c : request(QStringLiteral("clients"))[u"clients"].toArray())
+            byHost.insert(c[u"host"].toString(), c.toObject());
+        return byHost;
+    }
+
+    // Polls the client list until it satisfies `wanted`; the last list read.
+    Clients waitForClients(const std::function<bool(const Clients&)>& wanted) {
+        const QDeadlineTimer deadline(WaitMs);
+        Clients now = clients();
+        while (!wanted(now) && !deadline.hasExpired()) {
+            QThread::msleep(100);
+            now = clients();
+        }
+        return now;
+    }
+
+    static std::function<bool(const Clients&)> statuses(const QHash<QString, int>& wanted) {
+        return [wanted](const Clients& now) {
+            for (auto it = wanted.begin(); it != wanted.end(); ++it)
+                if (!now.contains(it.key()) || now[it.key()][u"status"].toInt(-1) != it.value())
+                    return false;
+            return true;
+        };
+    }
+
+    static QString dump(const Clients& list) {
+        QJsonArray all;
+        for (const QJsonObject& c : list)
+            all.append(c);
+        return QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Compact));
+    }
+
+    static qint64 bought(const QJsonObject& c) {
+        return c[u"usedMinutes"].toInteger() + c[u"remainMinutes"].toInteger();
+    }
+
+    test::TempHome home_;
+    quint16 serverUdp_ = 0;
+    quint16 clientUdp_ = 0;
+};
+
+const QString Pc1 = QStringLiteral("PC1"); // play and pay
+const QString Pc2 = QStringLiteral("PC2"); // prepaid, 60 minutes
+const QString Pc3 = QStringLiteral("PC3"); // play and pay, paused
+const QString Pc4 = QStringLiteral("PC4"); // free
+
+TEST_F(CrashRecovery, EverySessionSurvivesAKilledServerAndContinuesWhenItsPcReports) {
+    std::unique_ptr<Child> simulator = startSimulator(4);
+    ASSERT_TRUE(simulator->process().waitForStarted(WaitMs));
+    std::unique_ptr<Child> server = startServer();
+    ASSERT_TRUE(server->waitForError(QStringLiteral("running"))) << qPrintable(server->errors());
+    Clients now = waitForClients(statuses({{Pc1, 1}, {Pc2, 1}, {Pc3, 1}, {Pc4, 1}}));
+    ASSERT_EQ(now.size(), 4) << qPrintable(dump(now));
+
+    // Sessions of several kinds; a command on a PC in the wrong state changes nothing.
+    ASSERT_TRUE(request(QStringLiteral("login"), {Pc1})[u"ok"].toBool());
+    const QJsonObject sale = request(QStringLiteral("prepaid"), {Pc2, QStringLiteral("60")});
+    ASSERT_TRUE(sale[u"ok"].toBool()) << qPrintable(sale[u"error"].toString());
+    EXPECT_DOUBLE_EQ(sale[u"cost"].toDouble(), 6.0); // an hour at the hour price
+    ASSERT_TRUE(request(QStringLiteral("login"), {Pc3})[u"ok"].toBool());
+    ASSERT_EQ(waitForClients(statuses({{Pc3, 0}}))[Pc3][u"status"].toInt(), 0);
+    ASSERT_TRUE(request(QStringLiteral("pause"), {Pc3})[u"ok"].toBool());
+    const Clients before = waitForClients(statuses({{Pc1, 0}, {Pc2, 0}, {Pc3, 5}, {Pc4, 1}}));
+    ASSERT_TRUE(statuses({{Pc1, 0}, {Pc2, 0}, {Pc3, 5}})(before)) << qPrintable(dump(before));
+    struct Refusal {
+        const char* cmd;
+        QString host;
+    };
+    for (const Refusal& r : {Refusal{"pause", Pc3}, Refusal{"resume", Pc1}, Refusal{"login", Pc2},
+                             Refusal{"logout", Pc4}, Refusal{"relogin", Pc1}}) {
+        const QJsonObject answer = request(QString::fromLatin1(r.cmd), {r.host});
+        EXPECT_FALSE(answer[u"ok"].toBool(true)) << r.cmd << " " << qPrintable(r.host);
+        EXPECT_TRUE(answer[u"error"].toString().startsWith(r.host)) << r.cmd;
+    }
+    EXPECT_EQ(before[Pc1][u"accountType"].toInt(), 1);
+    EXPECT_EQ(before[Pc2][u"accountType"].toInt(), 2);
+    EXPECT_EQ(bought(before[Pc2]), 60);
+
+    // The crash: the PCs are frozen first, so the restarted server cannot hear them yet.
+    simulator->signal(SIGSTOP);
+    server->process().kill();
+    ASSERT_TRUE(server->process().waitForFinished(WaitMs));
+    server = startServer();
+    ASSERT_TRUE(server->waitForError(QStringLiteral("running"))) << qPrintable(server->errors());
+
+    const Clients restored = clients();
+    for (const QString& host : {Pc1, Pc2, Pc3}) {
+        ASSERT_TRUE(restored.contains(host)) << qPrintable(dump(restored));
+        const QJsonObject& was = before[host];
+        const QJsonObject& is = restored[host];
+        EXPECT_EQ(is[u"status"].toInt(), 4) << qPrintable(host);
+        EXPECT_EQ(is[u"accountType"], was[u"accountType"]) << qPrintable(host);
+        EXPECT_EQ(is[u"startTime"], was[u"startTime"]) << qPrintable(host);
+        EXPECT_EQ(is[u"user"], was[u"user"]) << qPrintable(host);
+    }
+    EXPECT_EQ(bought(restored[Pc2]), 60) << qPrintable(dump(restored));
+
+    // The PCs speak again: each session runs on where it was.
+    simulator->signal(SIGCONT);
+    const Clients after = waitForClients(statuses({{Pc1, 0}, {Pc2, 0}, {Pc3, 5}}));
+    ASSERT_TRUE(statuses({{Pc1, 0}, {Pc2, 0}, {Pc3, 5}})(after)) << qPrintable(dump(after));
+    for (const QString& host : {Pc1, Pc2, Pc3}) {
+        const QJsonObject& was = before[host];
+        const QJsonObject& is = after[host];
+        EXPECT_EQ(is[u"accountType"], was[u"accountType"]) << qPrintable(host);
+        EXPECT_EQ(is[u"startTime"], was[u"startTime"]) << qPrintable(host);
+        EXPECT_GE(is[u"usedMinutes"].toInteger(), was[u"usedMinutes"].toInteger())
+            << qPrintable(host);
+    }
+    EXPECT_EQ(bought(after[Pc2]), 60) << qPrintable(dump(after));
+
+    // ... and takes the front desk's commands as before the crash.
+    ASSERT_TRUE(request(QStringLiteral("addtime"), {Pc2, QStringLiteral("30")})[u"ok"].toBool());
+    ASSERT_TRUE(request(QStringLiteral("resume"), {Pc3})[u"ok"].toBool());
+    const Clients resumed = waitForClients(statuses({{Pc3, 0}}));
+    EXPECT_EQ(resumed[Pc3][u"status"].toInt(), 0) << qPrintable(dump(resumed));
+    EXPECT_EQ(bought(resumed[Pc2]), 90) << qPrintable(dump(resumed));
+}
+
+} // namespace
+} // namespace lanora::e2e
