@@ -5,11 +5,15 @@
 #include "desk/control_channel.h"
 #include "desk/server_runtime.h"
 #include "desk/session_commands.h"
+#include "ui/run_window.h"
+
+#include <QApplication>
 
 #include <QCoreApplication>
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
 
 using namespace lanora;
 
@@ -59,10 +63,22 @@ void say(const QString& text) {
 
 } // namespace
 
+// The window needs a QApplication; everything else runs on a QCoreApplication.
+bool wantsWindow(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const QLatin1String a(argv[i]);
+        if (a == QLatin1String("--headless") || a == QLatin1String("--restore-backup"))
+            return false;
+    }
+    return true;
+}
+
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    const bool window = wantsWindow(argc, argv);
+    std::unique_ptr<QCoreApplication> app = window ? std::make_unique<QApplication>(argc, argv)
+                                                   : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("lanora-server"));
-    const CommandLine cl = parse(app.arguments());
+    const CommandLine cl = parse(QCoreApplication::arguments());
     if (!cl.error.isEmpty()) {
         say(cl.error);
         say(QStringLiteral("usage: lanora-server [-DUMP] [--home DIR] [--headless] "
@@ -81,11 +97,9 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    if (!cl.headless) {
-        say(QStringLiteral("this build has no window yet; start it with --headless"));
-        return 2;
-    }
-
+    // Stop requests are caught before anything starts, so that a SIGTERM at any moment
+    // after start-up runs the ordinary shutdown path.
+    app::UnixSignals stop({SIGTERM, SIGINT});
     desk::ServerRuntime runtime(cl.runtime);
     if (!runtime.start()) {
         say(runtime.error());
@@ -100,13 +114,18 @@ int main(int argc, char** argv) {
         runtime.shutdown();
         return 1;
     }
-    std::fprintf(stderr, "lanora-server: running, home %s\n", qPrintable(runtime.home().root()));
-
-    app::UnixSignals stop({SIGTERM, SIGINT});
-    QObject::connect(&stop, &app::UnixSignals::received, &app, [&] {
+    QObject::connect(&stop, &app::UnixSignals::received, app.get(), [&] {
         control.close();
         runtime.shutdown();
         QCoreApplication::quit();
     });
+    std::fprintf(stderr, "lanora-server: running, home %s\n", qPrintable(runtime.home().root()));
+
+    if (window) {
+        const int rc = ui::runWindow(runtime, static_cast<QApplication&>(*app));
+        control.close();
+        runtime.shutdown();
+        return rc;
+    }
     return QCoreApplication::exec();
 }
