@@ -23,8 +23,12 @@ public:
     static int byteOf(QChar c);
 };
 
-inline QString fromAnsi(QByteArrayView bytes) { return AnsiCodePage::decode(bytes); }
-inline QByteArray toAnsi(const QString& text) { return AnsiCodePage::encode(text); }
+inline QString fromAnsi(QByteArrayView bytes) {
+    return AnsiCodePage::decode(bytes);
+}
+inline QByteArray toAnsi(const QString& text) {
+    return AnsiCodePage::encode(text);
+}
 
 // UTF-16LE: zero-terminated text in a fixed number of 16-bit units (the terminator included
 // in the count); longer text is cut to units - 1 characters.

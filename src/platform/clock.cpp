@@ -8,7 +8,9 @@
 
 namespace lanora::platform {
 
-TDateTime SystemClock::now() const { return toTDateTime(QDateTime::currentDateTime()); }
+TDateTime SystemClock::now() const {
+    return toTDateTime(QDateTime::currentDateTime());
+}
 
 qint64 SystemClock::tickMs() const {
     using namespace std::chrono;

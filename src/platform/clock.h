@@ -13,8 +13,8 @@ using TDateTime = double;
 class Clock {
 public:
     virtual ~Clock() = default;
-    virtual TDateTime now() const = 0;   // wall clock, local time
-    virtual qint64 tickMs() const = 0;   // monotonic milliseconds, arbitrary origin
+    virtual TDateTime now() const = 0; // wall clock, local time
+    virtual qint64 tickMs() const = 0; // monotonic milliseconds, arbitrary origin
 };
 
 class SystemClock final : public Clock {

@@ -61,6 +61,8 @@ QString dateToStr(TDateTime value) {
     return toQDateTime(value).toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-QString timeToStr(TDateTime value) { return formatHhNnSs(value); }
+QString timeToStr(TDateTime value) {
+    return formatHhNnSs(value);
+}
 
 } // namespace lanora::platform

@@ -21,7 +21,9 @@ QString HomeFolder::resolve(const QString& commandLineHome) {
 
 HomeFolder::HomeFolder(QString root) : root_(QDir(root).absolutePath()) {}
 
-bool HomeFolder::ensureExists() const { return ensurePrivateFolder(root_); }
+bool HomeFolder::ensureExists() const {
+    return ensurePrivateFolder(root_);
+}
 
 QString HomeFolder::file(const QString& relative) const {
     return root_ + QLatin1Char('/') + normaliseRelativeName(relative);
@@ -32,7 +34,7 @@ QString normaliseRelativeName(const QString& relative) {
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
     while (name.startsWith(QLatin1Char('/')))
         name.remove(0, 1);
-    static const QStringList folders = {QStringLiteral("Data"), QStringLiteral("Db"),
+    static const QStringList folders = {QStringLiteral("Data"),     QStringLiteral("Db"),
                                         QStringLiteral("Language"), QStringLiteral("bats"),
                                         QStringLiteral("backupdb"), QStringLiteral("plugin")};
     const int slash = name.indexOf(QLatin1Char('/'));

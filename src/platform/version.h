@@ -9,9 +9,17 @@ namespace lanora::platform {
 inline int compareVersions(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseSensitive);
 }
-inline bool versionBelow(const QString& v, const QString& than) { return compareVersions(v, than) < 0; }
-inline bool versionAbove(const QString& v, const QString& than) { return compareVersions(v, than) > 0; }
-inline bool versionAtLeast(const QString& v, const QString& than) { return compareVersions(v, than) >= 0; }
-inline bool versionAtMost(const QString& v, const QString& than) { return compareVersions(v, than) <= 0; }
+inline bool versionBelow(const QString& v, const QString& than) {
+    return compareVersions(v, than) < 0;
+}
+inline bool versionAbove(const QString& v, const QString& than) {
+    return compareVersions(v, than) > 0;
+}
+inline bool versionAtLeast(const QString& v, const QString& than) {
+    return compareVersions(v, than) >= 0;
+}
+inline bool versionAtMost(const QString& v, const QString& than) {
+    return compareVersions(v, than) <= 0;
+}
 
 } // namespace lanora::platform

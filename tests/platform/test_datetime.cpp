@@ -19,7 +19,8 @@ TEST(DateTime, RoundTripKeepsMilliseconds) {
 }
 
 TEST(DateTime, TimeTextsWrapAtADay) {
-    EXPECT_EQ(formatHhNnSs(encodeDate(2026, 1, 1) + encodeTime(8, 5, 9)), QStringLiteral("08:05:09"));
+    EXPECT_EQ(formatHhNnSs(encodeDate(2026, 1, 1) + encodeTime(8, 5, 9)),
+              QStringLiteral("08:05:09"));
     EXPECT_EQ(secondsAsTime(0), QStringLiteral("00:00:00"));
     EXPECT_EQ(secondsAsTime(3 * 3600 + 61), QStringLiteral("03:01:01"));
     EXPECT_EQ(secondsAsTime(25 * 3600), QStringLiteral("01:00:00"));

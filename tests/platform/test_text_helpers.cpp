@@ -10,7 +10,11 @@
 using namespace lanora::platform;
 
 TEST(Version, ComparedAsTextNotNumbers) {
-    struct Case { const char* a; const char* b; int sign; };
+    struct Case {
+        const char* a;
+        const char* b;
+        int sign;
+    };
     const Case cases[] = {
         {"4.0.40", "4.0.37", 1}, {"10.0", "2.1.28 se", -1}, {"3.3", "3.3.09", -1},
         {"1.2", "1.1.15", 1},    {"4.1.16", "4.1.16", 0},   {"2.1.27", "2.1.28 se", -1},
@@ -76,8 +80,10 @@ TEST(Ansi, TurkishCodePage) {
 
 TEST(Paths, OneSpellingPerFolder) {
     const HomeFolder home(QStringLiteral("/srv/lanora"));
-    EXPECT_EQ(home.file(QStringLiteral("Data\\Data.ini")), QStringLiteral("/srv/lanora/Data/Data.ini"));
-    EXPECT_EQ(home.file(QStringLiteral("data\\dbup.ini")), QStringLiteral("/srv/lanora/Data/dbup.ini"));
+    EXPECT_EQ(home.file(QStringLiteral("Data\\Data.ini")),
+              QStringLiteral("/srv/lanora/Data/Data.ini"));
+    EXPECT_EQ(home.file(QStringLiteral("data\\dbup.ini")),
+              QStringLiteral("/srv/lanora/Data/dbup.ini"));
     EXPECT_EQ(home.file(QStringLiteral("DB/x.db")), QStringLiteral("/srv/lanora/Db/x.db"));
     EXPECT_EQ(home.file(QStringLiteral("Error.log")), QStringLiteral("/srv/lanora/Error.log"));
 }
