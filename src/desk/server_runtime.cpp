@@ -50,6 +50,10 @@ bool ServerRuntime::start() {
     if (!registry_->isOpen())
         return fail(QStringLiteral("Cannot open the registry: %1").arg(registry_->lastError()));
 
+    // The language comes first: every text after this point may be shown or logged.
+    localisation_ = std::make_unique<lang::Localisation>(home_, lang::translationTable());
+    localisation_->initialise(*registry_, platform::ServerKey);
+
     settings_ = std::make_unique<settings::SettingsStore>(*registry_, home_, clock_);
     if (!applyAssignments())
         return false;

@@ -3,6 +3,7 @@
 #include "db/database.h"
 #include "desk/journal.h"
 #include "desk/system_log.h"
+#include "lang/localisation.h"
 #include "operators/cashier_store.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
@@ -48,6 +49,7 @@ public:
     const platform::HomeFolder& home() const { return home_; }
     platform::Registry& registry() { return *registry_; }
     settings::SettingsStore& settingsStore() { return *settings_; }
+    lang::Localisation& localisation() { return *localisation_; }
     db::Database& database() { return *database_; }
     server::TVornClass& hub() { return *hub_; }
     server::TcpChannel& tcp() { return *tcp_; }
@@ -77,6 +79,7 @@ private:
     const platform::Clock& clock_;
     platform::HomeFolder home_;
     std::unique_ptr<platform::Registry> registry_;
+    std::unique_ptr<lang::Localisation> localisation_;
     std::unique_ptr<settings::SettingsStore> settings_;
     std::unique_ptr<db::Database> database_;
     std::unique_ptr<sessions::Tariffs> tariffs_;
