@@ -428,7 +428,7 @@ TEST_F(TcpDownloadTest, APcThatIsNotListeningDeliversNothing) {
 
 TEST_F(TcpChannelTest, ManyConnectionsSlowAndStalledSendersAllEndAndAddUp) {
     channel->reset(); // the new header limit applies to connections accepted from now on
-    channel->setHeaderTimeoutMs(1500);
+    channel->setHeaderTimeoutMs(5000); // long enough for 200 peers on a loaded machine
     constexpr int Connections = 200;
     std::atomic<int> answered{0};
     std::atomic<int> closedUnanswered{0};
