@@ -1,6 +1,7 @@
 // A server killed in the middle of the day loses no session: started again on the same home
 // folder it lists every session as unreachable and picks each up when its PC speaks again.
 // Opens sockets: runs only inside scripts/netns-run.
+#include "child_process.h"
 #include "e2e_support.h"
 
 #include "platform/paths.h"
@@ -23,50 +24,7 @@
 namespace lanora::e2e {
 namespace {
 
-constexpr int WaitMs = 15000;
-
-QString program(const char* variable, const char* built) {
-    const QByteArray given = qgetenv(variable);
-    return given.isEmpty() ? QString::fromLocal8Bit(built) : QString::fromLocal8Bit(given);
-}
-
-// A child process that is killed and reaped whatever the test does.
-class Child {
-public:
-    Child(const QString& path, const QStringList& arguments) {
-        process_.setProgram(path);
-        process_.setArguments(arguments);
-        process_.setReadChannel(QProcess::StandardError);
-        process_.start();
-    }
-    ~Child() {
-        if (process_.state() != QProcess::NotRunning) {
-            signal(SIGCONT);
-            process_.kill();
-            process_.waitForFinished(WaitMs);
-        }
-    }
-    QProcess& process() { return process_; }
-    void signal(int number) { ::kill(pid_t(process_.processId()), number); }
-
-    bool waitForError(const QString& text) {
-        const QDeadlineTimer deadline(WaitMs);
-        while (!errors().contains(text)) {
-            if (deadline.hasExpired() || process_.state() == QProcess::NotRunning)
-                return false;
-            process_.waitForReadyRead(100);
-        }
-        return true;
-    }
-    QString errors() {
-        errors_ += QString::fromLocal8Bit(process_.readAllStandardError());
-        return errors_;
-    }
-
-private:
-    QProcess process_;
-    QString errors_;
-};
+constexpr int WaitMs = ProcessWaitMs;
 
 using Clients = QHash<QString, QJsonObject>;
 
@@ -87,14 +45,13 @@ protected:
         for (const QString& setting : networkSettings(serverUdp_, clientUdp_, freeTcpPort()))
             args << QStringLiteral("--set") << setting;
         args << QStringLiteral("--set") << QStringLiteral("HourPrice=6");
-        auto server =
-            std::make_unique<Child>(program("LANORA_SERVER_BIN", LANORA_SERVER_PATH), args);
+        auto server = std::make_unique<Child>(serverProgram(), args);
         return server;
     }
 
     std::unique_ptr<Child> startSimulator(int pcs) {
         return std::make_unique<Child>(
-            program("LANORA_CLIENTSIM_BIN", LANORA_CLIENTSIM_PATH),
+            simulatorProgram(),
             QStringList{QStringLiteral("--count"), QString::number(pcs),
                         QStringLiteral("--first-ip"), firstPcAddress().toString(),
                         QStringLiteral("--server"), QStringLiteral("127.0.0.1:%1").arg(serverUdp_),

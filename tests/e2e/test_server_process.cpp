@@ -1,5 +1,6 @@
 // The real lanora-server and lanora-clientsim programs as separate processes. Opens sockets:
 // runs only inside scripts/netns-run.
+#include "child_process.h"
 #include "e2e_support.h"
 
 #include "clientsim/report.h"
@@ -22,61 +23,7 @@
 namespace lanora::e2e {
 namespace {
 
-constexpr int WaitMs = 20000;
-
-QString program(const char* variable, const char* built) {
-    const QByteArray given = qgetenv(variable);
-    return given.isEmpty() ? QString::fromLocal8Bit(built) : QString::fromLocal8Bit(given);
-}
-
-QString serverProgram() {
-    return program("LANORA_SERVER_BIN", LANORA_SERVER_PATH);
-}
-QString simulatorProgram() {
-    return program("LANORA_CLIENTSIM_BIN", LANORA_CLIENTSIM_PATH);
-}
-
-// A child process that is ended and reaped whatever the test does.
-class Child {
-public:
-    Child(const QString& path, const QStringList& arguments) {
-        process_.setProgram(path);
-        process_.setArguments(arguments);
-        process_.setReadChannel(QProcess::StandardError);
-        process_.start();
-    }
-    ~Child() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished(WaitMs);
-        }
-    }
-    QProcess& process() { return process_; }
-
-    // Reads the error output until it holds `text` or the process ends.
-    bool waitForError(const QString& text) {
-        const QDeadlineTimer deadline(WaitMs);
-        while (!errors().contains(text)) {
-            if (deadline.hasExpired() || process_.state() == QProcess::NotRunning)
-                return false;
-            process_.waitForReadyRead(100);
-        }
-        return true;
-    }
-    QString errors() {
-        errors_ += QString::fromLocal8Bit(process_.readAllStandardError());
-        return errors_;
-    }
-    // SIGTERM, as a service manager stops the server.
-    bool stop() {
-        process_.terminate();
-        return process_.waitForFinished(WaitMs);
-    }
-
-private:
-    QProcess process_;
-    QString errors_;
-};
+constexpr int WaitMs = ProcessWaitMs;
 
 class ServerProcess : public ::testing::Test {
 protected:
