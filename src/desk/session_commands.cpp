@@ -3,6 +3,7 @@
 #include "db/database.h"
 #include "desk/control_commands.h"
 #include "desk/journal.h"
+#include "desk/payment.h"
 #include "desk/server_runtime.h"
 #include "server/vorn_class.h"
 #include "sessions/discounts.h"
@@ -206,6 +207,36 @@ QJsonObject unlimited(ServerRuntime& rt, const ControlRequest& r) {
     return sessionJson(client);
 }
 
+// Settles the session: by default the cashier takes exactly what is due.
+QJsonObject pay(ServerRuntime& rt, const ControlRequest& r) {
+    TVornClient& client = clientNamed(rt.hub(), r.arg(0));
+    require(client, client.CanPay(), QStringLiteral("it has nothing to pay"));
+    const bool reboot = r.flag(key("reboot"));
+    const bool shutdown = r.flag(key("shutdown"));
+    if (reboot && shutdown)
+        throw ControlError(QStringLiteral("--reboot and --shutdown exclude each other"));
+    std::optional<double> collected;
+    if (const auto amount = r.text(key("collect")))
+        collected = r.amount(*amount, key("AMOUNT"));
+    PaymentDesk desk{rt.hub(),
+                     rt.journal(),
+                     rt.systemLog(),
+                     rt.clock(),
+                     rt.settingsStore().server().VatValue,
+                     rt.operatorName()};
+    const AfterPayment after = reboot     ? AfterPayment::Reboot
+                               : shutdown ? AfterPayment::Shutdown
+                                          : AfterPayment::Nothing;
+    const PaymentDue due = settlePayment(desk, client, collected, after);
+    QJsonObject out = sessionJson(client);
+    out.insert(key("cost"), due.cost);
+    out.insert(key("vat"), due.vat);
+    out.insert(key("cafeteria"), due.cafeteria);
+    out.insert(key("total"), due.total());
+    out.insert(key("remainingDebt"), remainingDebt(due, collected.value_or(due.total())));
+    return out;
+}
+
 using Step = QJsonObject (*)(ServerRuntime&, const ControlRequest&);
 
 // The commands that only pass a state check and call one operation.
@@ -249,6 +280,12 @@ void addSessionCommands(ControlCommands& table, ServerRuntime& runtime) {
                  return sessionJson(client);
              }});
     }
+    table.add({key("pay"),
+               key("HOST [--collect AMOUNT] [--reboot|--shutdown]"),
+               1,
+               1,
+               {key("collect"), key("reboot"), key("shutdown")},
+               bind(&pay)});
 }
 
 } // namespace lanora::desk

@@ -1,0 +1,189 @@
+#include "db/database.h"
+#include "desk/journal.h"
+#include "desk/payment.h"
+#include "desk/system_log.h"
+#include "platform/datetime.h"
+#include "platform/money.h"
+#include "server/vorn_class.h"
+#include "sessions/vorn_client.h"
+
+#include "support/manual_clock.h"
+#include "support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+using namespace lanora;
+using namespace lanora::desk;
+using platform::toCurrency;
+
+namespace {
+
+QString s(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+TEST(PaymentDue, VatOnUsageAndCafeteriaRoundedToCents) {
+    struct Case {
+        double price, cafeteria, vatPercent;
+        double cost, vat, total;
+    };
+    const Case cases[] = {
+        {10.00, 0, 18, 10.00, 1.80, 11.80},
+        {10.00, 5.00, 10, 15.00, 1.50, 16.50}, // VAT is due on the cafeteria too
+        {3.33, 0, 18, 3.33, 0.60, 3.93},       // 0.5994 is charged as 0.60
+        {12.345, 0, 0, 12.35, 0, 12.35},       // no VAT set; the cost itself in cents
+        {10.00, 0, -5, 10.00, 0, 10.00},       // a negative percent is no VAT
+    };
+    for (const Case& c : cases) {
+        const PaymentDue due = paymentDue(c.price, c.cafeteria, c.vatPercent);
+        SCOPED_TRACE(testing::Message()
+                     << c.price << " + " << c.cafeteria << " at " << c.vatPercent);
+        EXPECT_EQ(toCurrency(due.cost), toCurrency(c.cost));
+        EXPECT_EQ(toCurrency(due.vat), toCurrency(c.vat));
+        EXPECT_EQ(toCurrency(due.total()), toCurrency(c.total));
+        EXPECT_EQ(toCurrency(due.cafeteria), toCurrency(c.cafeteria));
+    }
+}
+
+TEST(PaymentRecords, UsageRowCarriesVatAndLeavesCafeteriaOut) {
+    struct Case {
+        double price, cafeteria, collected;
+        bool member;
+        double remaining, usageCost, usageCollected;
+        int usageOp;
+    };
+    const Case cases[] = {
+        {10, 0, 11.80, false, 0, 11.80, 11.80, op::Usage},
+        {10, 0, 10.00, false, 1.80, 11.80, 10.00, op::Usage},
+        {10, 0, 10.00, true, 1.80, 11.80, 10.00, op::Member}, // the 1.80 becomes member debt
+        {10, 5, 17.70, false, 0, 12.70, 12.70, op::Usage},    // 15 + 2.70 VAT; 5 is the cafe row's
+        {10, 5, 3.00, true, 14.70, 12.70, -2.00, op::Member}, // the rows still add up to 3.00
+    };
+    TClientRecord session;
+    session.Username = s("joe");
+    session.Hostname = s("PC1");
+    session.IP = s("10.0.0.1");
+    session.StartAt = 46000.5;
+    session.EndAt = 46000.6;
+    session.Used = 144;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.price << " + " << c.cafeteria << " collect "
+                                        << c.collected << (c.member ? " member" : ""));
+        const PaymentDue due = paymentDue(c.price, c.cafeteria, 18);
+        EXPECT_EQ(toCurrency(remainingDebt(due, c.collected)), toCurrency(c.remaining));
+        const PaymentRecords r = paymentRecords(session, due, c.collected, c.member);
+        EXPECT_EQ(r.usage.Desc, s("Usage Cost"));
+        EXPECT_EQ(r.usage.Username, s("joe"));
+        EXPECT_EQ(r.usage.Used, 144);
+        EXPECT_DOUBLE_EQ(r.usage.StartAt, session.StartAt);
+        EXPECT_DOUBLE_EQ(r.usage.EndAt, session.EndAt);
+        EXPECT_EQ(toCurrency(r.usage.Vat), toCurrency(due.vat));
+        EXPECT_EQ(toCurrency(r.usage.Cost), toCurrency(c.usageCost));
+        EXPECT_EQ(toCurrency(r.usage.Collected), toCurrency(c.usageCollected));
+        EXPECT_EQ(toCurrency(r.usage.CafeCost), toCurrency(c.cafeteria));
+        EXPECT_EQ(r.usageOperation, c.usageOp);
+        ASSERT_EQ(r.cafeteria.has_value(), c.cafeteria > 0);
+        if (r.cafeteria) {
+            EXPECT_EQ(r.cafeteria->Desc, s("Cafeteria Cost"));
+            EXPECT_EQ(r.cafeteria->Hostname, s("PC1"));
+            EXPECT_DOUBLE_EQ(r.cafeteria->StartAt, 0);
+            EXPECT_DOUBLE_EQ(r.cafeteria->EndAt, 0);
+            EXPECT_EQ(r.cafeteria->Used, 0);
+            EXPECT_EQ(toCurrency(r.cafeteria->Cost), toCurrency(c.cafeteria));
+            EXPECT_EQ(toCurrency(r.cafeteria->Collected), toCurrency(c.cafeteria));
+            EXPECT_EQ(toCurrency(r.cafeteria->CafeCost), toCurrency(c.cafeteria));
+            // What the two rows collect together is what the cashier took.
+            EXPECT_EQ(toCurrency(r.usage.Collected + r.cafeteria->Collected),
+                      toCurrency(c.collected));
+        }
+    }
+}
+
+// The whole settlement against a real database and a hub that was never started.
+class SettlePaymentTest : public ::testing::Test {
+protected:
+    test::ManualClock clock{platform::encodeDate(2026, 5, 9) + platform::encodeTime(14, 0, 0)};
+    test::TempHome home;
+    db::Database db{db::Database::defaultFile(home.home())};
+    server::TVornClass hub{clock, home.home()};
+    TransactionJournal journal{db, clock, [] { return s("ann"); }};
+    SystemLog log{db, clock, [] { return true; }, [](int) {}};
+    PaymentDesk desk{hub, journal, log, clock, 18, s("ann")};
+    double cafeteria = 0;
+
+    void SetUp() override {
+        db.open();
+        hub.hooks().cafeteriaTotal = [this](const QString& host) {
+            return host == s("PC1") ? cafeteria : 0.0;
+        };
+    }
+
+    sessions::TVornClient& session(net::TAccountType type, const char* user, double price) {
+        sessions::TVornClient* c = hub.VornClients().Add(s("PC1"));
+        c->setIp(s("127.0.0.2"));
+        c->setStatus(0);
+        c->setUser(s(user));
+        c->setAccountType(type);
+        c->setStartTime(clock.now() - platform::encodeTime(1, 0, 0));
+        c->setHourPrice(10);
+        c->setPrice(price);
+        return *c;
+    }
+    QList<QSqlRecord> rows() { return db.rows(s("select * from Transactions order by DID")); }
+};
+
+TEST_F(SettlePaymentTest, MemberShortfallBecomesDebtAndTheSessionIsCleared) {
+    db.exec(s("insert into Customers (DUserName, DDebt) values (:U, :D)"),
+            {{s("U"), s("joe")}, {s("D"), toCurrency(2)}});
+    sessions::TVornClient& client = session(net::atMember, "joe", 10);
+
+    const PaymentDue due = settlePayment(desk, client, 10.0, AfterPayment::Nothing);
+
+    EXPECT_EQ(toCurrency(due.total()), toCurrency(11.80));
+    const auto all = rows();
+    ASSERT_EQ(all.size(), 1);
+    EXPECT_EQ(all[0].value(s("DOP")).toInt(), op::Member);
+    EXPECT_EQ(all[0].value(s("DUserName")).toString(), s("joe"));
+    EXPECT_EQ(all[0].value(s("DCost")).toLongLong(), toCurrency(11.80));
+    EXPECT_EQ(all[0].value(s("DCollected")).toLongLong(), toCurrency(10));
+    EXPECT_EQ(all[0].value(s("DUsedTime")).toInt(), 60);
+    EXPECT_EQ(db.scalar(s("select DDebt from Customers where DUserName = 'joe'"))->toLongLong(),
+              toCurrency(2 + 1.80));
+
+    EXPECT_TRUE(client.PaymentDone());
+    EXPECT_EQ(client.AccountType(), net::atNull);
+    EXPECT_EQ(client.Price(), 0);
+    EXPECT_EQ(client.HourPrice(), 0);
+    EXPECT_TRUE(client.User().isEmpty());
+    const auto logged = db.rows(s("select * from Logging"));
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_EQ(logged[0].value(s("DType")).toString(), s("Payment"));
+    EXPECT_EQ(logged[0].value(s("DDesc")).toString(), s("Payment: PC1 [User: joe]"));
+}
+
+TEST_F(SettlePaymentTest, CafeteriaOrdersGetTheirOwnRowAndTheRebootIsLogged) {
+    cafeteria = 5;
+    sessions::TVornClient& client = session(net::atAnonymous, "Guest", 10);
+
+    settlePayment(desk, client, std::nullopt, AfterPayment::Reboot);
+
+    const auto all = rows();
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_EQ(all[0].value(s("DOP")).toInt(), op::Usage);
+    EXPECT_EQ(all[0].value(s("DDesc")).toString(), s("Usage Cost"));
+    EXPECT_EQ(all[0].value(s("DCost")).toLongLong(), toCurrency(12.70));
+    EXPECT_EQ(all[0].value(s("DCollected")).toLongLong(), toCurrency(12.70));
+    EXPECT_EQ(all[1].value(s("DOP")).toInt(), op::Cafeteria);
+    EXPECT_EQ(all[1].value(s("DDesc")).toString(), s("Cafeteria Cost"));
+    EXPECT_EQ(all[1].value(s("DCost")).toLongLong(), toCurrency(5));
+    EXPECT_EQ(all[1].value(s("DCollected")).toLongLong(), toCurrency(5));
+    EXPECT_EQ(client.Cafeteria(), 0);
+
+    QStringList types;
+    for (const QSqlRecord& r : db.rows(s("select * from Logging order by rowid")))
+        types << r.value(s("DType")).toString() + s("|") + r.value(s("DDesc")).toString();
+    EXPECT_EQ(types,
+              (QStringList{s("Payment|Payment: PC1 [User: Guest]"), s("Reboot|Reboot: ann")}));
+}
+
+} // namespace
