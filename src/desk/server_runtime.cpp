@@ -1,8 +1,11 @@
 #include "desk/server_runtime.h"
 
+#include "db/backup.h"
 #include "db/db_error.h"
 #include "db/upgrade.h"
 #include "net/kel_udp.h"
+
+#include <QFileInfo>
 
 namespace lanora::desk {
 
@@ -111,6 +114,19 @@ bool ServerRuntime::start() {
     return true;
 }
 
+// The backup at shutdown: today's day folder below the backup folder; the path of the file
+// written is kept where the program records its last backup.
+void ServerRuntime::backupDatabase() {
+    const QString dbFolder = QFileInfo(home_.file(platform::files::Database)).path();
+    const db::BackupResult result =
+        db::backupToDayFolder(dbFolder, settings_->view().BackupFile, clock_);
+    if (result.ok())
+        registry_->writeString(platform::RegRoot::LocalMachine, platform::ServerKey,
+                               QStringLiteral("BackupFile"), result.file);
+    else
+        error_ = result.error;
+}
+
 sessions::PricingContext ServerRuntime::pricingContext() const {
     return {sessions::PriceSettings::from(hub_->settings()), *discounts_, *tariffs_, clock_};
 }
@@ -174,6 +190,8 @@ void ServerRuntime::shutdown() {
     settings_->SaveViewSettings();
     tcp_->stopThreads(server::TcpChannel::StopWaitMs);
     hub_->SetActive(false);
+    if (settings_->view().AutoBackup)
+        backupDatabase();
 }
 
 } // namespace lanora::desk

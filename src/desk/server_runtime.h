@@ -74,6 +74,7 @@ private:
     bool applyAssignments();
     void bindSettingsHooks();
     void bindHubHooks();
+    void backupDatabase();
 
     RuntimeOptions options_;
     const platform::Clock& clock_;
