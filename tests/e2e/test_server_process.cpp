@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
@@ -75,12 +76,13 @@ protected:
     }
 
     // The kinds of the system log's entries, oldest first, read as any other program would.
-    QStringList loggedKinds() const {
+    QStringList loggedKinds() const { return loggedKinds(home_.file(platform::files::Database)); }
+    static QStringList loggedKinds(const QString& databaseFile) {
         QStringList kinds;
         {
             QSqlDatabase db =
                 QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("e2e-log"));
-            db.setDatabaseName(home_.file(platform::files::Database));
+            db.setDatabaseName(databaseFile);
             if (db.open()) {
                 QSqlQuery query(QStringLiteral("SELECT DType FROM Logging ORDER BY DDate, DTime"),
                                 db);
@@ -111,6 +113,31 @@ TEST_F(ServerProcess, StopsOnSigtermWithStatusZero) {
     const QStringList kinds = loggedKinds();
     EXPECT_EQ(kinds.count(QStringLiteral("Server Start")), 1) << qPrintable(kinds.join(u','));
     EXPECT_EQ(kinds.count(QStringLiteral("Server Shutdown")), 1) << qPrintable(kinds.join(u','));
+}
+
+TEST_F(ServerProcess, ShutdownBacksUpTheDatabaseAndTheBackupRestoresIntoANewHome) {
+    {
+        Child server(serverProgram(), serverArguments(false));
+        ASSERT_TRUE(server.waitForError(QStringLiteral("running"))) << qPrintable(server.errors());
+        ASSERT_TRUE(server.stop());
+        ASSERT_EQ(server.process().exitCode(), 0) << qPrintable(server.errors());
+    }
+    // One day folder below the backup folder holds the file.
+    QString backup;
+    QDirIterator found(home_.file(QStringLiteral("backupdb")), {QStringLiteral("dbbackup.obk")},
+                       QDir::Files, QDirIterator::Subdirectories);
+    if (found.hasNext())
+        backup = found.next();
+    ASSERT_FALSE(backup.isEmpty());
+
+    test::TempHome restored;
+    Child restore(serverProgram(), {QStringLiteral("--restore-backup"), backup,
+                                    QStringLiteral("--home"), restored.root()});
+    ASSERT_TRUE(restore.process().waitForFinished(WaitMs));
+    EXPECT_EQ(restore.process().exitCode(), 0) << qPrintable(restore.errors());
+    // The backup was taken after the shutdown was logged: the restored journal has both.
+    EXPECT_EQ(loggedKinds(restored.file(platform::files::Database)),
+              QStringList({QStringLiteral("Server Start"), QStringLiteral("Server Shutdown")}));
 }
 
 TEST_F(ServerProcess, BusyUdpPortEndsTheStartWithStatusOne) {
