@@ -3,6 +3,7 @@
 #include "platform/version.h"
 #include "platform/zlib.h"
 #include "server/vorn_class.h"
+#include "sessions/pricing.h"
 
 namespace lanora::server {
 
@@ -213,7 +214,7 @@ void TVornClass::UpdateCost(TVornClient& client) {
     TClientData rec;
     rec.Command = cmOnline;
     try {
-        putOnlineCost(rec.Info.Data, client.Price() + client.Cafeteria());
+        putOnlineCost(rec.Info.Data, sessions::SessionCost(client));
     } catch (const std::exception& e) {
         Q_EMIT onException(&client, QStringLiteral("UpdateCost: MoveData"),
                            QString::fromUtf8(e.what()));

@@ -126,15 +126,6 @@ double SessionCost(const TVornClient& client) {
     return client.Price() + client.Cafeteria();
 }
 
-net::TCafeRecord UpdateCostData(const TVornClient& client) {
-    net::WireWriter w(net::CafeRecordSize);
-    w.put(0, SessionCost(client));
-    const QByteArray bytes = w.take();
-    net::TCafeRecord record{};
-    std::copy_n(bytes.constData(), record.size(), record.begin());
-    return record;
-}
-
 // ---- USB media -------------------------------------------------------------------------
 
 qint64 UsbReportBytes(QByteArrayView data) {

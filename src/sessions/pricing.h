@@ -52,10 +52,9 @@ void RecalcPrice(TVornClient& client, const PricingContext& context);
 void SetRunningHourPrice(TVornClients& clients, double hourPrice); // anonymous, limited
 void SetRunningGamePrice(TVornClients& clients, double gamePrice); // game sessions
 
-// What the PC is told it owes (the price and the unpaid cafeteria amount): the payload of
-// the cmOnline datagram, the amount as a double at its start and zeros after it.
+// What the PC is told it owes in answer to its traffic report: the session price and the
+// unpaid cafeteria amount.
 double SessionCost(const TVornClient& client);
-net::TCafeRecord UpdateCostData(const TVornClient& client);
 
 // Pricing of data copied to USB media.
 struct UsbPricing {

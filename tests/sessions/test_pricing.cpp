@@ -1,4 +1,5 @@
 #include "fake_client_owner.h"
+#include "net/cafe_record.h"
 #include "platform/datetime.h"
 #include "platform/ini_file.h"
 #include "sessions/price_format.h"
@@ -315,7 +316,8 @@ TEST_F(PricingTest, CostSentToThePc) {
     TVornClient& c = session(atAnonymous, 60);
     c.setPrice(2.50);
     c.setCafeteria(1.25);
-    const net::TCafeRecord data = UpdateCostData(c);
+    net::TCafeRecord data{};
+    net::putOnlineCost(data, SessionCost(c));
     double sent = 0;
     std::memcpy(&sent, data.data(), sizeof sent);
     EXPECT_EQ(sent, 3.75); // little-endian, as on the machine the tests run on
