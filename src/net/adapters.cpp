@@ -1,7 +1,7 @@
 #include "net/adapters.h"
 
 #include "net/kel_udp.h"
-#include "platform/ansi.h"
+#include "net/wire.h"
 
 #include <QStringList>
 
@@ -57,18 +57,6 @@ NetInterface& interfaceNamed(QList<NetInterface>& list, const QString& name) {
     added.name = name;
     list.append(added);
     return list.last();
-}
-
-// A short string: length byte, then at most `capacity` characters; the rest stays zero.
-void putShortString(QByteArray& block, int offset, int capacity, const QString& text) {
-    const QByteArray bytes = platform::toAnsi(text).left(capacity);
-    block[offset] = char(bytes.size());
-    block.replace(offset + 1, bytes.size(), bytes);
-}
-
-QString shortString(QByteArrayView block, int offset, int capacity) {
-    const int length = qMin(int(quint8(block[offset])), capacity);
-    return platform::fromAnsi(block.sliced(offset + 1, length));
 }
 
 bool usableLocalIp(const QString& ip) {
@@ -179,19 +167,20 @@ QString GetBroadCastIP(const QString& fallback, const HostNetwork& net) {
 }
 
 QByteArray AdapterEntry::encode() const {
-    QByteArray block(Size, '\0');
-    putShortString(block, MacOffset, MacLength, mac);
-    putShortString(block, DescriptionOffset, DescriptionLength, description);
-    putShortString(block, IpOffset, IpLength, ip);
-    return block;
+    WireWriter w(Size);
+    w.put(MacOffset, ShortString<MacLength>::fromText(mac));
+    w.put(DescriptionOffset, ShortString<DescriptionLength>::fromText(description));
+    w.put(IpOffset, ShortString<IpLength>::fromText(ip));
+    return w.take();
 }
 
 std::optional<AdapterEntry> AdapterEntry::decode(QByteArrayView block) {
     if (block.size() < Size)
         return std::nullopt;
-    return AdapterEntry{.mac = shortString(block, MacOffset, MacLength),
-                        .description = shortString(block, DescriptionOffset, DescriptionLength),
-                        .ip = shortString(block, IpOffset, IpLength)};
+    const WireReader r(block);
+    return AdapterEntry{.mac = r.shortString<MacLength>(MacOffset).text(),
+                        .description = r.shortString<DescriptionLength>(DescriptionOffset).text(),
+                        .ip = r.shortString<IpLength>(IpOffset).text()};
 }
 
 QString IpOfMac(const AdapterList& list, const QString& mac) {
