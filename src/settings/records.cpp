@@ -1,58 +1,8 @@
 #include "settings/records.h"
 
-#include "platform/ansi.h"
-
-#include <QtEndian>
-
-#include <cstring>
+#include "net/wire.h"
 
 namespace lanora::settings {
-
-namespace {
-
-// Writes fields at fixed offsets into a zero-filled record.
-class Writer {
-public:
-    explicit Writer(int size) : bytes_(size, '\0') {}
-
-    void u8(int at, quint8 v) { bytes_[at] = char(v); }
-    void flag(int at, bool v) { u8(at, v ? 1 : 0); }
-    void i32(int at, qint32 v) { qToLittleEndian(v, bytes_.data() + at); }
-    void u32(int at, quint32 v) { qToLittleEndian(v, bytes_.data() + at); }
-    void shortString(int at, const QString& text, int capacity) {
-        const QByteArray ansi = platform::toAnsi(text).left(capacity);
-        bytes_[at] = char(ansi.size());
-        std::memcpy(bytes_.data() + at + 1, ansi.constData(), size_t(ansi.size()));
-    }
-    void raw(int at, const QByteArray& b) {
-        std::memcpy(bytes_.data() + at, b.constData(), size_t(b.size()));
-    }
-    QByteArray take() { return std::move(bytes_); }
-
-private:
-    QByteArray bytes_;
-};
-
-class Reader {
-public:
-    explicit Reader(QByteArrayView bytes) : b_(bytes) {}
-
-    quint8 u8(int at) const { return quint8(b_[at]); }
-    bool flag(int at) const { return u8(at) != 0; }
-    qint32 i32(int at) const { return qFromLittleEndian<qint32>(b_.data() + at); }
-    quint32 u32(int at) const { return qFromLittleEndian<quint32>(b_.data() + at); }
-    // A length byte beyond the field's capacity is cut to the capacity.
-    QString shortString(int at, int capacity) const {
-        const int length = qMin(int(u8(at)), capacity);
-        return platform::fromAnsi(b_.sliced(at + 1, length));
-    }
-    QByteArrayView slice(int at, int size) const { return b_.sliced(at, size); }
-
-private:
-    QByteArrayView b_;
-};
-
-} // namespace
 
 QString TDirs::letters() const {
     QString out;
@@ -75,86 +25,86 @@ bool TDirs::setLetters(const QString& text) {
 }
 
 QByteArray encode(const TFontInfo& r) {
-    Writer w(TFontInfo::Size);
-    w.shortString(0, r.FontName, 75);
-    w.i32(76, r.CharSet);
-    w.i32(80, r.PointSize);
-    w.i32(84, r.Color);
-    w.u8(88, r.Style);
+    net::WireWriter w(TFontInfo::Size);
+    w.put(0, net::ShortString<75>::fromText(r.FontName));
+    w.put<qint32>(76, r.CharSet);
+    w.put<qint32>(80, r.PointSize);
+    w.put<qint32>(84, r.Color);
+    w.put<quint8>(88, r.Style);
     return w.take();
 }
 
 bool decode(QByteArrayView bytes, TFontInfo& r) {
     if (bytes.size() != TFontInfo::Size)
         return false;
-    const Reader in(bytes);
-    r.FontName = in.shortString(0, 75);
-    r.CharSet = in.i32(76);
-    r.PointSize = in.i32(80);
-    r.Color = in.i32(84);
-    r.Style = in.u8(88);
+    const net::WireReader in(bytes);
+    r.FontName = in.shortString<75>(0).text();
+    r.CharSet = in.get<qint32>(76);
+    r.PointSize = in.get<qint32>(80);
+    r.Color = in.get<qint32>(84);
+    r.Style = in.get<quint8>(88);
     return true;
 }
 
 QByteArray encode(const TPrinterRecord& r) {
-    Writer w(TPrinterRecord::Size);
-    w.shortString(0, r.Name, 255);
-    w.i32(256, r.MarginX);
-    w.i32(260, r.MarginY);
-    w.raw(264, encode(r.Font));
+    net::WireWriter w(TPrinterRecord::Size);
+    w.put(0, net::ShortString<255>::fromText(r.Name));
+    w.put<qint32>(256, r.MarginX);
+    w.put<qint32>(260, r.MarginY);
+    w.putBytes(264, encode(r.Font));
     return w.take();
 }
 
 bool decode(QByteArrayView bytes, TPrinterRecord& r) {
     if (bytes.size() != TPrinterRecord::Size)
         return false;
-    const Reader in(bytes);
+    const net::WireReader in(bytes);
     TPrinterRecord out;
-    out.Name = in.shortString(0, 255);
-    out.MarginX = in.i32(256);
-    out.MarginY = in.i32(260);
+    out.Name = in.shortString<255>(0).text();
+    out.MarginX = in.get<qint32>(256);
+    out.MarginY = in.get<qint32>(260);
     decode(in.slice(264, TFontInfo::Size), out.Font);
     r = out;
     return true;
 }
 
 QByteArray encode(const TFilterData& r) {
-    Writer w(TFilterData::Size);
-    w.u32(0, r.DataSize);
-    w.flag(4, r.Active);
-    w.flag(5, r.ShowReason);
-    w.flag(6, r.ShowReason2);
-    w.flag(7, r.ShowReason3);
-    w.shortString(8, r.Reason, 255);
-    w.shortString(264, r.Reason2, 255);
-    w.shortString(520, r.Reason3, 255);
-    w.flag(776, r.BWEnabled);
-    w.i32(777, r.BWidth);
+    net::WireWriter w(TFilterData::Size);
+    w.put<quint32>(0, r.DataSize);
+    w.put<bool>(4, r.Active);
+    w.put<bool>(5, r.ShowReason);
+    w.put<bool>(6, r.ShowReason2);
+    w.put<bool>(7, r.ShowReason3);
+    w.put(8, net::ShortString<255>::fromText(r.Reason));
+    w.put(264, net::ShortString<255>::fromText(r.Reason2));
+    w.put(520, net::ShortString<255>::fromText(r.Reason3));
+    w.put<bool>(776, r.BWEnabled);
+    w.put<qint32>(777, r.BWidth);
     return w.take();
 }
 
 bool decode(QByteArrayView bytes, TFilterData& r) {
     if (bytes.size() != TFilterData::Size)
         return false;
-    const Reader in(bytes);
-    r.DataSize = in.u32(0);
-    r.Active = in.flag(4);
-    r.ShowReason = in.flag(5);
-    r.ShowReason2 = in.flag(6);
-    r.ShowReason3 = in.flag(7);
-    r.Reason = in.shortString(8, 255);
-    r.Reason2 = in.shortString(264, 255);
-    r.Reason3 = in.shortString(520, 255);
-    r.BWEnabled = in.flag(776);
-    r.BWidth = in.i32(777);
+    const net::WireReader in(bytes);
+    r.DataSize = in.get<quint32>(0);
+    r.Active = in.get<bool>(4);
+    r.ShowReason = in.get<bool>(5);
+    r.ShowReason2 = in.get<bool>(6);
+    r.ShowReason3 = in.get<bool>(7);
+    r.Reason = in.shortString<255>(8).text();
+    r.Reason2 = in.shortString<255>(264).text();
+    r.Reason3 = in.shortString<255>(520).text();
+    r.BWEnabled = in.get<bool>(776);
+    r.BWidth = in.get<qint32>(777);
     return true;
 }
 
 QByteArray encode(const TDirs& r) {
-    Writer w(TDirs::Size);
+    net::WireWriter w(TDirs::Size);
     for (int i = 0; i < TDirs::Size; ++i)
         if (r.selected[size_t(i)])
-            w.u8(i, quint8('C' + i));
+            w.put<quint8>(i, quint8('C' + i));
     return w.take();
 }
 
@@ -167,54 +117,54 @@ bool decode(QByteArrayView bytes, TDirs& r) {
 }
 
 QByteArray encode(const TDownloadInfo& r) {
-    Writer w(TDownloadInfo::Size);
-    w.shortString(0, r.sFile, 255);
-    w.shortString(256, r.sUrl, 255);
-    w.shortString(512, r.sSum, 255);
-    w.shortString(768, r.sVersion, 255);
-    w.u32(1024, r.sSize);
-    w.flag(1028, r.Server);
-    w.flag(1029, r.Succ);
+    net::WireWriter w(TDownloadInfo::Size);
+    w.put(0, net::ShortString<255>::fromText(r.sFile));
+    w.put(256, net::ShortString<255>::fromText(r.sUrl));
+    w.put(512, net::ShortString<255>::fromText(r.sSum));
+    w.put(768, net::ShortString<255>::fromText(r.sVersion));
+    w.put<quint32>(1024, r.sSize);
+    w.put<bool>(1028, r.Server);
+    w.put<bool>(1029, r.Succ);
     return w.take();
 }
 
 bool decode(QByteArrayView bytes, TDownloadInfo& r) {
     if (bytes.size() != TDownloadInfo::Size)
         return false;
-    const Reader in(bytes);
-    r.sFile = in.shortString(0, 255);
-    r.sUrl = in.shortString(256, 255);
-    r.sSum = in.shortString(512, 255);
-    r.sVersion = in.shortString(768, 255);
-    r.sSize = in.u32(1024);
-    r.Server = in.flag(1028);
-    r.Succ = in.flag(1029);
+    const net::WireReader in(bytes);
+    r.sFile = in.shortString<255>(0).text();
+    r.sUrl = in.shortString<255>(256).text();
+    r.sSum = in.shortString<255>(512).text();
+    r.sVersion = in.shortString<255>(768).text();
+    r.sSize = in.get<quint32>(1024);
+    r.Server = in.get<bool>(1028);
+    r.Succ = in.get<bool>(1029);
     return true;
 }
 
 QByteArray encode(const DialogFont& r) {
-    Writer w(DialogFont::Size);
-    w.u8(0, r.CharSet);
-    w.i32(1, r.Color);
-    w.i32(5, r.Height);
-    w.shortString(9, r.Name, 255);
-    w.u8(265, r.Pitch);
-    w.i32(266, r.PointSize);
-    w.u8(270, r.Style);
+    net::WireWriter w(DialogFont::Size);
+    w.put<quint8>(0, r.CharSet);
+    w.put<qint32>(1, r.Color);
+    w.put<qint32>(5, r.Height);
+    w.put(9, net::ShortString<255>::fromText(r.Name));
+    w.put<quint8>(265, r.Pitch);
+    w.put<qint32>(266, r.PointSize);
+    w.put<quint8>(270, r.Style);
     return w.take();
 }
 
 bool decode(QByteArrayView bytes, DialogFont& r) {
     if (bytes.size() != DialogFont::Size)
         return false;
-    const Reader in(bytes);
-    r.CharSet = in.u8(0);
-    r.Color = in.i32(1);
-    r.Height = in.i32(5);
-    r.Name = in.shortString(9, 255);
-    r.Pitch = in.u8(265);
-    r.PointSize = in.i32(266);
-    r.Style = in.u8(270);
+    const net::WireReader in(bytes);
+    r.CharSet = in.get<quint8>(0);
+    r.Color = in.get<qint32>(1);
+    r.Height = in.get<qint32>(5);
+    r.Name = in.shortString<255>(9).text();
+    r.Pitch = in.get<quint8>(265);
+    r.PointSize = in.get<qint32>(266);
+    r.Style = in.get<quint8>(270);
     return true;
 }
 
