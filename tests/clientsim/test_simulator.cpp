@@ -1,5 +1,6 @@
 // Opens sockets: run only inside scripts/netns-run.
 #include "clientsim/client_simulator.h"
+#include "clientsim/sim_commands.h"
 
 #include "net/cafe_record.h"
 #include "net/payloads.h"
@@ -317,6 +318,44 @@ TEST_F(SimulatorTest, ScriptedRequestsReachTheServer) {
     EXPECT_EQ(server().heard(cmLogoutRequest).size(), 1);
     EXPECT_EQ(server().heard(cmClose).size(), 1);
     EXPECT_TRUE(pc.isSilent());
+}
+
+TEST_F(SimulatorTest, CommandLinesActAtTheNamedPcOrChangeNothing) {
+    auto sim = startSim(quiet(2));
+    const struct {
+        const char* line;
+        const char* answer;
+    } refused[] = {{"", "error: empty line"},
+                   {"dance 1", "error: unknown command dance"},
+                   {"login 1 onlyname", "error: wrong number of words for login"},
+                   {"login 3 a b", "error: no PC number 3"},
+                   {"login 0 a b", "error: no PC number 0"},
+                   {"call 1 -5", "error: MINUTES must be a whole number"},
+                   {"traffic 1 x 2", "error: RECV and SENT must be whole numbers"}};
+    for (const auto& c : refused)
+        EXPECT_EQ(runSimCommand(*sim, QString::fromUtf8(c.line)), QString::fromUtf8(c.answer))
+            << c.line;
+    EXPECT_TRUE(server().heard().isEmpty());
+
+    const QString ok = QStringLiteral("ok");
+    EXPECT_EQ(runSimCommand(*sim, QStringLiteral("login 2 member7 pw")), ok);
+    EXPECT_EQ(runSimCommand(*sim, QStringLiteral("call 1 30")), ok);
+    EXPECT_EQ(runSimCommand(*sim, QStringLiteral("traffic 1 5000 700")), ok);
+    ASSERT_TRUE(sim->waitUntil([&] { return server().heard().size() >= 2; }));
+    const auto login = server().heard(cmLoginRequest);
+    ASSERT_EQ(login.size(), 1);
+    EXPECT_EQ(login[0].from, sim->pc(1).address());
+    EXPECT_EQ(login[0].record.Info.User.text(), QStringLiteral("member7"));
+    ASSERT_EQ(server().heard(cmRequestForLogin).size(), 1);
+    EXPECT_EQ(server().heard(cmRequestForLogin)[0].record.Info.ResInt1, 30);
+    EXPECT_EQ(sim->pc(0).bytesReceived(), 5000u);
+
+    EXPECT_EQ(runSimCommand(*sim, QStringLiteral("off 1")), ok);
+    EXPECT_TRUE(sim->pc(0).isSilent());
+    EXPECT_TRUE(
+        runSimCommand(*sim, QStringLiteral("logout 1")).startsWith(QStringLiteral("error:")));
+    EXPECT_EQ(runSimCommand(*sim, QStringLiteral("on 1")), ok);
+    EXPECT_FALSE(sim->pc(0).isSilent());
 }
 
 TEST_F(SimulatorTest, PeriodicReportsArriveWithGrowingTraffic) {

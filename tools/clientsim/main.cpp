@@ -2,6 +2,7 @@
 // It opens sockets: run it only inside scripts/netns-run.
 
 #include "clientsim/client_simulator.h"
+#include "clientsim/sim_commands.h"
 #include "clientsim/udp_endpoint.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <optional>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -51,6 +53,41 @@ QString statsLine(const ClientSimulator& sim, const SimStats& before) {
         .arg(now.received - before.received);
 }
 
+// Lines typed on standard input become customer actions at the PCs; each gets its answer.
+class StdinCommands {
+public:
+    StdinCommands(ClientSimulator& sim, QTextStream& out)
+        : sim_(sim), out_(out), notifier_(STDIN_FILENO, QSocketNotifier::Read) {
+        QObject::connect(&notifier_, &QSocketNotifier::activated, [this] { readSome(); });
+    }
+
+private:
+    void readSome() {
+        char chunk[4096];
+        const ssize_t n = read(STDIN_FILENO, chunk, sizeof chunk);
+        if (n <= 0) { // end of input: the PCs go on as they are
+            notifier_.setEnabled(false);
+            return;
+        }
+        pending_.append(chunk, n);
+        qsizetype end;
+        while ((end = pending_.indexOf('\n')) >= 0) {
+            const QString line = QString::fromUtf8(pending_.left(end)).trimmed();
+            pending_.remove(0, end + 1);
+            if (!line.isEmpty())
+                out_ << runSimCommand(sim_, line) << Qt::endl;
+        }
+        if (pending_.size() > MaxLine) // no sane command is this long
+            pending_.clear();
+    }
+
+    static constexpr qsizetype MaxLine = 4096;
+    ClientSimulator& sim_;
+    QTextStream& out_;
+    QSocketNotifier notifier_;
+    QByteArray pending_;
+};
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -89,6 +126,10 @@ int main(int argc, char* argv[]) {
     QObject::connect(&stopNotifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
     if (commandLine->durationSeconds > 0)
         QTimer::singleShot(commandLine->durationSeconds * 1000, &app, &QCoreApplication::quit);
+
+    std::optional<StdinCommands> commands;
+    if (commandLine->commands)
+        commands.emplace(sim, out);
 
     SimStats before;
     QTimer statsTimer;

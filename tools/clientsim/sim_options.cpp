@@ -115,6 +115,7 @@ std::optional<CommandLine> parseCommandLine(const QStringList& arguments, QStrin
     for (const QString& name : valued)
         p.addOption(value(name));
     p.addOption(QCommandLineOption(QStringLiteral("stats")));
+    p.addOption(QCommandLineOption(QStringLiteral("commands")));
     p.addOption(QCommandLineOption(QStringLiteral("compress")));
     if (!p.parse(QStringList{QStringLiteral("lanora-clientsim")} + arguments))
         return fail(p.errorText());
@@ -175,6 +176,7 @@ std::optional<CommandLine> parseCommandLine(const QStringList& arguments, QStrin
         o.key = p.value(QStringLiteral("key"));
     o.compress = p.isSet(QStringLiteral("compress"));
     c.stats = p.isSet(QStringLiteral("stats"));
+    c.commands = p.isSet(QStringLiteral("commands"));
 
     const QString why = validate(o);
     if (!why.isEmpty())
@@ -203,8 +205,16 @@ QString usage() {
         "         [--client-port 711] [--group 230.4.4.46] [--key K] [--ping-interval MS]\n"
         "         [--online-interval MS] [--reply-spread MS] [--seed N] [--compress]\n"
         "         [--silent i,j] [--running i,j] [--paused i] [--duration SECONDS] [--stats]\n"
+        "         [--commands]\n"
         "Simulates N client PCs on loopback addresses. PC numbers count from 1.\n"
-        "Run it only inside scripts/netns-run: addresses outside 127.x.x.x are refused.\n");
+        "Run it only inside scripts/netns-run: addresses outside 127.x.x.x are refused.\n"
+        "With --commands, each line on standard input makes a PC act as its customer would:\n"
+        "  login N USER PASSWORD   an account typed on the lock screen\n"
+        "  call N [MINUTES]        the button that calls the operator\n"
+        "  logout N                the customer ends the session\n"
+        "  traffic N RECV SENT     set the traffic counters the PC reports\n"
+        "  off N | on N            switch the PC off or back on\n"
+        "Each line is answered on standard output with \"ok\" or \"error: REASON\".\n");
 }
 
 } // namespace lanora::clientsim

@@ -56,6 +56,7 @@ struct CommandLine {
     QList<int> paused;       // ... that start with a paused session
     int durationSeconds = 0; // 0: until SIGINT or SIGTERM
     bool stats = false;
+    bool commands = false; // read PC actions from standard input, one per line
 };
 
 // Parses the arguments (without the program name); nothing, with the reason in *error, when

@@ -1,0 +1,85 @@
+#include "clientsim/sim_commands.h"
+
+#include "clientsim/client_simulator.h"
+#include "clientsim/simulated_pc.h"
+
+#include <QStringList>
+
+#include <limits>
+#include <optional>
+
+namespace lanora::clientsim {
+
+namespace {
+
+QString failure(const QString& why) {
+    return QStringLiteral("error: ") + why;
+}
+
+std::optional<quint32> number(const QString& text) {
+    bool ok = false;
+    const qulonglong n = text.toULongLong(&ok);
+    if (!ok || n > std::numeric_limits<quint32>::max())
+        return std::nullopt;
+    return quint32(n);
+}
+
+QString sent(bool ok) {
+    return ok ? QStringLiteral("ok") : failure(QStringLiteral("the PC is off or could not send"));
+}
+
+} // namespace
+
+QString runSimCommand(ClientSimulator& sim, const QString& line) {
+    const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return failure(QStringLiteral("empty line"));
+    const QString& verb = words.first();
+    struct Shape {
+        const char* verb;
+        int minWords;
+        int maxWords;
+    };
+    static constexpr Shape shapes[] = {{"login", 4, 4},   {"call", 2, 3}, {"logout", 2, 2},
+                                       {"traffic", 4, 4}, {"off", 2, 2},  {"on", 2, 2}};
+    const Shape* shape = nullptr;
+    for (const Shape& s : shapes)
+        if (verb == QLatin1String(s.verb))
+            shape = &s;
+    if (!shape)
+        return failure(QStringLiteral("unknown command %1").arg(verb));
+    if (words.size() < shape->minWords || words.size() > shape->maxWords)
+        return failure(QStringLiteral("wrong number of words for %1").arg(verb));
+
+    const auto pcNumber = number(words.at(1));
+    if (!pcNumber || *pcNumber < 1 || int(*pcNumber) > sim.count())
+        return failure(QStringLiteral("no PC number %1").arg(words.at(1)));
+    SimulatedPc& pc = sim.pc(int(*pcNumber) - 1);
+
+    if (verb == QLatin1String("login"))
+        return sent(pc.sendLoginRequest(words.at(2), words.at(3)));
+    if (verb == QLatin1String("logout"))
+        return sent(pc.sendLogoutRequest());
+    if (verb == QLatin1String("off")) {
+        pc.goSilent();
+        return QStringLiteral("ok");
+    }
+    if (verb == QLatin1String("on")) {
+        pc.comeBack();
+        return QStringLiteral("ok");
+    }
+    if (verb == QLatin1String("call")) {
+        const auto minutes = words.size() == 3 ? number(words.at(2)) : quint32(0);
+        if (!minutes || *minutes > quint32(std::numeric_limits<qint32>::max()))
+            return failure(QStringLiteral("MINUTES must be a whole number"));
+        return sent(pc.sendRequestForLogin(qint32(*minutes)));
+    }
+    const auto received = number(words.at(2));
+    const auto sentBytes = number(words.at(3));
+    if (!received || !sentBytes)
+        return failure(QStringLiteral("RECV and SENT must be whole numbers"));
+    pc.setTraffic(*received, *sentBytes);
+    return QStringLiteral("ok");
+}
+
+} // namespace lanora::clientsim
