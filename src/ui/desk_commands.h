@@ -1,0 +1,91 @@
+#pragma once
+
+#include "ui/client_commands.h"
+
+#include <QDialog>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace lanora::desk {
+class ServerRuntime;
+}
+namespace lanora::sessions {
+class TVornClient;
+struct CustomTariff;
+} // namespace lanora::sessions
+
+namespace lanora::ui {
+
+class MainWindow;
+class LoginRequests;
+
+// How the commands reach the operator. Each part can be replaced, so that tests answer the
+// questions and fill the dialogs without a person.
+struct DeskPrompt {
+    std::function<bool(const QString& question)> ask; // yes or no, titled "Confirm"
+    std::function<void(const QString& text)> error;   // titled "Error"
+    std::function<void(const QString& text)> inform;  // an information box
+    std::function<bool(QDialog& dialog)> exec;        // runs a dialog modally; true on OK
+};
+
+// The front desk's session commands behind the client menu, the tool bar, the side panel's
+// quick-time buttons and a double-click: each asks what the operator must confirm, shows the
+// dialog that collects time or money, then runs the desk's operation on the selected PCs.
+// It also takes the payment a PC's session ends with and the operator calls from the PCs.
+class DeskCommands final : public QObject, public ClientCommands {
+    Q_OBJECT
+public:
+    DeskCommands(desk::ServerRuntime& runtime, MainWindow& window);
+    ~DeskCommands() override;
+
+    void setPrompt(DeskPrompt prompt);
+    DeskPrompt& prompt() { return prompt_; }
+
+    void run(desk::ClientAction action, const QList<sessions::TVornClient*>& clients) override;
+
+    // The quick prepaid menus under "Prepaid" (type 2) and "Play and Pay" (type 8): 0 shows
+    // the dialog, other minutes log the selected PCs in at once.
+    void quickPrepaid(int accountType, int minutes);
+    // "Custom Login" → "Play and Pay" or "Prepaid" → a tariff, on the selected PC.
+    void customLogin(const sessions::CustomTariff& tariff, bool prepaid);
+    // A side-panel button: more time for a running PC, a limited login for a free one.
+    void QuickTime(sessions::TVornClient& client, int minutes);
+    // The payment dialog for a session whose price is final, and what it settles.
+    void paymentFlow(sessions::TVornClient& client);
+    // A PC calls the operator; minutes > 0 asks for that much limited time.
+    void requestForLogin(sessions::TVornClient* client, int minutes);
+    LoginRequests& loginRequests() { return *requests_; }
+
+private:
+    QList<sessions::TVornClient*> targets(const QList<sessions::TVornClient*>& clients) const;
+    bool confirm(const QString& question) const;
+    bool exec(QDialog& dialog) const { return prompt_.exec(dialog); }
+    QWidget* parentWidget() const;
+    void answerCall(const QString& host, int minutes);
+
+    void login(const QList<sessions::TVornClient*>& clients, int accountType);
+    void prepaidLogin(const QList<sessions::TVornClient*>& clients, int accountType,
+                      bool showDialog, int minutes);
+    void addSessionTime(sessions::TVornClient& client, int type, bool showDialog, int minutes);
+    void logout(const QList<sessions::TVornClient*>& clients);
+    void payment(sessions::TVornClient& client);
+    void continueSession(sessions::TVornClient& client);
+    void convertToUnlimited(sessions::TVornClient& client);
+    void changeStartTime(sessions::TVornClient& client);
+    void changePC(sessions::TVornClient& client);
+    void switchClients(const QList<sessions::TVornClient*>& clients);
+    void transferPayment(sessions::TVornClient& client);
+    void cancelPayment(sessions::TVornClient& client);
+    void removeFromList(sessions::TVornClient& client);
+
+    desk::ServerRuntime& runtime_;
+    MainWindow& window_;
+    DeskPrompt prompt_;
+    std::unique_ptr<LoginRequests> requests_;
+    QList<sessions::TVornClient*> selected_; // the PCs of the command being run
+};
+
+} // namespace lanora::ui

@@ -1,0 +1,97 @@
+#include "ui/login_request_window.h"
+
+#include "lang/translation_table.h"
+#include "ui/pc_icons.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace lanora::ui {
+
+namespace {
+
+QString tx(const char* text) {
+    return lang::Translate(QLatin1String(text));
+}
+
+constexpr int IconRelogin = 6; // a held session the PC can take up again
+constexpr int IconOwing = 11;  // the last session is not paid yet
+
+} // namespace
+
+CallAnswer callAnswer(int icon, int minutes) {
+    if (icon == IconRelogin)
+        return CallAnswer::Relogin;
+    return minutes > 0 ? CallAnswer::TimedLogin : CallAnswer::OpenLogin;
+}
+
+LoginRequestWindow::LoginRequestWindow(const QString& host, const QString& ip, int icon,
+                                       int minutes, PcIcons& icons)
+    : QWidget(nullptr, Qt::Window), host_(host), minutes_(minutes), panel_(new QLabel(this)),
+      time_(new QLabel(this)), button_(new QPushButton(this)) {
+    setObjectName(QStringLiteral("_loginRequest"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(host);
+
+    auto* header = new QLabel(tx("Login Request"), this);
+    QFont big = header->font();
+    big.setBold(true);
+    big.setPointSizeF(big.pointSizeF() * 1.4);
+    header->setFont(big);
+    panel_->setText(minutes > 0 ? tx("Play and Pay") : tx("Login"));
+    panel_->setAlignment(Qt::AlignCenter);
+    time_->setText(minutes > 0 ? QStringLiteral(":   %1").arg(minutes) : QStringLiteral(":   N/A"));
+    auto* picture = new QLabel(this);
+    picture->setPixmap(icons.pixmap(RequestIcon, PcIcons::LargeSize));
+
+    button_->setText(icon == IconRelogin ? tx("Relogin") : tx("Login"));
+    button_->setEnabled(icon != IconOwing);
+    button_->setDefault(true);
+
+    auto* fields = new QFormLayout;
+    fields->addRow(tx("Time"), time_);
+    fields->addRow(tx("Host"), new QLabel(QStringLiteral(":   ") + host, this));
+    fields->addRow(tx("IP"), new QLabel(QStringLiteral(":   ") + ip, this));
+    auto* body = new QHBoxLayout;
+    body->addWidget(picture);
+    body->addLayout(fields, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(header);
+    layout->addWidget(panel_);
+    layout->addLayout(body);
+    layout->addWidget(button_);
+
+    connect(button_, &QPushButton::clicked, this, [this] {
+        Q_EMIT pressed(host_, minutes_);
+        close();
+    });
+}
+
+LoginRequests::LoginRequests(std::function<void(const QString&, int)> answer)
+    : answer_(std::move(answer)), icons_(std::make_unique<PcIcons>()) {}
+
+LoginRequests::~LoginRequests() {
+    // Calls still on the screen go with the desk that answers them.
+    for (const QPointer<LoginRequestWindow>& w : std::as_const(open_))
+        delete w.data();
+}
+
+LoginRequestWindow* LoginRequests::window(const QString& host) const {
+    return open_.value(host).data();
+}
+
+LoginRequestWindow* LoginRequests::open(const QString& host, const QString& ip, int icon,
+                                        int minutes, const QPoint& at) {
+    if (window(host))
+        return nullptr;
+    auto* w = new LoginRequestWindow(host, ip, icon, minutes, *icons_);
+    connect(w, &LoginRequestWindow::pressed, this,
+            [this](const QString& h, int m) { answer_(h, m); });
+    open_.insert(host, w);
+    w->move(at);
+    w->show();
+    return w;
+}
+
+} // namespace lanora::ui

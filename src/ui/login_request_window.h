@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QHash>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QWidget>
+
+#include <functional>
+
+namespace lanora::ui {
+
+class PcIcons;
+
+// What pressing the button of an operator call does for a free PC.
+enum class CallAnswer { Relogin, TimedLogin, OpenLogin };
+CallAnswer callAnswer(int icon, int minutes);
+
+// The window a PC's call for the operator opens: which PC, how much time it asks for, and
+// one button that starts the session. Its own top-level window, so that it stays on the
+// screen while the main window is hidden in the tray; it frees itself when closed.
+class LoginRequestWindow : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int RequestIcon = 7; // login pending
+
+    LoginRequestWindow(const QString& host, const QString& ip, int icon, int minutes,
+                       PcIcons& icons);
+
+    const QString& host() const { return host_; }
+    int minutes() const { return minutes_; }
+    QPushButton& button() { return *button_; }
+    QString timeText() const { return time_->text(); }
+    QString panelText() const { return panel_->text(); }
+
+Q_SIGNALS:
+    void pressed(const QString& host, int minutes);
+
+private:
+    QString host_;
+    int minutes_;
+    QLabel* panel_;
+    QLabel* time_;
+    QPushButton* button_;
+};
+
+// The open operator calls, at most one per PC.
+class LoginRequests : public QObject {
+    Q_OBJECT
+public:
+    // answer runs when a window's button is pressed, before the window closes.
+    explicit LoginRequests(std::function<void(const QString& host, int minutes)> answer);
+    ~LoginRequests() override;
+
+    // Opens the call of that PC at the given place; nothing when one is open already.
+    LoginRequestWindow* open(const QString& host, const QString& ip, int icon, int minutes,
+                             const QPoint& at);
+    LoginRequestWindow* window(const QString& host) const;
+
+private:
+    std::function<void(const QString&, int)> answer_;
+    std::unique_ptr<PcIcons> icons_;
+    QHash<QString, QPointer<LoginRequestWindow>> open_;
+};
+
+} // namespace lanora::ui
