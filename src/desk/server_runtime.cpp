@@ -100,6 +100,7 @@ bool ServerRuntime::start() {
     hub_->setClientStyle(settings_->view().ClientTheme);
     bindHubHooks();
     bindSettingsHooks();
+    bindClientEvents();
     try {
         hub_->SetActive(true);
     } catch (const net::UdpError& e) {
@@ -156,6 +157,14 @@ void ServerRuntime::bindHubHooks() {
             client.ResetSession(true);
         sessionStore_->CopyReg(client);
     };
+}
+
+// The events are connected before the hub starts, so the first datagram already finds them.
+void ServerRuntime::bindClientEvents() {
+    events_ = std::make_unique<ClientEvents>(
+        ClientEventsContext{*hub_, *database_, *journal_, *log_, *registry_, *sessionStore_,
+                            *tariffs_, *settings_, home_, clock_, [this] { return operator_; }});
+    events_->connect();
 }
 
 // A setting changed through the store reaches the hub at once; the hub keeps its own copy

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/database.h"
+#include "desk/client_events.h"
 #include "desk/journal.h"
 #include "desk/system_log.h"
 #include "lang/localisation.h"
@@ -59,6 +60,8 @@ public:
     operators::CashierStore& cashiers() { return *cashiers_; }
     TransactionJournal& journal() { return *journal_; }
     SystemLog& systemLog() { return *log_; }
+    // The front desk's handlers of what the PCs start themselves; there once the hub is.
+    ClientEvents& clientEvents() { return *events_; }
     // The operator the server works for: every journal row and log entry carries the name.
     const QString& operatorName() const { return operator_; }
     void setOperatorName(const QString& name) { operator_ = name; }
@@ -74,6 +77,7 @@ private:
     bool applyAssignments();
     void bindSettingsHooks();
     void bindHubHooks();
+    void bindClientEvents();
     void backupDatabase();
 
     RuntimeOptions options_;
@@ -91,6 +95,7 @@ private:
     std::unique_ptr<sessions::SessionStore> sessionStore_;
     std::unique_ptr<server::TVornClass> hub_;
     std::unique_ptr<server::TcpChannel> tcp_; // after the hub: it goes first
+    std::unique_ptr<ClientEvents> events_;    // after the hub: it listens to the hub
     QString operator_;
     QTimer pingTimer_;
     QString error_;

@@ -1,0 +1,453 @@
+#include "desk/client_events.h"
+
+#include "db/database.h"
+#include "db/db_error.h"
+#include "desk/journal.h"
+#include "desk/members.h"
+#include "desk/system_log.h"
+#include "lang/translation_table.h"
+#include "net/cafe_record.h"
+#include "platform/datetime.h"
+#include "platform/registry.h"
+#include "platform/version.h"
+#include "server/vorn_class.h"
+#include "sessions/session_store.h"
+#include "sessions/tariffs.h"
+#include "sessions/vorn_client.h"
+#include "settings/settings_store.h"
+
+#include <QFileInfo>
+#include <QSqlRecord>
+
+#include <cmath>
+
+namespace lanora::desk {
+
+using net::TAccountType;
+using sessions::TVornClient;
+
+namespace {
+
+QString tx(const char* text) {
+    return lang::Translate(QLatin1String(text));
+}
+
+constexpr int stRunning = 0;
+constexpr int stFree = 1;
+constexpr int stLoginPending = 7;
+
+double memberHourPrice(int priceType, double serverPrice, double memberPrice) {
+    switch (priceType) {
+    case net::poStandard:
+        return serverPrice;
+    case net::poMember:
+        return memberPrice;
+    default: // charge free and custom tariffs price nothing by the hour
+        return 0;
+    }
+}
+
+} // namespace
+
+ClientEvents::ClientEvents(ClientEventsContext context, ClientEventsHooks hooks, QObject* parent)
+    : QObject(parent), ctx_(std::move(context)), hooks_(std::move(hooks)) {}
+
+void ClientEvents::connect() {
+    using server::TVornClass;
+    TVornClass* hub = &ctx_.hub;
+    QObject::connect(hub, &TVornClass::onLoginRequest, this, &ClientEvents::OnLoginRequest);
+    QObject::connect(hub, &TVornClass::onRequestforLogin, this, &ClientEvents::OnRequestforLogin);
+    QObject::connect(hub, &TVornClass::onLogin, this, &ClientEvents::OnLogin);
+    QObject::connect(hub, &TVornClass::onLogout, this, &ClientEvents::OnLogout);
+    QObject::connect(hub, &TVornClass::onLogoutRequest, this, &ClientEvents::OnLogoutRequest);
+    QObject::connect(hub, &TVornClass::onClientAdd, this, &ClientEvents::OnClientAdd);
+    QObject::connect(hub, &TVornClass::onUpdateDb, this, &ClientEvents::OnUpdateDb);
+    QObject::connect(hub, &TVornClass::onAddTime, this, &ClientEvents::OnAddTime);
+    QObject::connect(hub, &TVornClass::onPause, this, &ClientEvents::OnPause);
+    QObject::connect(hub, &TVornClass::onResume, this, &ClientEvents::OnResume);
+    QObject::connect(hub, &TVornClass::onChangePass, this, &ClientEvents::OnChangePass);
+}
+
+bool ClientEvents::caseSensitive() const {
+    return ctx_.hub.settings().CaseSensitive;
+}
+
+bool ClientEvents::isMemberSession(const TVornClient& client) const {
+    return client.AccountType() == net::atMember && !client.User().trimmed().isEmpty();
+}
+
+void ClientEvents::log(const QString& type, const QString& desc) {
+    ctx_.log.Logyaz(type, desc);
+}
+
+QString ClientEvents::userPart(const TVornClient& client) const {
+    return QStringLiteral("%1: %2").arg(tx("User"), client.User());
+}
+
+// ---- account login ------------------------------------------------------------------------
+
+void ClientEvents::OnLoginRequest(TVornClient* client, const net::TClientData& data) {
+    if (client == nullptr)
+        return;
+    const QString user = data.Info.User.text().trimmed();
+    const QString password = data.Info.Password.text().trimmed();
+    log(tx("Login Request"), QStringLiteral("%1: %2 [%3: %4]")
+                                 .arg(tx("Login request"), client->Host(), tx("User"), user));
+    Member member;
+    const QString reason = validateLogin(*client, user, password, member);
+    if (!reason.isEmpty()) {
+        client->Reject(reason);
+        return;
+    }
+    acceptLogin(*client, member, password);
+    client->Login(false);
+}
+
+QString ClientEvents::validateLogin(TVornClient& client, const QString& user,
+                                    const QString& password, Member& member) {
+    const bool exact = caseSensitive();
+    const Qt::CaseSensitivity cs = exact ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const QString invalid = tx("Invalid Username or Password");
+
+    if (user.compare(ctx_.hub.settings().Anonymous, cs) == 0)
+        return invalid;
+
+    sessions::TVornClients& clients = ctx_.hub.VornClients();
+    for (int i = 0; i < clients.Count(); ++i) {
+        const TVornClient* other = clients.GetItem(i);
+        if (other != &client &&
+            (other->Status() == stRunning || other->Status() == stLoginPending) &&
+            other->User().trimmed().compare(user, cs) == 0)
+            return tx("User is already in session");
+    }
+
+    if (client.Price() > 0)
+        return tx("Unclosed transaction detected");
+
+    // The name selects the rows; the password is checked against each row's stored hash.
+    const QList<QSqlRecord> rows =
+        exact ? ctx_.database.rows(QStringLiteral("select * from Customers where DUserName = :U"),
+                                   {{QStringLiteral("U"), user}})
+              : ctx_.database.rows(
+                    QStringLiteral("select * from Customers where UPPER(DUserName) = :U"),
+                    {{QStringLiteral("U"), user.toUpper()}});
+    const auto found = std::find_if(rows.begin(), rows.end(), [&](const QSqlRecord& row) {
+        return memberPasswordMatches(row.value(QStringLiteral("DPassword")).toString(), password,
+                                     exact);
+    });
+    if (found == rows.end())
+        return invalid;
+    member = *findMember(ctx_.database, found->value(QStringLiteral("DUserName")).toString());
+
+    const double today = std::floor(ctx_.clock.now());
+    if (member.ExpireDate > 0 && today > member.ExpireDate)
+        return tx("Account is Expired");
+    if (!member.Active)
+        return tx("Account is not Active");
+    if (member.AccountType == net::ptPrepaid && member.RemainTime <= 1)
+        return tx("You do not have enough credits");
+    return {};
+}
+
+void ClientEvents::acceptLogin(TVornClient& client, const Member& member, const QString& password) {
+    // A finished but unpaid session of this member on another PC is taken over.
+    sessions::TVornClients& clients = ctx_.hub.VornClients();
+    for (int i = 0; i < clients.Count(); ++i) {
+        TVornClient* other = clients.GetItem(i);
+        if (other == &client ||
+            other->User().trimmed().compare(member.UserName, Qt::CaseInsensitive) != 0)
+            continue;
+        other->setUser(QString());
+        other->setPassword(QString());
+        other->setTotalTime(0);
+        other->setUsedTime(0);
+        other->setHourPrice(0);
+        other->setAccountType(net::atNull);
+        other->setStartTime(0);
+    }
+    client.ClearReg();
+
+    client.setUser(member.UserName);
+    client.setExpireDate(member.ExpireDate);
+    // Only the hash is stored; the PC is given the password the member just proved.
+    client.setPassword(password);
+    client.setPricingType(net::TPricingType(member.PriceType));
+    client.setPaymentType(net::TPaymentType(member.AccountType));
+    client.setAccountType(net::atMember);
+    client.setDiscount(member.Discount);
+    client.setUsedTime(0);
+    client.setTotalTime(member.AccountType == net::ptPrepaid ? member.RemainTime : 0);
+    client.setHourPrice(
+        memberHourPrice(member.PriceType, ctx_.hub.settings().HourPrice, member.MemberPrice));
+    client.setStartTime(ctx_.clock.now());
+    client.setTicket(member.MemberType == TicketKind);
+
+    if (member.MemberType == TicketKind && member.UsedTime == 0)
+        sellTicket(member, password);
+}
+
+// A ticket is paid for when it is first used: the sale is recorded and the ticket marked used.
+void ClientEvents::sellTicket(const Member& ticket, const QString& password) {
+    (void)password; // the row is named by its stored user name, unique without the password
+    TClientRecord record;
+    record.Username = ticket.UserName;
+    record.Desc = tx("Ticket");
+    record.StartAt = ctx_.clock.now();
+    record.EndAt = record.StartAt;
+    record.Cost = ticket.MemberPrice;
+    record.Collected = ticket.MemberPrice;
+    record.Used = ticket.RemainTime;
+    ctx_.journal.SetTransaction(record, op::Ticket);
+    ctx_.database.exec(QStringLiteral("UPDATE Customers set DUsedTime = 1 WHERE DUserName = :User"),
+                       {{QStringLiteral("User"), ticket.UserName}});
+}
+
+// ---- operator calls -----------------------------------------------------------------------
+
+void ClientEvents::OnRequestforLogin(TVornClient* client, int minutes) {
+    if (client == nullptr || ctx_.hub.settings().IgnoreRequest)
+        return;
+    Q_EMIT operatorCalled(client, minutes);
+}
+
+// ---- sessions starting and ending ---------------------------------------------------------
+
+void ClientEvents::OnLogin(TVornClient* client) {
+    if (client == nullptr)
+        return;
+    client->CleanWebs();
+    client->setTotalUSBSize(0);
+    if (isMemberSession(*client)) {
+        try {
+            ctx_.database.exec(QStringLiteral("update Customers set DLastUsed = :LU, "
+                                              "DLastRecv = :LR, DLastSent = :LS "
+                                              "where (DUserName = :U)"),
+                               {{QStringLiteral("LU"), 0},
+                                {QStringLiteral("LR"), 0},
+                                {QStringLiteral("LS"), 0},
+                                {QStringLiteral("U"), client->User()}});
+        } catch (const db::DbError&) {
+            // The next usage update counts from the old marks; nothing is lost for the member.
+        }
+    } else {
+        client->CopyReg();
+    }
+    const TAccountType type = client->AccountType();
+    const QString kind = sessions::isPrepaidKind(type) ? tx("Prepaid Login")
+                         : type == net::atGame         ? tx("Game Login")
+                                                       : tx("Login");
+    log(client->Relogined() ? tx("Relogin") : tx("Login"),
+        QStringLiteral("%1: %2 [%3]").arg(kind, client->Host(), userPart(*client)));
+    client->UpdateCafe();
+}
+
+void ClientEvents::OnLogout(TVornClient* client) {
+    if (client == nullptr)
+        return;
+    if (isMemberSession(*client)) {
+        client->setStartTime(0);
+        client->setUsedTime(0);
+        client->setTotalTime(0);
+        client->setPrice(0);
+        client->setHourPrice(0);
+    }
+    client->setUser(QString());
+    client->setStatus(stFree);
+    offerClientUpdate(*client);
+    client->CleanWebs();
+}
+
+void ClientEvents::OnLogoutRequest(TVornClient* client) {
+    if (client == nullptr)
+        return;
+    log(tx("Logout"),
+        QStringLiteral("%1: %2 [%3]").arg(tx("Logout"), client->Host(), userPart(*client)));
+    if (!isMemberSession(*client) || client->Ticket())
+        return;
+    TClientRecord record;
+    record.Username = client->User();
+    record.Desc = tx("Member Login");
+    record.StartAt = client->StartTime();
+    record.EndAt = ctx_.clock.now();
+    record.Cost = client->Price();
+    record.Used = client->UsedTime();
+    ctx_.journal.SetTransaction(record, op::Member);
+    ctx_.database.exec(QStringLiteral("update Customers set DRemainTime = (DRemainTime - 1) "
+                                      "where (DUserName = :U) and DRemainTime > 0"),
+                       {{QStringLiteral("U"), client->User()}});
+}
+
+// ---- a PC joins ---------------------------------------------------------------------------
+
+void ClientEvents::applyMemberPricing(TVornClient& client) {
+    const std::optional<Member> member = findMember(ctx_.database, client.User().trimmed());
+    if (!member)
+        return;
+    client.setPricingType(net::TPricingType(member->PriceType));
+    client.setPaymentType(net::TPaymentType(member->AccountType));
+    client.setTicket(member->PriceType == net::poCustom);
+    client.setExpireDate(member->ExpireDate);
+    client.setHourPrice(
+        memberHourPrice(member->PriceType, ctx_.hub.settings().HourPrice, member->MemberPrice));
+    client.CheckExpired();
+    if (client.Status() == stRunning)
+        OnUpdateDb(&client);
+}
+
+void ClientEvents::applySessionName(TVornClient& client) {
+    const TAccountType type = client.AccountType();
+    if (type != net::atCustom && type != net::atCustomPrepaid)
+        return;
+    if (client.Status() == stFree && client.RemainMinutes() == 0 && client.UsedMinutes() == 0)
+        return;
+    const QString name = ctx_.sessions.readSessionName(client.MacAddr());
+    if (name.isEmpty())
+        return;
+    client.setSessionName(name);
+    if (const sessions::CustomTariff* tariff = ctx_.tariffs.CustomPriceByName(name))
+        client.setHourPrice(tariff->Price);
+}
+
+void ClientEvents::OnClientAdd(TVornClient* client) {
+    if (client == nullptr)
+        return;
+    const settings::ServerSettings& settings = ctx_.hub.settings();
+    if (isMemberSession(*client)) {
+        applyMemberPricing(*client);
+    } else {
+        client->setHourPrice(settings.HourPrice);
+        client->setPricingType(settings.DefaultPrepaid ? net::poCustom : net::poStandard);
+    }
+    synchronizeServer(*client);
+    if (!client->MacAddr().isEmpty())
+        ctx_.registry.writeString(platform::RegRoot::CurrentUser, ClientsKey, client->MacAddr(),
+                                  client->Host());
+    applySessionName(*client);
+    Q_EMIT clientAdded(client);
+
+    if (settings.FilterData.Active && hooks_.sendFilterRules)
+        hooks_.sendFilterRules(*client);
+    if (client->Status() == stRunning) {
+        client->CopyReg();
+        server::ServerHooks& hub = ctx_.hub.hooks();
+        double cafe = hub.cafeteriaTotal(client->Host());
+        if (cafe == 0 && !client->User().isEmpty())
+            cafe = hub.cafeteriaTotal(client->User());
+        client->setCafeteria(cafe);
+    }
+    offerClientUpdate(*client);
+}
+
+void ClientEvents::synchronizeServer(TVornClient& client) {
+    net::TClientData rec;
+    rec.Command = net::cmSynchronizeServer;
+    rec.Info.SendMode = net::smSelected;
+    net::putSystemTime(rec.Info.Data, platform::toQDateTime(ctx_.clock.now()));
+    ctx_.hub.SendData(rec, client.Ip());
+}
+
+// The stored client package goes to a PC with an older program, when its file is still the
+// one that was downloaded.
+void ClientEvents::offerClientUpdate(TVornClient& client) {
+    const settings::TDownloadInfo& package = ctx_.settings.view().ClientVer;
+    if (package.sFile.isEmpty() || !hooks_.updateClient)
+        return;
+    if (!platform::versionAbove(package.sVersion, client.Version()))
+        return;
+    QString name = package.sFile;
+    name =
+        name.mid(qMax(name.lastIndexOf(QLatin1Char('\\')), name.lastIndexOf(QLatin1Char('/'))) + 1);
+    const QFileInfo file(ctx_.home.root() + QLatin1Char('/') + name);
+    if (name.isEmpty() || name == QLatin1String("..") || !file.isFile() ||
+        file.size() != qint64(package.sSize))
+        return;
+    hooks_.updateClient(client, file.filePath());
+}
+
+// ---- member usage -------------------------------------------------------------------------
+
+// Adds only the growth since the previous update, so it may run any number of times.
+void ClientEvents::OnUpdateDb(TVornClient* client) {
+    if (client == nullptr || !isMemberSession(*client) || client->Status() != stRunning)
+        return;
+    const qint64 used = client->UsedMinutes();
+    const qint64 remain = client->RemainMinutes();
+    const double received = client->BytesReceived();
+    const double sent = client->BytesSent();
+    try {
+        ctx_.database.exec(
+            QStringLiteral("update Customers set "
+                           "DUsedTime = (COALESCE(DUsedTime, 0) + :Used - COALESCE(DLastUsed, 0)), "
+                           "DRemainTime = :Remain , "
+                           "DBytesReceived = (:BR - COALESCE(DLastRecv, 0) + "
+                           "COALESCE(DBytesReceived, 0)), "
+                           "DBytesSent = (:BS - COALESCE(DLastSent, 0) + COALESCE(DBytesSent, 0)), "
+                           "DLastUsed = :LU, DLastRecv = :LR, DLastSent = :LS "
+                           "where (DUserName = :User)"),
+            {{QStringLiteral("Used"), used},
+             {QStringLiteral("LU"), used},
+             {QStringLiteral("Remain"), remain},
+             {QStringLiteral("BR"), received},
+             {QStringLiteral("LR"), received},
+             {QStringLiteral("BS"), sent},
+             {QStringLiteral("LS"), sent},
+             {QStringLiteral("User"), client->User()}});
+    } catch (const db::DbError&) {
+        // The next update adds the differences, so a missed one catches up.
+    }
+}
+
+// ---- log lines ----------------------------------------------------------------------------
+
+void ClientEvents::OnAddTime(TVornClient* client, int minutes) {
+    if (client == nullptr)
+        return;
+    const QString who = isMemberSession(*client) ? client->User() : client->Host();
+    log(tx("Add Time"), QStringLiteral("%1: %2 [%3: %4, %5: %6]")
+                            .arg(tx("Add Time"), who, tx("Period"), QString::number(minutes),
+                                 tx("Cashier"), ctx_.operatorName()));
+}
+
+void ClientEvents::OnPause(TVornClient* client) {
+    if (client == nullptr)
+        return;
+    log(tx("Pause Time"), QStringLiteral("%1: %2 [%3, %4: %5]")
+                              .arg(tx("Pause Time"), client->Host(), userPart(*client),
+                                   tx("Cashier"), ctx_.operatorName()));
+}
+
+void ClientEvents::OnResume(TVornClient* client) {
+    if (client == nullptr)
+        return;
+    log(tx("Resume Time"), QStringLiteral("%1: %2 [%3, %4: %5]")
+                               .arg(tx("Resume Time"), client->Host(), userPart(*client),
+                                    tx("Cashier"), ctx_.operatorName()));
+}
+
+// ---- password change ----------------------------------------------------------------------
+
+void ClientEvents::OnChangePass(TVornClient* client, const net::TPassInfo& data) {
+    if (client == nullptr)
+        return;
+    const QString user = data.User.text();
+    const QString oldPass = data.Pass.text();
+    const QString newPass = data.NewPass.text();
+    if (user != client->User() || oldPass != client->Password() ||
+        newPass != data.NewPass2.text() || newPass.trimmed().isEmpty())
+        return;
+    // The stored hash must agree as well: the PC's word alone changes no account.
+    const std::optional<Member> member = findMember(ctx_.database, user);
+    if (!member || !memberPasswordMatches(member->PasswordHash, oldPass, caseSensitive()))
+        return;
+    ctx_.database.exec(
+        QStringLiteral("update Customers set DPassword = :DP where (DUserName = :U)"),
+        {{QStringLiteral("DP"), hashMemberPassword(newPass)}, {QStringLiteral("U"), user}});
+    client->setPassword(newPass);
+    net::TClientData rec;
+    rec.Command = net::cmChangePass;
+    rec.Info.SendMode = net::smSelected;
+    rec.Info.Password = net::THostName::fromText(newPass);
+    ctx_.hub.SendData(rec, client->Ip());
+}
+
+} // namespace lanora::desk
