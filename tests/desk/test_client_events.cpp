@@ -1,0 +1,395 @@
+// What the client PCs start on their own, handled by the front desk: account logins, tickets,
+// member usage, logout, new PCs and password changes. The hub is created but never started.
+// Run under scripts/netns-run like every hub test.
+
+#include "db/database.h"
+#include "desk/client_events.h"
+#include "desk/journal.h"
+#include "desk/members.h"
+#include "desk/system_log.h"
+#include "platform/datetime.h"
+#include "platform/money.h"
+#include "platform/registry.h"
+#include "server/vorn_class.h"
+#include "sessions/session_store.h"
+#include "sessions/tariffs.h"
+#include "sessions/vorn_client.h"
+#include "settings/settings_store.h"
+
+#include "support/manual_clock.h"
+#include "support/temp_home.h"
+
+#include <QSqlRecord>
+
+#include <gtest/gtest.h>
+
+using namespace lanora;
+using namespace lanora::desk;
+using sessions::TVornClient;
+
+namespace {
+
+QString s(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+class ClientEventsTest : public ::testing::Test {
+protected:
+    test::ManualClock clock{platform::encodeDate(2026, 5, 9) + platform::encodeTime(12, 0, 0)};
+    test::TempHome home;
+    platform::Registry registry{home.file(platform::files::Registry)};
+    settings::SettingsStore settings{registry, home.home(), clock};
+    db::Database database{db::Database::defaultFile(home.home())};
+    server::TVornClass hub{clock, home.home()};
+    TransactionJournal journal{database, clock, [] { return s("desk"); }};
+    SystemLog log{database, clock, [] { return true; }, [](int) {}};
+    sessions::SessionStore store{registry};
+    sessions::Tariffs tariffs{registry, home.file(platform::files::DataIni)};
+    ClientEvents events{{hub, database, journal, log, registry, store, tariffs, settings,
+                         home.home(), clock, [] { return s("desk"); }}};
+
+    void SetUp() override {
+        database.open();
+        hub.setSessionStore(&store);
+        change([](settings::ServerSettings& s) { s.HourPrice = 6; });
+    }
+
+    template <typename F> void change(F edit) {
+        settings::ServerSettings copy = hub.settings();
+        edit(copy);
+        hub.setSettings(copy);
+    }
+
+    // A member with enough prepaid time, ready to log in.
+    void member(const char* name, const char* password, int remain = 120) {
+        NewMember m;
+        m.UserName = s(name);
+        m.Password = s(password);
+        m.RemainTime = remain;
+        addMember(database, clock, false, m);
+    }
+    void setField(const char* name, const char* field, const QVariant& value) {
+        database.exec(s("update Customers set %1 = :V where DUserName = :U").arg(s(field)),
+                      {{s("V"), value}, {s("U"), s(name)}});
+    }
+    Member row(const char* name) { return *findMember(database, s(name)); }
+
+    TVornClient& pc(const char* host, int status) {
+        TVornClient* c = hub.VornClients().Add(s(host));
+        c->setIp(s("127.0.0.%1").arg(hub.VornClients().Count() + 1));
+        c->setStatus(status);
+        return *c;
+    }
+    // The account typed on the lock screen, as the hub hands it over.
+    void typed(TVornClient& client, const char* user, const char* password) {
+        net::TClientData rec;
+        rec.Command = net::cmLoginRequest;
+        rec.Info.User = net::THostName::fromText(s(user));
+        rec.Info.Password = net::THostName::fromText(s(password));
+        client.setStatus(7);
+        events.OnLoginRequest(&client, rec);
+    }
+    QString reason(TVornClient& client, const char* user, const char* password) {
+        Member m;
+        return events.validateLogin(client, s(user), s(password), m);
+    }
+    int count(const char* sql) { return database.scalar(s(sql))->toInt(); }
+};
+
+// Each fault hides the ones after it: taking them away one by one shows every reason in turn.
+TEST_F(ClientEventsTest, AccountLoginIsCheckedInItsOrder) {
+    member("bob", "pw");
+    setField("bob", "DExpireDate", platform::encodeDate(2026, 5, 8));
+    setField("bob", "DActive", false);
+    setField("bob", "DRemainTime", 1);
+    TVornClient& other = pc("PC2", 0);
+    other.setUser(s("bob"));
+    TVornClient& here = pc("PC1", 1);
+    here.setPrice(3);
+
+    struct Step {
+        const char* password;
+        std::function<void()> fix; // takes away the fault that was reported
+        const char* reason;
+    } steps[] = {
+        {"pw", [&] { other.setStatus(7); }, "User is already in session"},
+        {"pw", [&] { other.setStatus(1); }, "User is already in session"},
+        {"pw", [&] { here.setPrice(0); }, "Unclosed transaction detected"},
+        {"nope", [] {}, "Invalid Username or Password"},
+        {"pw", [&] { setField("bob", "DExpireDate", platform::encodeDate(2026, 5, 9)); },
+         "Account is Expired"},
+        {"pw", [&] { setField("bob", "DActive", true); }, "Account is not Active"},
+        {"pw", [&] { setField("bob", "DRemainTime", 2); }, "You do not have enough credits"},
+    };
+    for (const Step& step : steps) {
+        EXPECT_EQ(reason(here, "bob", step.password), s(step.reason));
+        step.fix();
+    }
+    // Expiring today still lets in; a play-and-pay member needs no credits.
+    EXPECT_EQ(reason(here, "bob", "pw"), QString());
+    setField("bob", "DRemainTime", 0);
+    setField("bob", "DAccountType", 1);
+    EXPECT_EQ(reason(here, "bob", "pw"), QString());
+
+    // The guest name is never an account, whatever the table holds.
+    member("Guest", "pw");
+    EXPECT_EQ(reason(here, "Guest", "pw"), s("Invalid Username or Password"));
+    EXPECT_EQ(reason(here, "nobody", "pw"), s("Invalid Username or Password"));
+}
+
+TEST_F(ClientEventsTest, ARejectedLoginChangesNothingButTheLog) {
+    member("bob", "pw", 1);
+    TVornClient& here = pc("PC1", 1);
+    typed(here, "  bob ", "pw");
+    EXPECT_EQ(here.User(), QString());
+    EXPECT_EQ(here.AccountType(), net::atNull);
+    EXPECT_EQ(count("select count(*) from Transactions"), 0);
+    const QList<QSqlRecord> logged = database.rows(s("select * from Logging"));
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_EQ(logged[0].value(s("DType")).toString(), s("Login Request"));
+    EXPECT_EQ(logged[0].value(s("DDesc")).toString(), s("Login request: PC1 [User: bob]"));
+}
+
+TEST_F(ClientEventsTest, AnAcceptedLoginSetsTheMembersSession) {
+    member("Bob", "pw", 90);
+    setField("Bob", "DPriceType", int(net::poMember));
+    setField("Bob", "DMemberPrice", 4.5);
+    setField("Bob", "DDiscount", 10);
+    TVornClient& here = pc("PC1", 1);
+    typed(here, "Bob", "pw");
+    EXPECT_EQ(here.User(), s("Bob"));
+    EXPECT_EQ(here.AccountType(), net::atMember);
+    EXPECT_EQ(here.PaymentType(), net::ptPrepaid);
+    EXPECT_EQ(here.PricingType(), net::poMember);
+    EXPECT_EQ(here.TotalTime(), 90);
+    EXPECT_DOUBLE_EQ(here.HourPrice(), 4.5);
+    EXPECT_DOUBLE_EQ(here.Discount(), 10);
+    EXPECT_EQ(here.StartTime(), clock.now());
+    EXPECT_FALSE(here.Ticket());
+    EXPECT_EQ(here.Password(), s("pw"));
+
+    // Play and pay at the standard price: no time limit, the server's hourly price.
+    member("carol", "pw", 0);
+    setField("carol", "DAccountType", 1);
+    TVornClient& there = pc("PC2", 1);
+    typed(there, "carol", "pw");
+    EXPECT_EQ(there.TotalTime(), 0);
+    EXPECT_DOUBLE_EQ(there.HourPrice(), 6);
+}
+
+TEST_F(ClientEventsTest, SameMemberOnASecondPcIsRefusedWhileRunningAndTakenOverWhileHeld) {
+    member("bob", "pw");
+    TVornClient& first = pc("PC1", 1);
+    typed(first, "bob", "pw");
+    first.setStatus(0);
+    TVornClient& second = pc("PC2", 1);
+    typed(second, "bob", "pw");
+    EXPECT_EQ(second.User(), QString());
+    EXPECT_EQ(first.User(), s("bob"));
+
+    // The first PC finished the session but it is not paid yet: the member moves over.
+    first.setStatus(1);
+    typed(second, "bob", "pw");
+    EXPECT_EQ(second.User(), s("bob"));
+    EXPECT_EQ(second.AccountType(), net::atMember);
+    EXPECT_EQ(first.User(), QString());
+    EXPECT_EQ(first.Password(), QString());
+    EXPECT_EQ(first.AccountType(), net::atNull);
+    EXPECT_EQ(first.TotalTime(), 0);
+    EXPECT_EQ(first.HourPrice(), 0);
+    EXPECT_EQ(first.StartTime(), 0);
+}
+
+TEST_F(ClientEventsTest, ATicketIsSoldAtItsFirstLoginOnly) {
+    struct Case {
+        bool caseSensitive;
+        const char* stored;
+        const char* typedUser;
+        const char* typedPassword;
+    } cases[] = {
+        {true, "TKABC", "TKABC", "X9Y8"},
+        {false, "TKDEF", "tkdef", "x9y8"},
+        {false, "TKGHI", "TkGhI", "X9y8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typedUser);
+        change([&](settings::ServerSettings& s) { s.CaseSensitive = c.caseSensitive; });
+        member(c.stored, "X9Y8", 60);
+        setField(c.stored, "DMemberType", TicketKind);
+        setField(c.stored, "DMemberPrice", 2.5);
+        setField(c.stored, "DPriceType", int(net::poCustom));
+        const int sold = count("select count(*) from Transactions where DOP = 9");
+
+        for (const char* host : {"PCA", "PCB"}) {
+            TVornClient& client = *([&]() -> TVornClient* {
+                if (TVornClient* known = hub.VornClients().GetFromHost(s(host)))
+                    return known;
+                return &pc(host, 1);
+            }());
+            client.setStatus(1);
+            typed(client, c.typedUser, c.typedPassword);
+            EXPECT_EQ(client.User(), s(c.stored));
+            EXPECT_TRUE(client.Ticket());
+            client.setUser(QString()); // the session ends before the next login
+            client.setAccountType(net::atNull);
+        }
+        const QList<QSqlRecord> rows =
+            database.rows(s("select * from Transactions where DOP = 9 and DUserName = :U"),
+                          {{s("U"), s(c.stored)}});
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(count("select count(*) from Transactions where DOP = 9"), sold + 1);
+        EXPECT_EQ(rows[0].value(s("DDesc")).toString(), s("Ticket"));
+        EXPECT_EQ(rows[0].value(s("DCost")).toLongLong(), platform::toCurrency(2.5));
+        EXPECT_EQ(rows[0].value(s("DCollected")).toLongLong(), platform::toCurrency(2.5));
+        EXPECT_EQ(rows[0].value(s("DUsedTime")).toInt(), 60);
+        EXPECT_EQ(rows[0].value(s("DStartTime")).toDouble(), clock.now());
+        EXPECT_EQ(row(c.stored).UsedTime, 1);
+    }
+}
+
+TEST_F(ClientEventsTest, UsageUpdatesAddOnlyTheGrowth) {
+    member("bob", "pw", 120);
+    TVornClient& here = pc("PC1", 1);
+    typed(here, "bob", "pw");
+    here.setStatus(0);
+    events.OnLogin(&here);
+    clock.advanceSeconds(10 * 60 + 5);
+    here.setBytesReceived(1000);
+    here.setBytesSent(300);
+
+    events.OnUpdateDb(&here);
+    const Member once = row("bob");
+    EXPECT_EQ(once.UsedTime, 10);
+    EXPECT_EQ(once.RemainTime, 110);
+    EXPECT_EQ(once.BytesReceived, 1000);
+    EXPECT_EQ(once.BytesSent, 300);
+    events.OnUpdateDb(&here);
+    events.OnUpdateDb(&here);
+    const Member thrice = row("bob");
+    EXPECT_EQ(thrice.UsedTime, 10);
+    EXPECT_EQ(thrice.BytesReceived, 1000);
+    EXPECT_EQ(thrice.BytesSent, 300);
+
+    clock.advanceSeconds(5 * 60);
+    here.setBytesReceived(1500);
+    events.OnUpdateDb(&here);
+    EXPECT_EQ(row("bob").UsedTime, 15);
+    EXPECT_EQ(row("bob").BytesReceived, 1500);
+    EXPECT_EQ(row("bob").BytesSent, 300);
+
+    // A paused session is not billed on.
+    here.setStatus(5);
+    clock.advanceSeconds(20 * 60);
+    events.OnUpdateDb(&here);
+    EXPECT_EQ(row("bob").UsedTime, 15);
+}
+
+TEST_F(ClientEventsTest, AMemberEndingTheSessionOwesItsPrice) {
+    member("bob", "pw", 120);
+    TVornClient& here = pc("PC1", 1);
+    typed(here, "bob", "pw");
+    here.setStatus(0);
+    here.setPrice(3.5);
+    events.OnLogoutRequest(&here);
+    const QList<QSqlRecord> rows = database.rows(s("select * from Transactions"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].value(s("DDesc")).toString(), s("Member Login"));
+    EXPECT_EQ(rows[0].value(s("DOP")).toInt(), op::Member);
+    EXPECT_DOUBLE_EQ(row("bob").Debt, 3.5);
+    EXPECT_EQ(row("bob").RemainTime, 119);
+    EXPECT_EQ(count("select count(*) from Logging where DType = 'Logout'"), 1);
+
+    // A ticket's session was paid in advance.
+    here.setTicket(true);
+    events.OnLogoutRequest(&here);
+    EXPECT_EQ(count("select count(*) from Transactions"), 1);
+}
+
+TEST_F(ClientEventsTest, APasswordChangesOnlyWithTheOldPasswordAndTwoEqualNewOnes) {
+    struct Case {
+        const char* user;
+        const char* oldPass;
+        const char* newPass;
+        const char* newPass2;
+        bool changes;
+    } cases[] = {
+        {"bob", "wrong", "new1", "new1", false}, {"bob", "pw", "new1", "new2", false},
+        {"BOB", "pw", "new1", "new1", false},    {"bob", "PW", "new1", "new1", false},
+        {"bob", "pw", " ", " ", false},          {"bob", "pw", "new1", "new1", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.newPass2);
+        database.exec(s("delete from Customers"));
+        member("bob", "pw");
+        TVornClient* here = hub.VornClients().GetFromHost(s("PC1"));
+        if (here == nullptr)
+            here = &pc("PC1", 0);
+        here->setUser(s("bob"));
+        here->setPassword(s("pw"));
+        net::TPassInfo info;
+        info.User = decltype(info.User)::fromText(s(c.user));
+        info.Pass = decltype(info.Pass)::fromText(s(c.oldPass));
+        info.NewPass = decltype(info.NewPass)::fromText(s(c.newPass));
+        info.NewPass2 = decltype(info.NewPass2)::fromText(s(c.newPass2));
+        events.OnChangePass(here, info);
+        const QString stored = row("bob").PasswordHash;
+        EXPECT_EQ(memberPasswordMatches(stored, s("new1"), true), c.changes);
+        EXPECT_EQ(memberPasswordMatches(stored, s("pw"), true), !c.changes);
+        EXPECT_EQ(here->Password(), c.changes ? s("new1") : s("pw"));
+    }
+}
+
+TEST_F(ClientEventsTest, ANewPcIsMappedByMacAndPricedByItsSession) {
+    change([](settings::ServerSettings& s) { s.DefaultPrepaid = true; });
+    TVornClient& guest = pc("PC1", 1);
+    guest.setMacAddr(s("00-11-22-33-44-55"));
+    events.OnClientAdd(&guest);
+    EXPECT_EQ(
+        registry.readString(platform::RegRoot::CurrentUser, ClientsKey, s("00-11-22-33-44-55")),
+        s("PC1"));
+    EXPECT_DOUBLE_EQ(guest.HourPrice(), 6);
+    EXPECT_EQ(guest.PricingType(), net::poCustom);
+
+    member("bob", "pw");
+    setField("bob", "DPriceType", int(net::poMember));
+    setField("bob", "DMemberPrice", 3);
+    TVornClient& running = pc("PC2", 0);
+    running.setUser(s("bob"));
+    running.setAccountType(net::atMember);
+    running.setStartTime(clock.now() - 7 * platform::OneMinute);
+    events.OnClientAdd(&running);
+    EXPECT_DOUBLE_EQ(running.HourPrice(), 3);
+    EXPECT_EQ(running.PricingType(), net::poMember);
+    EXPECT_EQ(row("bob").UsedTime, 7); // a running member PC brings its usage along
+}
+
+TEST_F(ClientEventsTest, OperatorCallsReachTheWindowUnlessIgnored) {
+    TVornClient& here = pc("PC1", 1);
+    QList<int> calls;
+    QObject::connect(&events, &ClientEvents::operatorCalled,
+                     [&](TVornClient*, int minutes) { calls << minutes; });
+    events.OnRequestforLogin(&here, 30);
+    change([](settings::ServerSettings& s) { s.IgnoreRequest = true; });
+    events.OnRequestforLogin(&here, 45);
+    EXPECT_EQ(calls, QList<int>{30});
+}
+
+TEST_F(ClientEventsTest, PauseResumeAndAddedTimeAreLogged) {
+    member("bob", "pw");
+    TVornClient& here = pc("PC1", 0);
+    here.setUser(s("bob"));
+    events.OnPause(&here);
+    events.OnResume(&here);
+    events.OnAddTime(&here, 30); // not a member session: the PC is named
+    here.setAccountType(net::atMember);
+    events.OnAddTime(&here, 15);
+    QStringList lines;
+    for (const QSqlRecord& r : database.rows(s("select * from Logging order by DTime")))
+        lines << r.value(s("DType")).toString() + s(" | ") + r.value(s("DDesc")).toString();
+    EXPECT_EQ(lines, (QStringList{s("Pause Time | Pause Time: PC1 [User: bob, Cashier: desk]"),
+                                  s("Resume Time | Resume Time: PC1 [User: bob, Cashier: desk]"),
+                                  s("Add Time | Add Time: PC1 [Period: 30, Cashier: desk]"),
+                                  s("Add Time | Add Time: bob [Period: 15, Cashier: desk]")}));
+}
+
+} // namespace
