@@ -1,6 +1,8 @@
 #include "desk/payment.h"
 
+#include "desk/server_runtime.h"
 #include "desk/system_log.h"
+#include "lang/translation_table.h"
 #include "net/client_data.h"
 #include "server/vorn_class.h"
 #include "sessions/vorn_client.h"
@@ -12,6 +14,10 @@ namespace lanora::desk {
 namespace {
 
 constexpr int stUnreachable = 4; // the PC stopped answering
+
+// What a USB order line is called and booked as.
+const QString UsbFileItem = QStringLiteral("USB File");
+constexpr int UsbOrderType = 5;
 
 // The payment form shows and books cents; anything finer would leave debts of fractions.
 double cents(double amount) {
@@ -36,6 +42,18 @@ void sendPower(server::TVornClass& hub, sessions::TVornClient& client, net::TCaf
     hub.SendData(rec, client.Ip());
 }
 
+// Bytes still counted for the session are sold like any order, to the member or to the PC.
+void chargeUsb(PaymentDesk& desk, sessions::TVornClient& client) {
+    if (client.TotalUSBSize() <= 0)
+        return;
+    const double price = sessions::SettleUsb(client, desk.usb);
+    client.setTotalUSBSize(0);
+    if (price <= 0 || !desk.orders)
+        return;
+    const QString owner = client.AccountType() == net::atMember ? client.User() : client.Host();
+    desk.orders->AddOrder(owner, UsbFileItem, UsbOrderType, price, 1);
+}
+
 } // namespace
 
 PaymentDue paymentDue(double price, double cafeteria, double vatPercent) {
@@ -54,7 +72,7 @@ PaymentRecords paymentRecords(const TClientRecord& session, const PaymentDue& du
                               bool member) {
     PaymentRecords out;
     out.usage = session;
-    out.usage.Desc = recordText(QStringLiteral("Usage Cost"));
+    out.usage.Desc = recordText(lang::Translate(QStringLiteral("Usage Cost")));
     out.usage.Vat = due.vat;
     out.usage.Cost = remainingDebt(due, collected) + collected - due.cafeteria;
     out.usage.Collected = collected - due.cafeteria;
@@ -65,7 +83,7 @@ PaymentRecords paymentRecords(const TClientRecord& session, const PaymentDue& du
         cafe.Username = session.Username;
         cafe.Hostname = session.Hostname;
         cafe.IP = session.IP;
-        cafe.Desc = recordText(QStringLiteral("Cafeteria Cost"));
+        cafe.Desc = recordText(lang::Translate(QStringLiteral("Cafeteria Cost")));
         cafe.Cost = due.cafeteria;
         cafe.Collected = due.cafeteria;
         cafe.CafeCost = due.cafeteria;
@@ -74,21 +92,40 @@ PaymentRecords paymentRecords(const TClientRecord& session, const PaymentDue& du
     return out;
 }
 
-PaymentDue settlePayment(PaymentDesk& desk, sessions::TVornClient& client,
-                         std::optional<double> collected, AfterPayment after) {
-    desk.log.Logyaz(QStringLiteral("Payment"), QStringLiteral("%1: %2 [%3: %4]")
-                                                   .arg(QStringLiteral("Payment"), client.Host(),
-                                                        QStringLiteral("User"), client.User()));
-    client.setCafeteria(desk.hub.hooks().cafeteriaTotal(client.Host()));
-    const PaymentDue due = paymentDue(client.Price(), client.Cafeteria(), desk.vatPercent);
-    const double taken = collected.value_or(due.total());
+PaymentDesk paymentDesk(ServerRuntime& rt) {
+    const settings::ServerSettings& s = rt.settingsStore().server();
+    return {rt.hub(),   rt.journal(),      rt.systemLog(), rt.clock(),
+            s.VatValue, rt.operatorName(), orderBook(rt),  sessions::UsbPricing::from(s)};
+}
 
+PaymentDue beginPayment(PaymentDesk& desk, sessions::TVornClient& client) {
+    chargeUsb(desk, client);
+    const QString payment = lang::Translate(QStringLiteral("Payment"));
+    desk.log.Logyaz(
+        QStringLiteral("Payment"),
+        QStringLiteral("%1: %2 [%3: %4]")
+            .arg(payment, client.Host(), lang::Translate(QStringLiteral("User")), client.User()));
+    client.setCafeteria(desk.orders ? desk.orders->UnpaidTotal(client.Host())
+                                    : desk.hub.hooks().cafeteriaTotal(client.Host()));
+    return paymentDue(client.Price(), client.Cafeteria(), desk.vatPercent);
+}
+
+PaymentResult finishPayment(PaymentDesk& desk, sessions::TVornClient& client, const PaymentDue& due,
+                            double collected, AfterPayment after) {
+    PaymentResult result;
+    result.due = due;
     const bool member = client.AccountType() == net::atMember;
-    const PaymentRecords records =
-        paymentRecords(sessionRecord(client, desk.clock.now()), due, taken, member);
-    desk.journal.SetTransaction(records.usage, records.usageOperation);
-    if (records.cafeteria)
-        desk.journal.SetTransaction(*records.cafeteria, op::Cafeteria);
+    result.records =
+        paymentRecords(sessionRecord(client, desk.clock.now()), due, collected, member);
+    if (desk.orders && due.cafeteria > 0)
+        result.cafeteriaLines = desk.orders->UnpaidOrders(client.Host());
+
+    desk.journal.SetTransaction(result.records.usage, result.records.usageOperation);
+    if (result.records.cafeteria) {
+        desk.journal.SetTransaction(*result.records.cafeteria, op::Cafeteria);
+        if (desk.orders)
+            desk.orders->MarkPaid(client.Host());
+    }
 
     client.setPaymentDone(true);
     client.Logout(true);
@@ -96,20 +133,33 @@ PaymentDue settlePayment(PaymentDesk& desk, sessions::TVornClient& client,
     client.setCafeteria(0);
     client.setPrice(0);
     client.setHourPrice(0);
+    offerWaitingQueue(client);
     client.Paid();
 
     const QString byOperator = QStringLiteral(": ") + desk.operatorName;
     if (after == AfterPayment::Reboot) {
         sendPower(desk.hub, client, net::cmReboot);
-        desk.log.Logyaz(QStringLiteral("Reboot"), QStringLiteral("Reboot") + byOperator);
+        desk.log.Logyaz(QStringLiteral("Reboot"),
+                        lang::Translate(QStringLiteral("Reboot")) + byOperator);
     } else if (after == AfterPayment::Shutdown) {
         sendPower(desk.hub, client, net::cmShutdown);
-        desk.log.Logyaz(QStringLiteral("Shutdown"), QStringLiteral("Shutdown") + byOperator);
+        desk.log.Logyaz(QStringLiteral("Shutdown"),
+                        lang::Translate(QStringLiteral("Shutdown")) + byOperator);
     }
-    // An unreachable PC keeps its state; writing it again redraws it as settled.
+    paymentDialogClosed(client);
+    return result;
+}
+
+void paymentDialogClosed(sessions::TVornClient& client) {
+    // An unreachable PC keeps its state; writing it again redraws it as it now stands.
     if (client.Status() == stUnreachable)
         client.setStatus(stUnreachable);
-    return due;
+}
+
+PaymentDue settlePayment(PaymentDesk& desk, sessions::TVornClient& client,
+                         std::optional<double> collected, AfterPayment after) {
+    const PaymentDue due = beginPayment(desk, client);
+    return finishPayment(desk, client, due, collected.value_or(due.total()), after).due;
 }
 
 } // namespace lanora::desk

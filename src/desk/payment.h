@@ -1,8 +1,11 @@
 #pragma once
 
 #include "desk/journal.h"
+#include "desk/orders.h"
 #include "platform/clock.h"
+#include "sessions/pricing.h"
 
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -16,6 +19,7 @@ class TVornClient;
 
 namespace lanora::desk {
 
+class ServerRuntime;
 class SystemLog;
 
 // What a session owes when it is settled, each amount rounded to cents.
@@ -48,17 +52,50 @@ enum class AfterPayment { Nothing, Reboot, Shutdown };
 
 // What the settlement needs from the running server.
 struct PaymentDesk {
+    PaymentDesk(server::TVornClass& hub_, TransactionJournal& journal_, SystemLog& log_,
+                const platform::Clock& clock_, double vatPercent_ = 0, QString operatorName_ = {},
+                std::optional<OrderBook> orders_ = std::nullopt, sessions::UsbPricing usb_ = {})
+        : hub(hub_), journal(journal_), log(log_), clock(clock_), vatPercent(vatPercent_),
+          operatorName(std::move(operatorName_)), orders(std::move(orders_)), usb(usb_) {}
+
     server::TVornClass& hub;
     TransactionJournal& journal;
     SystemLog& log;
     const platform::Clock& clock;
     double vatPercent = 0;
     QString operatorName;
+    // The order book the cafeteria amount comes from and whose lines the payment settles.
+    // Without one the hub's cafeteria total is used and no line is marked paid.
+    std::optional<OrderBook> orders;
+    sessions::UsbPricing usb; // bytes copied to USB media still counted are charged first
 };
 
-// Settles the session of the PC: logs the payment, books the usage (and cafeteria) rows,
-// closes the session on the PC and frees it, then reboots or shuts the PC down when asked.
-// collected empty: the cashier takes exactly what is due. Returns the amounts settled.
+// The settlement desk of the running server: its order book, VAT and USB pricing.
+PaymentDesk paymentDesk(ServerRuntime& rt);
+
+// Before the payment dialog opens: bytes copied to USB media are charged as an order line,
+// the payment is logged and the PC's cafeteria amount is taken. Returns what is due.
+PaymentDue beginPayment(PaymentDesk& desk, sessions::TVornClient& client);
+
+// What the payment settled.
+struct PaymentResult {
+    PaymentDue due;
+    PaymentRecords records; // records.usage is what the receipt is printed from
+    // The lines the cafeteria amount was made of, as they were before they were marked paid.
+    QList<UnpaidOrder> cafeteriaLines;
+};
+
+// The operator took `collected` for `due`: the usage (and cafeteria) rows are booked, the
+// orders marked paid, the session closed on the PC and freed, then the PC rebooted or shut
+// down when asked. The caller prints the receipt from the result.
+PaymentResult finishPayment(PaymentDesk& desk, sessions::TVornClient& client, const PaymentDue& due,
+                            double collected, AfterPayment after);
+
+// After the payment dialog, whatever the answer: an unreachable PC is drawn again as it stands.
+void paymentDialogClosed(sessions::TVornClient& client);
+
+// The whole settlement without the dialog. collected empty: the cashier takes exactly what
+// is due. Returns the amounts settled.
 PaymentDue settlePayment(PaymentDesk& desk, sessions::TVornClient& client,
                          std::optional<double> collected, AfterPayment after);
 
