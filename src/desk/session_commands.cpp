@@ -1,16 +1,18 @@
 #include "desk/session_commands.h"
 
-#include "db/database.h"
 #include "desk/control_commands.h"
-#include "desk/journal.h"
 #include "desk/payment.h"
 #include "desk/server_runtime.h"
+#include "desk/session_actions.h"
+#include "desk/time_dialogs.h"
+#include "platform/datetime.h"
 #include "server/vorn_class.h"
-#include "sessions/discounts.h"
-#include "sessions/pricing.h"
+#include "sessions/tariffs.h"
 #include "sessions/vorn_client.h"
 #include "settings/settings_store.h"
 
+#include <QDateTime>
+#include <QJsonArray>
 #include <QJsonObject>
 
 namespace lanora::desk {
@@ -43,69 +45,30 @@ QJsonObject sessionJson(TVornClient& c) {
             {key("price"), c.Price()}};
 }
 
-// Today's percentage from the weekday table, when the prices follow the day.
-double dayPercent(ServerRuntime& rt) {
-    if (!rt.settingsStore().server().PriceByDay)
-        return 0;
-    return rt.discounts().DayDiscount(rt.clock().now());
+qint64 minutesArg(const ControlRequest& r, int index, qint64 min) {
+    return r.integer(r.arg(index), key("MINUTES"), min, MaxMinutes);
 }
 
-// What time sold in advance costs: the per-minute rate of the kind, less today's percentage;
-// never below the minimal cost, and rounded up by the rounding step above it.
-double prepaidCost(ServerRuntime& rt, TAccountType type, qint64 minutes) {
-    const settings::ServerSettings& s = rt.settingsStore().server();
-    const double hourly = type == atPrePaidGame ? s.GamePrice : s.HourPrice;
-    double price = hourly / 60.0 * double(minutes);
-    const double percent = dayPercent(rt);
-    if (percent > 0)
-        price -= price * percent / 100.0;
-    if (price >= s.MinimalCost)
-        return s.RoundBy > 0 ? sessions::RoundIt(price, s.RoundBy) : price;
-    return s.MinimalCost;
-}
-
-// What time added to a session costs at the session's own rate and discount.
-double addedTimeCost(ServerRuntime& rt, const TVornClient& client, qint64 minutes) {
-    const settings::ServerSettings& s = rt.settingsStore().server();
-    double total = double(minutes) * client.HourPrice() / 60.0;
-    if (s.RoundBy > 0)
-        total = sessions::RoundIt(total, s.RoundBy);
-    total -= total * client.Discount() / 100.0;
-    const double percent = dayPercent(rt);
-    if (percent > 0)
-        total -= total * percent / 100.0;
+// What the cashier took: --collect, or by default exactly the total.
+double collected(const ControlRequest& r, double total) {
+    if (const auto amount = r.text(key("collect")))
+        return r.amount(*amount, key("AMOUNT"));
     return total;
 }
 
-TClientRecord recordFor(TVornClient& client, const QString& desc) {
-    TClientRecord record;
-    record.Username = recordText(client.User());
-    record.Hostname = recordText(client.Host());
-    record.IP = recordText(client.Ip());
-    record.Desc = recordText(desc);
-    return record;
-}
-
-qint64 minutesArg(const ControlRequest& r, int index, qint64 min) {
-    return r.integer(r.arg(index), key("MINUTES"), min, MaxMinutes);
+// An answer to a time dialog given on the command line: the minutes at the dialog's price.
+TimeAnswer answerFor(const ControlRequest& r, qint64 minutes, double total) {
+    TimeAnswer answer;
+    answer.minutes = minutes;
+    answer.total = total;
+    answer.amount = collected(r, total);
+    return answer;
 }
 
 // An open session billed by the time it runs.
 QJsonObject login(ServerRuntime& rt, const ControlRequest& r) {
     TVornClient& client = clientNamed(rt.hub(), r.arg(0));
-    require(client, client.CanLogin(), QStringLiteral("no session can start on it"));
-    const settings::ServerSettings& s = rt.settingsStore().server();
-    const TAccountType type = r.flag(key("game")) ? atGame : atAnonymous;
-    client.setUser(s.Anonymous);
-    client.setStartTime(rt.clock().now());
-    client.setAccountType(type);
-    client.setTotalTime(0);
-    client.setUsedTime(0);
-    client.setDiscount(0);
-    client.setPrice(0);
-    client.setSessionName(QString());
-    client.setHourPrice(type == atGame ? s.GamePrice : s.HourPrice);
-    client.Login(false);
+    AnonymousLogin(rt, client, r.flag(key("game")) ? atGame : atAnonymous);
     return sessionJson(client);
 }
 
@@ -114,62 +77,34 @@ QJsonObject prepaid(ServerRuntime& rt, const ControlRequest& r) {
     TVornClient& client = clientNamed(rt.hub(), r.arg(0));
     const qint64 minutes = minutesArg(r, 1, 1);
     require(client, client.CanLogin(), QStringLiteral("no session can start on it"));
-    const settings::ServerSettings& s = rt.settingsStore().server();
     const TAccountType type = r.flag(key("game")) ? atPrePaidGame : atPrePaid;
-    const double cost = prepaidCost(rt, type, minutes);
-
-    client.setUsedTime(0);
-    client.setPricingType(poStandard);
-    client.setUser(s.Anonymous);
-    client.setAccountType(type);
-    client.setTotalTime(minutes);
-    client.setStartTime(rt.clock().now());
-    client.setHourPrice(type == atPrePaidGame ? s.GamePrice : s.HourPrice);
-    TClientRecord sale = recordFor(client, QStringLiteral("Prepaid Login"));
-    sale.StartAt = client.StartTime();
-    sale.Cost = cost;
-    sale.Collected = cost;
-    sale.Used = int(minutes);
-    rt.journal().SetTransaction(sale, op::PrepaidLogin);
-    client.setPrice(0);
-    client.Login(false);
+    PrepaidForm form = prepaidForm(rt, type);
+    form.FPricingType = poStandard; // the command sells minutes, not packages
+    const TimeAnswer answer = answerFor(r, minutes, form.priceFor(minutes));
+    if (AdvPrepaidLogin(rt, {&client}, type, answer).isEmpty())
+        require(client, false, QStringLiteral("no session can start on it"));
     QJsonObject out = sessionJson(client);
-    out.insert(key("cost"), cost);
+    out.insert(key("cost"), answer.total);
     return out;
-}
-
-bool isLimited(TAccountType type) {
-    return sessions::isPrepaidKind(type) || type == atAnonLimited;
-}
-
-// Books time bought for a prepaid session; a limited play-and-pay session pays at the end.
-void bookAddedTime(ServerRuntime& rt, TVornClient& client, qint64 minutes) {
-    if (!sessions::isPrepaidKind(client.AccountType()))
-        return;
-    const double cost = addedTimeCost(rt, client, minutes);
-    TClientRecord sale = recordFor(client, QStringLiteral("Add Time"));
-    sale.Cost = cost;
-    sale.Collected = cost;
-    sale.Used = int(minutes);
-    const bool standard =
-        client.AccountType() == atPrePaid || client.AccountType() == atPrePaidGame;
-    rt.journal().SetTransaction(sale, standard ? op::AddTime : op::PrepaidLogin);
 }
 
 // More (or, negative, less) time for a limited session; never less than it has used.
 QJsonObject addTime(ServerRuntime& rt, const ControlRequest& r) {
     TVornClient& client = clientNamed(rt.hub(), r.arg(0));
     require(client, client.CanLogout(), QStringLiteral("it has no open session"));
-    if (!isLimited(client.AccountType()))
+    const TAccountType type = client.AccountType();
+    if (!sessions::isPrepaidKind(type) && type != atAnonLimited)
         throw ControlError(QStringLiteral("%1 has no time limit to add to").arg(client.Host()));
     const qint64 left = client.TotalTime() - client.UsedMinutes();
     const qint64 minutes = minutesArg(r, 1, -qMax<qint64>(left, 0));
     if (minutes == 0)
         throw ControlError(QStringLiteral("MINUTES must not be 0"));
-    bookAddedTime(rt, client, minutes);
-    client.AddTime(int(minutes));
-    client.setPrice(0);
-    client.CopyReg();
+    if (type == atAnonLimited) {
+        AddSessionTimeDirect(client, int(minutes));
+    } else {
+        const AddTimeForm form = addTimeForm(rt, client, 0);
+        AddSessionTime(rt, client, 0, answerFor(r, minutes, form.totalFor(minutes)));
+    }
     return sessionJson(client);
 }
 
@@ -180,30 +115,16 @@ QJsonObject limit(ServerRuntime& rt, const ControlRequest& r) {
     if (client.AccountType() == atMember)
         throw ControlError(QStringLiteral("%1 runs a member session").arg(client.Host()));
     const qint64 minutes = minutesArg(r, 1, qMax<qint64>(client.UsedMinutes(), 1));
-    const bool asPrepaid = r.flag(key("prepaid"));
-    client.SetLimited(int(minutes), asPrepaid);
-    bookAddedTime(rt, client, minutes);
-    client.setPrice(0);
-    client.CopyReg();
+    const int type = r.flag(key("prepaid")) ? 1 : 2;
+    const AddTimeForm form = addTimeForm(rt, client, type);
+    AddSessionTime(rt, client, type, answerFor(r, minutes, form.totalFor(minutes)));
     return sessionJson(client);
 }
 
 // A limited session runs open again; time sold for it in advance is no longer a sale.
 QJsonObject unlimited(ServerRuntime& rt, const ControlRequest& r) {
     TVornClient& client = clientNamed(rt.hub(), r.arg(0));
-    require(client, client.CanLogout(), QStringLiteral("it has no open session"));
-    const TAccountType old = client.AccountType();
-    if (!isLimited(old) || old == atCustomPrepaid)
-        throw ControlError(QStringLiteral("%1 has no time limit to remove").arg(client.Host()));
-    client.setAccountType(atAnonymous);
-    client.setTotalTime(0);
-    client.setPrice(0);
-    client.CopyReg();
-    client.SetUnLimited();
-    if (old == atPrePaid || old == atPrePaidGame)
-        rt.database().exec(
-            QStringLiteral("DELETE FROM Transactions WHERE (DStartTime = :DStartTime)"),
-            {{QStringLiteral("DStartTime"), client.StartTime()}});
+    ConvertToUnlimited(rt, client);
     return sessionJson(client);
 }
 
@@ -215,25 +136,97 @@ QJsonObject pay(ServerRuntime& rt, const ControlRequest& r) {
     const bool shutdown = r.flag(key("shutdown"));
     if (reboot && shutdown)
         throw ControlError(QStringLiteral("--reboot and --shutdown exclude each other"));
-    std::optional<double> collected;
-    if (const auto amount = r.text(key("collect")))
-        collected = r.amount(*amount, key("AMOUNT"));
-    PaymentDesk desk{rt.hub(),
-                     rt.journal(),
-                     rt.systemLog(),
-                     rt.clock(),
-                     rt.settingsStore().server().VatValue,
-                     rt.operatorName()};
+    std::optional<double> amount;
+    if (const auto text = r.text(key("collect")))
+        amount = r.amount(*text, key("AMOUNT"));
     const AfterPayment after = reboot     ? AfterPayment::Reboot
                                : shutdown ? AfterPayment::Shutdown
                                           : AfterPayment::Nothing;
-    const PaymentDue due = settlePayment(desk, client, collected, after);
+    PaymentDesk desk = paymentDesk(rt);
+    const PaymentDue due = beginPayment(desk, client);
+    const double taken = amount.value_or(due.total());
+    finishPayment(desk, client, due, taken, after);
     QJsonObject out = sessionJson(client);
     out.insert(key("cost"), due.cost);
     out.insert(key("vat"), due.vat);
     out.insert(key("cafeteria"), due.cafeteria);
     out.insert(key("total"), due.total());
-    out.insert(key("remainingDebt"), remainingDebt(due, collected.value_or(due.total())));
+    out.insert(key("remainingDebt"), remainingDebt(due, taken));
+    return out;
+}
+
+QJsonObject twoSessions(TVornClient& a, TVornClient& b) {
+    return {{key("from"), sessionJson(a)}, {key("to"), sessionJson(b)}};
+}
+
+QJsonObject changePc(ServerRuntime& rt, const ControlRequest& r) {
+    TVornClient& from = clientNamed(rt.hub(), r.arg(0));
+    TVornClient& to = clientNamed(rt.hub(), r.arg(1));
+    ChangePC(rt, from, to);
+    return twoSessions(from, to);
+}
+
+QJsonObject switchClients(ServerRuntime& rt, const ControlRequest& r) {
+    TVornClient& a = clientNamed(rt.hub(), r.arg(0));
+    TVornClient& b = clientNamed(rt.hub(), r.arg(1));
+    SwitchClients(rt, a, b);
+    return twoSessions(a, b);
+}
+
+QJsonObject transfer(ServerRuntime& rt, const ControlRequest& r) {
+    TVornClient& from = clientNamed(rt.hub(), r.arg(0));
+    TVornClient& to = clientNamed(rt.hub(), r.arg(1));
+    const double price = from.Price();
+    TransferPayment(rt, from, to);
+    QJsonObject out = twoSessions(from, to);
+    out.insert(key("transferred"), price);
+    return out;
+}
+
+QJsonObject cancelPay(ServerRuntime& rt, const ControlRequest& r) {
+    TVornClient& client = clientNamed(rt.hub(), r.arg(0));
+    const double price = client.Price();
+    CancelPayment(rt, client);
+    QJsonObject out = sessionJson(client);
+    out.insert(key("cancelled"), price);
+    return out;
+}
+
+QJsonObject continueSession(ServerRuntime& rt, const ControlRequest& r) {
+    TVornClient& client = clientNamed(rt.hub(), r.arg(0));
+    ContinueSession(rt, client, int(minutesArg(r, 1, 1)));
+    return sessionJson(client);
+}
+
+QJsonObject startTime(ServerRuntime& rt, const ControlRequest& r) {
+    TVornClient& client = clientNamed(rt.hub(), r.arg(0));
+    const QDateTime at = QDateTime::fromString(r.arg(1), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    if (!at.isValid())
+        throw ControlError(
+            QStringLiteral("TIME must be written yyyy-MM-dd hh:mm:ss, not \"%1\"").arg(r.arg(1)));
+    ChangeStartTime(rt, client, platform::toTDateTime(at));
+    return sessionJson(client);
+}
+
+// A session at a custom tariff: open, or with --prepaid MINUTES sold in advance.
+QJsonObject custom(ServerRuntime& rt, const ControlRequest& r) {
+    TVornClient& client = clientNamed(rt.hub(), r.arg(0));
+    const sessions::CustomTariff* tariff = rt.tariffs().CustomPriceByName(r.arg(1));
+    if (tariff == nullptr)
+        throw ControlError(QStringLiteral("no custom tariff named \"%1\"").arg(r.arg(1)));
+    const auto prepaidMinutes = r.text(key("prepaid"));
+    if (!prepaidMinutes) {
+        if (r.text(key("collect")))
+            throw ControlError(QStringLiteral("--collect goes with --prepaid"));
+        CustomPlayPayLogin(rt, client, *tariff);
+        return sessionJson(client);
+    }
+    const qint64 minutes = r.integer(*prepaidMinutes, key("MINUTES"), 1, MaxMinutes);
+    const PrepaidForm form = prepaidForm(rt, *tariff);
+    const TimeAnswer answer = answerFor(r, minutes, form.priceFor(minutes));
+    CustomPrepaidLogin(rt, client, *tariff, answer);
+    QJsonObject out = sessionJson(client);
+    out.insert(key("cost"), answer.total);
     return out;
 }
 
@@ -265,12 +258,24 @@ void addSessionCommands(ControlCommands& table, ServerRuntime& runtime) {
     auto bind = [rt](Step step) {
         return [rt, step](const ControlRequest& r) { return step(*rt, r); };
     };
+    const QString collect = key("collect");
     table.add({key("login"), key("HOST [--game]"), 1, 1, {key("game")}, bind(&login)});
-    table.add({key("prepaid"), key("HOST MINUTES [--game]"), 2, 2, {key("game")}, bind(&prepaid)});
-    table.add({key("addtime"), key("HOST MINUTES"), 2, 2, {}, bind(&addTime)});
+    table.add({key("prepaid"),
+               key("HOST MINUTES [--game] [--collect AMOUNT]"),
+               2,
+               2,
+               {key("game"), collect},
+               bind(&prepaid)});
     table.add(
-        {key("limit"), key("HOST MINUTES [--prepaid]"), 2, 2, {key("prepaid")}, bind(&limit)});
+        {key("addtime"), key("HOST MINUTES [--collect AMOUNT]"), 2, 2, {collect}, bind(&addTime)});
+    table.add({key("limit"),
+               key("HOST MINUTES [--prepaid] [--collect AMOUNT]"),
+               2,
+               2,
+               {key("prepaid"), collect},
+               bind(&limit)});
     table.add({key("unlimited"), key("HOST"), 1, 1, {}, bind(&unlimited)});
+    table.add({key("convert"), key("HOST"), 1, 1, {}, bind(&unlimited)});
     for (const SimpleCommand& command : simpleCommands) {
         table.add(
             {key(command.name), key("HOST"), 1, 1, {}, [rt, command](const ControlRequest& r) {
@@ -284,8 +289,20 @@ void addSessionCommands(ControlCommands& table, ServerRuntime& runtime) {
                key("HOST [--collect AMOUNT] [--reboot|--shutdown]"),
                1,
                1,
-               {key("collect"), key("reboot"), key("shutdown")},
+               {collect, key("reboot"), key("shutdown")},
                bind(&pay)});
+    table.add({key("changepc"), key("FROM TO"), 2, 2, {}, bind(&changePc)});
+    table.add({key("switch"), key("HOST HOST"), 2, 2, {}, bind(&switchClients)});
+    table.add({key("transfer"), key("FROM TO"), 2, 2, {}, bind(&transfer)});
+    table.add({key("cancelpay"), key("HOST"), 1, 1, {}, bind(&cancelPay)});
+    table.add({key("continue"), key("HOST MINUTES"), 2, 2, {}, bind(&continueSession)});
+    table.add({key("starttime"), key("HOST \"yyyy-MM-dd hh:mm:ss\""), 2, 2, {}, bind(&startTime)});
+    table.add({key("custom"),
+               key("HOST TARIFF [--prepaid MINUTES [--collect AMOUNT]]"),
+               2,
+               2,
+               {key("prepaid"), collect},
+               bind(&custom)});
 }
 
 } // namespace lanora::desk
