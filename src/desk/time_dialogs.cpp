@@ -20,7 +20,10 @@ double lessPercent(double value, double percent) {
 std::optional<qint64> wholeMinutes(double amount, double rate) {
     if (!(rate > 0) || !std::isfinite(amount))
         return std::nullopt;
-    return qint64(std::trunc(amount / rate));
+    // 0.70 at 2.10 an hour is 20 minutes, though the quotient comes out as 19.999999...:
+    // a shortfall far below what money is kept to does not cost the customer a minute.
+    const double minutes = amount / rate;
+    return qint64(std::trunc(minutes + std::copysign(1e-6, minutes)));
 }
 
 } // namespace
