@@ -1,0 +1,134 @@
+// The member commands of the control channel on a started server. Run under
+// scripts/netns-run: the server binds its ports.
+
+#include "desk/control_commands.h"
+#include "desk/member_commands.h"
+#include "desk/members.h"
+#include "desk/server_runtime.h"
+#include "platform/datetime.h"
+#include "sessions/vorn_client.h"
+
+#include "support/manual_clock.h"
+#include "support/temp_home.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+using namespace lanora;
+using namespace lanora::desk;
+
+namespace {
+
+QString s(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+class MemberCommandsTest : public ::testing::Test {
+protected:
+    test::ManualClock clock{platform::encodeDate(2026, 5, 9) + platform::encodeTime(12, 0, 0)};
+    test::TempHome home;
+    std::unique_ptr<ServerRuntime> runtime;
+    ControlCommands table;
+
+    void SetUp() override {
+        RuntimeOptions options;
+        options.home = home.root();
+        runtime = std::make_unique<ServerRuntime>(options, clock);
+        ASSERT_TRUE(runtime->start()) << qPrintable(runtime->error());
+        addMemberCommands(table, *runtime);
+    }
+
+    QJsonObject run(const char* json) {
+        return table.execute(QJsonDocument::fromJson(json).object());
+    }
+};
+
+TEST_F(MemberCommandsTest, AddShowsTheMemberWithoutItsPassword) {
+    const QJsonObject added =
+        run(R"({"cmd":"member","args":["add","alice"],"password":"s3cret","minutes":"90",
+               "playpay":true,"price-type":"member","member-price":"4.5","discount":"10",
+               "expires":"2026-12-31"})");
+    ASSERT_TRUE(added.value(s("ok")).toBool()) << QJsonDocument(added).toJson().constData();
+    EXPECT_FALSE(QJsonDocument(added).toJson().contains("s3cret"));
+    EXPECT_EQ(added.value(s("paymentType")).toString(), s("playpay"));
+    EXPECT_EQ(added.value(s("priceType")).toString(), s("member"));
+    EXPECT_EQ(added.value(s("remainMinutes")).toInt(), 90);
+    EXPECT_EQ(added.value(s("memberPrice")).toDouble(), 4.5);
+    EXPECT_EQ(added.value(s("expires")).toString(), s("2026-12-31"));
+    EXPECT_EQ(added.value(s("created")).toString(), s("2026-05-09"));
+    EXPECT_TRUE(memberPasswordMatches(findMember(runtime->database(), s("alice"))->PasswordHash,
+                                      s("s3cret"), true));
+
+    const QJsonObject shown = run(R"({"cmd":"member","args":["show","alice"]})");
+    EXPECT_EQ(shown.value(s("name")).toString(), s("alice"));
+    EXPECT_FALSE(QJsonDocument(shown).toJson().contains("s3cret"));
+
+    struct Refusal {
+        const char* json;
+        const char* reason;
+    } refusals[] = {
+        {R"({"cmd":"member","args":["add","ALICE"],"password":"x"})", "Username already exists"},
+        {R"({"cmd":"member","args":["add","bob"]})", "must not be empty"},
+        {R"({"cmd":"member","args":["add","bob"],"password":"x","price-type":"cheap"})",
+         "price type"},
+        {R"({"cmd":"member","args":["add","bob"],"password":"x","discount":"120"})", "discount"},
+        {R"({"cmd":"member","args":["show","bob"]})", "No member named bob"},
+    };
+    for (const Refusal& r : refusals) {
+        const QJsonObject answer = run(r.json);
+        EXPECT_FALSE(answer.value(s("ok")).toBool()) << r.json;
+        EXPECT_TRUE(answer.value(s("error")).toString().contains(s(r.reason)))
+            << r.json << " -> " << answer.value(s("error")).toString().toStdString();
+        EXPECT_FALSE(QJsonDocument(answer).toJson().contains("\"x\"")) << r.json;
+    }
+}
+
+TEST_F(MemberCommandsTest, AddTimeReachesTheRunningSessionAndCollectSettlesTheDebt) {
+    ASSERT_TRUE(run(R"({"cmd":"member","args":["add","bob"],"password":"pw","minutes":"30"})")
+                    .value(s("ok"))
+                    .toBool());
+    sessions::TVornClient* pc = runtime->hub().VornClients().Add(s("PC1"));
+    pc->setStatus(0);
+    pc->setUser(s("bob"));
+    pc->setAccountType(net::atMember);
+    pc->setTotalTime(30);
+
+    QJsonObject answer =
+        run(R"({"cmd":"member","args":["addtime","bob","60"],"cost":"5","collect":"3"})");
+    ASSERT_TRUE(answer.value(s("ok")).toBool()) << QJsonDocument(answer).toJson().constData();
+    EXPECT_EQ(answer.value(s("remainMinutes")).toInt(), 90);
+    EXPECT_EQ(answer.value(s("debt")).toDouble(), 2);
+    EXPECT_EQ(answer.value(s("onlineAt")).toString(), s("PC1"));
+    EXPECT_EQ(pc->TotalTime(), 90);
+
+    answer = run(R"({"cmd":"member","args":["collect","bob","30"]})");
+    EXPECT_EQ(answer.value(s("debt")).toDouble(), -28);
+    answer = run(R"({"cmd":"member","args":["addtime","bob","-20"],"cost":"0"})");
+    EXPECT_EQ(answer.value(s("remainMinutes")).toInt(), 70);
+    EXPECT_FALSE(run(R"({"cmd":"member","args":["addtime","bob","10"]})")
+                     .value(s("ok"))
+                     .toBool()); // no --cost
+    EXPECT_FALSE(
+        run(R"({"cmd":"member","args":["collect","nobody","1"]})").value(s("ok")).toBool());
+}
+
+// The running server hands a typed account to the front desk's handlers.
+TEST_F(MemberCommandsTest, TheServerAnswersAnAccountTypedOnAPc) {
+    ASSERT_TRUE(run(R"({"cmd":"member","args":["add","bob"],"password":"pw","minutes":"30"})")
+                    .value(s("ok"))
+                    .toBool());
+    sessions::TVornClient* pc = runtime->hub().VornClients().Add(s("PC1"));
+    pc->setStatus(1);
+    net::TClientData rec;
+    rec.Command = net::cmLoginRequest;
+    rec.Info.User = net::THostName::fromText(s("bob"));
+    rec.Info.Password = net::THostName::fromText(s("pw"));
+    runtime->hub().DoCommands(*pc, rec);
+    EXPECT_EQ(pc->User(), s("bob"));
+    EXPECT_EQ(pc->AccountType(), net::atMember);
+    EXPECT_EQ(pc->TotalTime(), 30);
+}
+
+} // namespace
