@@ -2,8 +2,8 @@
 
 #include "desk/payment.h"
 #include "desk/server_runtime.h"
+#include "desk/session_actions.h"
 #include "lang/translation_table.h"
-#include "operators/cashier.h"
 #include "platform/datetime.h"
 #include "sessions/vorn_client.h"
 #include "ui/dialog_add_time.h"
@@ -12,10 +12,14 @@
 #include "ui/login_request_window.h"
 #include "ui/main_window.h"
 #include "ui/pc_picker.h"
+#include "ui/receipt_printer.h"
 
 #include <QApplication>
+#include <QItemSelectionModel>
 #include <QMessageBox>
 #include <QStatusBar>
+
+#include <exception>
 
 namespace lanora::ui {
 
@@ -31,7 +35,6 @@ QString tx(const char* text) {
 
 constexpr int stRunning = 0;
 constexpr int stFree = 1;
-constexpr int stUnreachable = 4;
 
 } // namespace
 
@@ -56,6 +59,23 @@ DeskCommands::DeskCommands(desk::ServerRuntime& runtime, MainWindow& window)
         if (client)
             paymentFlow(*client);
     });
+
+    SidePanel& side = window_.sidePanel();
+    side.setQuickTimes(runtime_.settingsStore().view().QuickTimeButtons);
+    connect(&side, &SidePanel::quickTime, this, [this](int minutes) {
+        if (TVornClient* client = runtime_.hub().VornClients().Selected())
+            QuickTime(*client, minutes);
+    });
+    connect(&side, &SidePanel::limitTime, this, [this] {
+        if (TVornClient* client = runtime_.hub().VornClients().Selected())
+            addSessionTime(*client, 1, true, 0);
+    });
+    connect(&side, &SidePanel::convertToUnlimited, this, [this] {
+        if (TVornClient* client = runtime_.hub().VornClients().Selected())
+            convertToUnlimited(*client);
+    });
+    connect(window_.detailsView().selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { window_.sidePanel().enableTimeControls(window_.selectedClients()); });
 }
 
 DeskCommands::~DeskCommands() = default;
@@ -69,20 +89,61 @@ QWidget* DeskCommands::parentWidget() const {
 }
 
 bool DeskCommands::confirm(const QString& question) const {
-    return runtime_.settingsStore().server().NoConfirm || prompt_.ask(question);
+    return runtime_.settingsStore().server().NoConfirm || ask(question);
+}
+
+bool DeskCommands::ask(const QString& question) const {
+    return prompt_.ask(lang::Translate(question));
+}
+
+bool DeskCommands::attempt(const std::function<void()>& operation) const {
+    try {
+        operation();
+        return true;
+    } catch (const std::exception& e) {
+        prompt_.error(QString::fromUtf8(e.what()));
+    }
+    return false;
+}
+
+void DeskCommands::notAvailable(ClientAction action) const {
+    QString caption = tx(actionCaption(action));
+    caption.replace(QLatin1String("&&"), QLatin1String("&"));
+    window_.statusBar()->showMessage(QStringLiteral("%1: %2").arg(caption, tx("not available yet")),
+                                     5000);
 }
 
 void DeskCommands::run(ClientAction action, const QList<TVornClient*>& clients) {
     if (clients.isEmpty())
         return; // every command works on the selected PCs
-    selected_ = clients;
     TVornClient& client = *clients.front();
     switch (action) {
+    case Login:
+        login(clients, net::atAnonymous);
+        break;
+    case GameLogin:
+        login(clients, net::atGame);
+        break;
+    case Prepaid:
+        prepaidLogin(clients, net::atPrePaid, true, 0);
+        break;
+    case PlayAndPay:
+        prepaidLogin(clients, net::atAnonLimited, true, 0);
+        break;
+    case GamePrepaid:
+        prepaidLogin(clients, net::atPrePaidGame, true, 0);
+        break;
+    case AdminLogin:
+        client.AdminLogin();
+        break;
     case Logout:
-        logout(clients);
+        if (confirm(desk::questions::Logout))
+            for (TVornClient* c : clients)
+                c->Logout(false);
         break;
     case Payment:
-        payment(client);
+        if (confirm(desk::questions::FinishSession))
+            client.Payment(); // the hub's payment event opens the dialog
         break;
     case PauseTime:
         client.Pause(net::pmPause);
@@ -93,95 +154,122 @@ void DeskCommands::run(ClientAction action, const QList<TVornClient*>& clients) 
     case Relogin:
         client.ReLogin(true);
         break;
-    case AdminLogin:
-        client.AdminLogin();
+    case Continue:
+        continueSession(client);
+        break;
+    case AddTime:
+        addSessionTime(client, 0, true, 0);
+        break;
+    case LimitTime:
+        addSessionTime(client, 1, true, 0);
+        break;
+    case ConvertToUnlimited:
+        convertToUnlimited(client);
+        break;
+    case ChangeStartTime:
+        changeStartTime(client);
+        break;
+    case ChangePC:
+        changePC(client);
         break;
     case SwitchClients:
         switchClients(clients);
         break;
+    case TransferPayment:
+        transferPayment(client);
+        break;
+    case CancelPayment:
+        if (ask(desk::questions::CancelPayment))
+            attempt([&] { desk::CancelPayment(runtime_, client); });
+        break;
     case RemoveFromList:
-        removeFromList(client);
+        if (ask(desk::questions::RemoveClient) &&
+            attempt([&] { desk::RemoveFromList(runtime_, client); }))
+            window_.selectRows({});
         break;
     default:
-        window_.statusBar()->showMessage(
-            QStringLiteral("%1: %2").arg(tx(actionCaption(action)), tx("not available yet")), 5000);
+        notAvailable(action);
         break;
     }
-    selected_.clear();
 }
 
-void DeskCommands::logout(const QList<TVornClient*>& clients) {
-    if (!confirm(tx("Are you sure to logout selected user?")))
-        return;
+// ---- logins ---------------------------------------------------------------------------------
+
+void DeskCommands::login(const QList<TVornClient*>& clients, net::TAccountType type) {
     for (TVornClient* c : clients)
-        c->Logout(false);
+        if (!attempt([&] { desk::AnonymousLogin(runtime_, *c, type); }))
+            break;
 }
 
-void DeskCommands::payment(TVornClient& client) {
-    if (confirm(tx("Are you sure to finish session?")))
-        client.Payment(); // the hub's payment event opens the dialog
-}
-
-void DeskCommands::paymentFlow(TVornClient& client) {
-    auto& settings = runtime_.settingsStore().server();
-    client.setCafeteria(runtime_.hub().hooks().cafeteriaTotal(client.Host()));
-    const desk::PaymentDue due =
-        desk::paymentDue(client.Price(), client.Cafeteria(), settings.VatValue);
-    const auto cashier = runtime_.cashiers().GetCashier(runtime_.operatorName());
-    if (cashier)
-        cashier->SetAuth();
-    PaymentOptions options;
-    options.vatPercent = settings.VatValue;
-    options.printReceipt = settings.AutoPrint;
-    options.receiptAllowed = !cashier || !cashier->Denied(operators::Right::PrintReceipt);
-    options.reboot = settings.RebootOn;
-    options.shutdown = settings.ShutDownOn;
-    options.today = platform::dateToStr(runtime_.clock().now());
-    PaymentDialog dialog(client, due, runtime_.hub().Currency(), options, parentWidget());
-    if (exec(dialog)) {
-        desk::PaymentDesk desk{runtime_.hub(),   runtime_.journal(), runtime_.systemLog(),
-                               runtime_.clock(), settings.VatValue,  runtime_.operatorName()};
-        try {
-            desk::settlePayment(desk, client, dialog.collected(), dialog.after());
-        } catch (const std::exception& e) {
-            prompt_.error(QString::fromLocal8Bit(e.what()));
-        }
+void DeskCommands::prepaidLogin(const QList<TVornClient*>& clients, net::TAccountType type,
+                                bool showDialog, int minutes) {
+    if (clients.isEmpty())
+        return;
+    PrepaidDialog dialog(desk::prepaidForm(runtime_, type), runtime_.tariffs().Prepaids(),
+                         desk::OperatorMay(runtime_, operators::Right::AutoCalculate),
+                         parentWidget());
+    dialog.setCaptionFor(clients.size() == 1 ? clients.front()->Host()
+                                             : lang::Translate(desk::timetexts::MultiLogin));
+    desk::TimeAnswer answer;
+    if (showDialog || type == net::atPrePaid) {
+        // A prepaid sale is always seen by the operator: the quick minutes arrive priced.
+        if (!showDialog)
+            dialog.setMinutes(minutes);
+        if (!exec(dialog))
+            return;
+        answer = dialog.answer();
+    } else {
+        answer.minutes = minutes;
+        answer.pricingType = desk::prepaidForm(runtime_, type).FPricingType;
     }
-    // Whatever the answer, an unreachable PC is drawn again as it now stands.
-    if (client.Status() == stUnreachable)
-        client.setStatus(stUnreachable);
+    if (answer.minutes > 0)
+        attempt([&] { desk::AdvPrepaidLogin(runtime_, clients, type, answer); });
 }
 
-void DeskCommands::switchClients(const QList<TVornClient*>& clients) {
-    if (clients.size() != 2 || clients[0]->Status() != stRunning ||
-        clients[1]->Status() != stRunning)
-        return;
-    const QString question =
-        tx("Are you sure to switch clients?") +
-        QStringLiteral("\n\n%1 <-> %2").arg(clients[0]->Host(), clients[1]->Host());
-    if (confirm(question))
-        clients[0]->SwitchClient(*clients[1]);
+void DeskCommands::quickPrepaid(int accountType, int minutes) {
+    prepaidLogin(window_.selectedClients(), net::TAccountType(accountType), minutes == 0, minutes);
 }
 
-void DeskCommands::removeFromList(TVornClient& client) {
-    const auto cashier = runtime_.cashiers().GetCashier(runtime_.operatorName());
-    if (cashier)
-        cashier->SetAuth();
-    if (client.Status() != stUnreachable ||
-        (cashier && cashier->Denied(operators::Right::CanDeletePC)))
+void DeskCommands::customLogin(const sessions::CustomTariff& tariff, bool prepaid) {
+    TVornClient* client = runtime_.hub().VornClients().Selected();
+    if (!client)
         return;
-    if (!confirm(tx("Are you sure to delete selected client from the list?")))
+    if (!prepaid) {
+        attempt([&] { desk::CustomPlayPayLogin(runtime_, *client, tariff); });
         return;
-    runtime_.hub().VornClients().setSelected(nullptr);
-    runtime_.hub().VornClients().RemoveClient(&client);
-    window_.selectRows({});
+    }
+    PrepaidDialog dialog(desk::prepaidForm(runtime_, tariff), runtime_.tariffs().Prepaids(),
+                         desk::OperatorMay(runtime_, operators::Right::AutoCalculate),
+                         parentWidget());
+    dialog.setCaptionFor(client->Host());
+    if (exec(dialog) && dialog.answer().minutes > 0 && client->Status() == stFree)
+        attempt([&] { desk::CustomPrepaidLogin(runtime_, *client, tariff, dialog.answer()); });
+}
+
+void DeskCommands::QuickTime(TVornClient& client, int minutes) {
+    desk::QuickTimeOutcome outcome = desk::QuickTimeOutcome::Nothing;
+    if (!attempt([&] {
+            outcome = desk::QuickTime(runtime_, client, minutes, window_.sidePanel().playAndPay());
+        }))
+        return;
+    switch (outcome) {
+    case desk::QuickTimeOutcome::ShowPrepaidDialog:
+        prepaidLogin({&client}, net::atPrePaid, false, minutes);
+        break;
+    case desk::QuickTimeOutcome::ShowAddTimeDialog:
+        addSessionTime(client, 0, false, minutes);
+        break;
+    case desk::QuickTimeOutcome::Nothing:
+    case desk::QuickTimeOutcome::Done:
+        break;
+    }
 }
 
 void DeskCommands::requestForLogin(TVornClient* client, int minutes) {
     if (!client || runtime_.settingsStore().server().IgnoreRequest ||
         requests_->window(client->Host()))
         return;
-    // No sound library here: the system's beep stands for the login sound.
+    // There is no sound library in this build: the system's beep stands for the login sound.
     QApplication::beep();
     requests_->open(client->Host(), client->Ip(), client->Icon(), minutes,
                     window_.frameGeometry().topLeft() + QPoint(25, 25));
@@ -190,7 +278,7 @@ void DeskCommands::requestForLogin(TVornClient* client, int minutes) {
 void DeskCommands::answerCall(const QString& host, int minutes) {
     TVornClient* client = runtime_.hub().VornClients().GetFromHost(host);
     if (!client || client->Status() != stFree)
-        return; // the PC went on meanwhile
+        return; // the PC moved on while the call was open
     switch (callAnswer(client->Icon(), minutes)) {
     case CallAnswer::Relogin:
         client->ReLogin(true);
@@ -204,32 +292,127 @@ void DeskCommands::answerCall(const QString& host, int minutes) {
     }
 }
 
-void DeskCommands::QuickTime(TVornClient& client, int minutes) {
-    (void)client;
-    (void)minutes;
+// ---- time -----------------------------------------------------------------------------------
+
+void DeskCommands::addSessionTime(TVornClient& client, int type, bool showDialog, int minutes) {
+    if (!showDialog && client.AccountType() == net::atAnonLimited) {
+        attempt([&] { desk::AddSessionTimeDirect(client, minutes); });
+        return;
+    }
+    if (!desk::AddTimeNeedsDialog(client, type))
+        return;
+    AddTimeDialog dialog(desk::addTimeForm(runtime_, client, type, showDialog),
+                         runtime_.tariffs().Prepaids(), client.User(), prompt_.error,
+                         parentWidget());
+    if (!showDialog)
+        dialog.setMinutes(minutes);
+    if (!exec(dialog))
+        return;
+    if (attempt([&] { desk::AddSessionTime(runtime_, client, type, dialog.answer()); }))
+        window_.sidePanel().disableLimitButtons();
 }
 
-void DeskCommands::quickPrepaid(int accountType, int minutes) {
-    (void)accountType;
-    (void)minutes;
+void DeskCommands::continueSession(TVornClient& client) {
+    if (!desk::CanContinue(client))
+        return;
+    PrepaidDialog dialog(desk::prepaidForm(runtime_, net::atAnonLimited), {}, false,
+                         parentWidget());
+    dialog.setCaptionFor(client.Host());
+    dialog.lockAmount();
+    if (exec(dialog) && dialog.answer().minutes > 0 && client.Status() == stFree)
+        attempt([&] { desk::ContinueSession(runtime_, client, int(dialog.answer().minutes)); });
 }
 
-void DeskCommands::customLogin(const sessions::CustomTariff& tariff, bool prepaid) {
-    (void)tariff;
-    (void)prepaid;
+void DeskCommands::convertToUnlimited(TVornClient& client) {
+    if (!ask(desk::questions::ConvertToUnlimited))
+        return;
+    window_.sidePanel().disableLimitButtons();
+    attempt([&] { desk::ConvertToUnlimited(runtime_, client); });
 }
 
-void DeskCommands::login(const QList<TVornClient*>& clients, int accountType) {
-    (void)clients;
-    (void)accountType;
+void DeskCommands::changeStartTime(TVornClient& client) {
+    if (client.Status() != stRunning || client.AccountType() == net::atMember)
+        return;
+    StartTimePicker picker(platform::toQDateTime(client.StartTime()), parentWidget());
+    if (!exec(picker) || client.Status() != stRunning)
+        return;
+    try {
+        desk::ChangeStartTime(runtime_, client, platform::toTDateTime(picker.chosen()));
+    } catch (const std::exception&) {
+        prompt_.error(lang::Translate(desk::notices::InvalidDateTime));
+    }
 }
 
-void DeskCommands::prepaidLogin(const QList<TVornClient*>& clients, int accountType,
-                                bool showDialog, int minutes) {
-    (void)clients;
-    (void)accountType;
-    (void)showDialog;
-    (void)minutes;
+// ---- moving sessions and money ----------------------------------------------------------------
+
+TVornClient* DeskCommands::pick(const char* caption, const QList<TVornClient*>& candidates,
+                                const QString& noneText) {
+    if (candidates.isEmpty()) {
+        prompt_.inform(lang::Translate(noneText));
+        return nullptr;
+    }
+    PcPicker picker(tx(caption), candidates, parentWidget());
+    return exec(picker) ? picker.chosen() : nullptr;
+}
+
+void DeskCommands::changePC(TVornClient& client) {
+    if (TVornClient* target =
+            pick("Change PC", desk::IdleClients(runtime_), desk::notices::NoIdleClients))
+        attempt([&] { desk::ChangePC(runtime_, client, *target); });
+}
+
+void DeskCommands::transferPayment(TVornClient& client) {
+    if (TVornClient* target = pick("Transfer Payment", desk::OnlineClients(runtime_, &client),
+                                   desk::notices::NoOnlineClients))
+        attempt([&] { desk::TransferPayment(runtime_, client, *target); });
+}
+
+void DeskCommands::switchClients(const QList<TVornClient*>& clients) {
+    if (clients.size() != 2 || clients[0]->Status() != stRunning ||
+        clients[1]->Status() != stRunning)
+        return;
+    // The question's first line is translated, the two host names stay as they are.
+    QString question = desk::questions::switchClients(clients[0]->Host(), clients[1]->Host());
+    question.replace(desk::questions::SwitchClients,
+                     lang::Translate(desk::questions::SwitchClients));
+    if (prompt_.ask(question))
+        attempt([&] { desk::SwitchClients(runtime_, *clients[0], *clients[1]); });
+}
+
+// ---- payment --------------------------------------------------------------------------------
+
+void DeskCommands::paymentFlow(TVornClient& client) {
+    desk::PaymentDesk desk = desk::paymentDesk(runtime_);
+    desk::PaymentDue due;
+    if (!attempt([&] { due = desk::beginPayment(desk, client); }))
+        return;
+    const auto& settings = runtime_.settingsStore().server();
+    PaymentOptions options;
+    options.vatPercent = settings.VatValue;
+    options.printReceipt = settings.AutoPrint;
+    options.receiptAllowed = desk::OperatorMay(runtime_, operators::Right::PrintReceipt);
+    options.reboot = settings.RebootOn;
+    options.shutdown = settings.ShutDownOn;
+    options.today = platform::dateToStr(runtime_.clock().now());
+    PaymentDialog dialog(client, due, runtime_.hub().Currency(), options, parentWidget());
+    if (exec(dialog)) {
+        desk::PaymentResult result;
+        if (attempt([&] {
+                result = desk::finishPayment(desk, client, due, dialog.collected(), dialog.after());
+            }) &&
+            dialog.printReceipt().isChecked())
+            printReceipt(result);
+    }
+    desk::paymentDialogClosed(client);
+}
+
+void DeskCommands::printReceipt(const desk::PaymentResult& result) {
+    QList<desk::ReceiptOrderLine> lines;
+    for (const desk::UnpaidOrder& order : result.cafeteriaLines)
+        lines << desk::ReceiptOrderLine{order.item, order.quantity, order.total};
+    QString error;
+    if (ui::printReceipt(runtime_, result.records.usage, lines, &error) == ReceiptPrint::Failed)
+        prompt_.error(error);
 }
 
 } // namespace lanora::ui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/enums.h"
 #include "ui/client_commands.h"
 
 #include <QDialog>
@@ -11,7 +12,8 @@
 
 namespace lanora::desk {
 class ServerRuntime;
-}
+struct PaymentResult;
+} // namespace lanora::desk
 namespace lanora::sessions {
 class TVornClient;
 struct CustomTariff;
@@ -60,32 +62,34 @@ public:
     LoginRequests& loginRequests() { return *requests_; }
 
 private:
-    QList<sessions::TVornClient*> targets(const QList<sessions::TVornClient*>& clients) const;
-    bool confirm(const QString& question) const;
+    bool confirm(const QString& question) const; // unless NoConfirm
+    bool ask(const QString& question) const;     // always
     bool exec(QDialog& dialog) const { return prompt_.exec(dialog); }
+    // Runs a desk operation; a refusal is shown as an error. False when refused.
+    bool attempt(const std::function<void()>& operation) const;
+    void notAvailable(desk::ClientAction action) const;
     QWidget* parentWidget() const;
     void answerCall(const QString& host, int minutes);
 
-    void login(const QList<sessions::TVornClient*>& clients, int accountType);
-    void prepaidLogin(const QList<sessions::TVornClient*>& clients, int accountType,
+    void login(const QList<sessions::TVornClient*>& clients, net::TAccountType type);
+    void prepaidLogin(const QList<sessions::TVornClient*>& clients, net::TAccountType type,
                       bool showDialog, int minutes);
     void addSessionTime(sessions::TVornClient& client, int type, bool showDialog, int minutes);
-    void logout(const QList<sessions::TVornClient*>& clients);
-    void payment(sessions::TVornClient& client);
     void continueSession(sessions::TVornClient& client);
     void convertToUnlimited(sessions::TVornClient& client);
     void changeStartTime(sessions::TVornClient& client);
+    sessions::TVornClient* pick(const char* caption,
+                                const QList<sessions::TVornClient*>& candidates,
+                                const QString& noneText);
     void changePC(sessions::TVornClient& client);
     void switchClients(const QList<sessions::TVornClient*>& clients);
     void transferPayment(sessions::TVornClient& client);
-    void cancelPayment(sessions::TVornClient& client);
-    void removeFromList(sessions::TVornClient& client);
+    void printReceipt(const desk::PaymentResult& result);
 
     desk::ServerRuntime& runtime_;
     MainWindow& window_;
     DeskPrompt prompt_;
     std::unique_ptr<LoginRequests> requests_;
-    QList<sessions::TVornClient*> selected_; // the PCs of the command being run
 };
 
 } // namespace lanora::ui

@@ -2,9 +2,12 @@
 
 #include "lang/translation_table.h"
 #include "platform/datetime.h"
+#include "platform/version.h"
 #include "sessions/price_format.h"
 
 #include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
 
 namespace lanora::ui {
 
@@ -19,7 +22,10 @@ QString tx(const char* text) {
 SidePanel::SidePanel(const net::TCurrencyInfo& currency, QWidget* parent)
     : QWidget(parent), currency_(currency), caption_(new QLabel(this)), start_(new QLabel(this)),
       end_(new QLabel(this)), used_(new QLabel(this)), remain_(new QLabel(this)),
-      cost_(new QLabel(this)), progress_(new QProgressBar(this)) {
+      cost_(new QLabel(this)), progress_(new QProgressBar(this)), plus_(new QPushButton(this)),
+      plusMinutes_(new QSpinBox(this)), playAndPay_(new QCheckBox(tx("Play and Pay"), this)),
+      limit_(new QPushButton(tx("Limit Time"), this)),
+      convert_(new QPushButton(tx("Convert to Unlimited"), this)) {
     QFont bold = caption_->font();
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.3);
@@ -34,8 +40,76 @@ SidePanel::SidePanel(const net::TCurrencyInfo& currency, QWidget* parent)
     form->addRow(tx("Cost"), cost_);
     form->addRow(progress_);
     progress_->setTextVisible(false);
+
+    auto* quick = new QGridLayout;
+    for (int i = 0; i < QuickTimeCount; ++i) {
+        quick_[size_t(i)] = new QPushButton(this);
+        quick->addWidget(quick_[size_t(i)], i / 3, i % 3);
+        connect(quick_[size_t(i)], &QPushButton::clicked, this,
+                [this, i] { Q_EMIT quickTime(quick_[size_t(i)]->property("minutes").toInt()); });
+    }
+    setQuickTimes({10, 15, 30, 45, 60, 90, 120, 180, 240});
+    plus_->setText(QStringLiteral("+"));
+    plusMinutes_->setRange(0, 9999);
+    auto* plusRow = new QHBoxLayout;
+    plusRow->addWidget(plusMinutes_, 1);
+    plusRow->addWidget(plus_);
+    form->addRow(quick);
+    form->addRow(plusRow);
+    form->addRow(playAndPay_);
+    form->addRow(limit_);
+    form->addRow(convert_);
+    connect(plus_, &QPushButton::clicked, this, &SidePanel::plusPressed);
+    connect(limit_, &QPushButton::clicked, this, &SidePanel::limitTime);
+    connect(convert_, &QPushButton::clicked, this, &SidePanel::convertToUnlimited);
+
     setMinimumWidth(200);
     showClient(nullptr);
+    enableTimeControls({});
+}
+
+void SidePanel::setQuickTimes(const QuickTimes& minutes) {
+    for (int i = 0; i < QuickTimeCount; ++i) {
+        quick_[size_t(i)]->setText(QString::number(minutes[size_t(i)]));
+        quick_[size_t(i)]->setProperty("minutes", minutes[size_t(i)]);
+    }
+}
+
+void SidePanel::plusPressed() {
+    const int minutes = plusMinutes_->value();
+    if (minutes <= 0)
+        return;
+    plusMinutes_->setValue(0);
+    Q_EMIT quickTime(minutes);
+}
+
+void SidePanel::disableLimitButtons() {
+    limit_->setEnabled(false);
+    convert_->setEnabled(false);
+}
+
+void SidePanel::enableTimeControls(const QList<sessions::TVornClient*>& selected) {
+    bool plus = false;
+    bool limit = false;
+    bool convert = false;
+    if (selected.size() == 1 && selected.front()->PricingType() != net::poCustom) {
+        const sessions::TVornClient& c = *selected.front();
+        const net::TAccountType type = c.AccountType();
+        if (c.Status() == 0) {
+            limit = type == net::atAnonymous || type == net::atGame;
+            convert = (sessions::isPrepaidKind(type) || type == net::atAnonLimited) &&
+                      platform::versionAbove(c.Version(), QStringLiteral("3.3"));
+            plus = convert;
+        } else if (c.Status() == 1) {
+            const bool unpaid = c.Price() > 0;
+            plus = ((sessions::isPlayPayKind(type) || type == net::atAnonLimited) && !unpaid) ||
+                   type == net::atNull || sessions::isPrepaidKind(type);
+        }
+    }
+    plus_->setEnabled(plus);
+    plusMinutes_->setEnabled(plus);
+    limit_->setEnabled(limit);
+    convert_->setEnabled(convert);
 }
 
 void SidePanel::showClient(sessions::TVornClient* client) {

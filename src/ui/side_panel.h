@@ -3,17 +3,44 @@
 #include "net/payloads.h"
 #include "sessions/vorn_client.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QWidget>
+
+#include <array>
 
 namespace lanora::ui {
 
-// The selected PC's times and cost beside the monitoring view.
+// The selected PC's times and cost beside the monitoring view, with the buttons that give
+// it time at once.
 class SidePanel : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int QuickTimeCount = 9;
+    using QuickTimes = std::array<qint32, QuickTimeCount>;
+
     explicit SidePanel(const net::TCurrencyInfo& currency, QWidget* parent = nullptr);
+
+    // The minutes of the nine quick-time buttons (their captions).
+    void setQuickTimes(const QuickTimes& minutes);
+    // "+", its minute box, "Limit Time" and "Convert to Unlimited" suit only one selected PC
+    // whose session can take them.
+    void enableTimeControls(const QList<sessions::TVornClient*>& selected);
+    // What "Limit Time" and "Convert to Unlimited" leave behind: both off until the next
+    // selection.
+    void disableLimitButtons();
+    // A free PC's quick time is a limited play-and-pay login rather than a prepaid one.
+    bool playAndPay() const { return playAndPay_->isChecked(); }
+
+    QPushButton& quickButton(int index) { return *quick_[size_t(index)]; }
+    QPushButton& plusButton() { return *plus_; }
+    QSpinBox& plusMinutes() { return *plusMinutes_; }
+    QCheckBox& playAndPayBox() { return *playAndPay_; }
+    QPushButton& limitButton() { return *limit_; }
+    QPushButton& convertButton() { return *convert_; }
 
     // Everything, for a newly selected client (none: zeros and "N/A").
     void showClient(sessions::TVornClient* client);
@@ -26,7 +53,14 @@ public:
     QString costText() const { return cost_->text(); }
     const QProgressBar& progress() const { return *progress_; }
 
+Q_SIGNALS:
+    void quickTime(int minutes);
+    void limitTime();
+    void convertToUnlimited();
+
 private:
+    void plusPressed();
+
     const net::TCurrencyInfo& currency_;
     QLabel* caption_;
     QLabel* start_;
@@ -35,6 +69,12 @@ private:
     QLabel* remain_;
     QLabel* cost_;
     QProgressBar* progress_;
+    std::array<QPushButton*, QuickTimeCount> quick_{};
+    QPushButton* plus_;
+    QSpinBox* plusMinutes_;
+    QCheckBox* playAndPay_;
+    QPushButton* limit_;
+    QPushButton* convert_;
 };
 
 } // namespace lanora::ui
