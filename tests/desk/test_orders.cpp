@@ -1,0 +1,129 @@
+// The order book operations on a real database; the PCs come from a hub that is never
+// started. Run under scripts/netns-run like every hub test.
+
+#include "desk/orders.h"
+
+#include "db/database.h"
+#include "platform/datetime.h"
+#include "platform/money.h"
+#include "server/vorn_class.h"
+#include "sessions/vorn_client.h"
+
+#include "support/manual_clock.h"
+#include "support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+using namespace lanora;
+using namespace lanora::desk;
+using platform::toCurrency;
+
+namespace {
+
+QString s(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+class OrdersTest : public ::testing::Test {
+protected:
+    test::ManualClock clock{platform::encodeDate(2026, 5, 9) + platform::encodeTime(14, 30, 0)};
+    test::TempHome home;
+    db::Database db{db::Database::defaultFile(home.home())};
+    server::TVornClass hub{clock, home.home()};
+    OrderBook book{db, clock, s("ann"), &hub.VornClients()};
+
+    void SetUp() override { db.open(); }
+
+    sessions::TVornClient& pc(const char* host, const char* user = "") {
+        sessions::TVornClient* c = hub.VornClients().Add(s(host));
+        c->setStatus(0);
+        c->setUser(s(user));
+        return *c;
+    }
+    qint64 total(const char* owner) { return toCurrency(book.UnpaidTotal(s(owner))); }
+};
+
+TEST_F(OrdersTest, AddOrderBooksAnUnpaidLineAndUpdatesTheOwnersPc) {
+    sessions::TVornClient& pc1 = pc("PC1");
+    book.AddOrder(s("PC1"), s("Tea"), ordertype::DeskOrder, 1.50, 1);
+    book.AddOrder(s("PC1"), s("Cake"), ordertype::ClientOrder, 5.00, 2);
+    book.AddOrder(QString(), s("Lost"), ordertype::DeskOrder, 9.00, 1); // no owner: nothing
+
+    EXPECT_EQ(total("PC1"), toCurrency(6.50));
+    EXPECT_EQ(toCurrency(pc1.Cafeteria()), toCurrency(6.50));
+    const auto rows = db.rows(s("select * from Orders order by DID"));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[1].value(s("DItem")).toString(), s("Cake"));
+    EXPECT_EQ(rows[1].value(s("DQty")).toInt(), 2);
+    EXPECT_FALSE(rows[1].value(s("DPayed")).toBool());
+    EXPECT_EQ(rows[1].value(s("DCashier")).toString(), s("ann"));
+    EXPECT_EQ(rows[1].value(s("DDate")).toDouble(), platform::encodeDate(2026, 5, 9));
+    EXPECT_DOUBLE_EQ(rows[1].value(s("DTime")).toDouble(), clock.now());
+
+    // A transferred session's price is an order too, but the PC is not told here.
+    book.AddOrder(s("PC1"), s("PC2"), ordertype::Transfer, 3.00, 1);
+    EXPECT_EQ(total("PC1"), toCurrency(9.50));
+    EXPECT_EQ(toCurrency(pc1.Cafeteria()), toCurrency(6.50));
+}
+
+TEST_F(OrdersTest, UnpaidOrdersListOnlyTheOwnersOpenLines) {
+    book.AddOrder(s("joe"), s("Tea"), ordertype::DeskOrder, 1.50, 1);
+    book.AddOrder(s("joe"), s("Cake"), ordertype::DeskOrder, 5.00, 2);
+    book.AddOrder(s("ann"), s("Coffee"), ordertype::DeskOrder, 2.00, 1);
+    book.AddOrder(s("joe"), s("Old"), ordertype::DeskOrder, 1.00, 1);
+    db.exec(s("update Orders set DPayed = :P where DItem = 'Old'"), {{s("P"), true}});
+
+    const QList<UnpaidOrder> lines = book.UnpaidOrders(s("joe"));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0].item, s("Cake"));
+    EXPECT_EQ(lines[0].quantity, 2);
+    EXPECT_EQ(toCurrency(lines[0].total), toCurrency(5.00));
+    EXPECT_EQ(lines[1].item, s("Tea"));
+    EXPECT_TRUE(book.UnpaidOrders(s("nobody")).isEmpty());
+    EXPECT_EQ(total("nobody"), 0);
+}
+
+TEST_F(OrdersTest, MoveOrdersTakesOnlyUnpaidLinesAndUpdatesBothPcs) {
+    sessions::TVornClient& pc1 = pc("PC1");
+    sessions::TVornClient& pc2 = pc("PC2");
+    book.AddOrder(s("PC1"), s("Tea"), ordertype::DeskOrder, 1.50, 1);
+    book.AddOrder(s("PC1"), s("Paid"), ordertype::DeskOrder, 4.00, 1);
+    book.MarkPaid(s("PC1"));
+    book.AddOrder(s("PC1"), s("Cake"), ordertype::DeskOrder, 2.50, 1);
+    book.AddOrder(s("PC2"), s("Soda"), ordertype::DeskOrder, 1.00, 1);
+
+    EXPECT_EQ(book.MoveOrders(s("PC1"), s("PC2")), 1);
+    EXPECT_EQ(total("PC1"), 0);
+    EXPECT_EQ(total("PC2"), toCurrency(3.50));
+    EXPECT_EQ(pc1.Cafeteria(), 0);
+    EXPECT_EQ(toCurrency(pc2.Cafeteria()), toCurrency(3.50));
+    // The paid lines stay with their owner for the reports.
+    EXPECT_EQ(db.scalar(s("select count(*) from Orders where DUser = 'PC1'"))->toInt(), 2);
+}
+
+TEST_F(OrdersTest, MarkPaidSettlesTheOwnersLinesOnly) {
+    sessions::TVornClient& member = pc("PC3", "joe");
+    book.AddOrder(s("joe"), s("Tea"), ordertype::DeskOrder, 1.50, 1);
+    book.AddOrder(s("PC1"), s("Cake"), ordertype::DeskOrder, 2.50, 1);
+    EXPECT_EQ(toCurrency(member.Cafeteria()), toCurrency(1.50)); // found by its user
+
+    clock.advanceSeconds(86400);
+    EXPECT_EQ(book.MarkPaid(s("joe")), 1);
+    EXPECT_EQ(book.MarkPaid(s("joe")), 0);
+    EXPECT_EQ(total("joe"), 0);
+    EXPECT_EQ(total("PC1"), toCurrency(2.50));
+    EXPECT_EQ(member.Cafeteria(), 0);
+    EXPECT_EQ(db.scalar(s("select DDate from Orders where DUser = 'joe'"))->toDouble(),
+              platform::encodeDate(2026, 5, 10));
+}
+
+TEST_F(OrdersTest, OwnerNamesAreValuesNotSql) {
+    const QString owner = s("x' or '1'='1");
+    book.AddOrder(s("PC1"), s("Tea"), ordertype::DeskOrder, 1.50, 1);
+    book.AddOrder(owner, s("Cake"), ordertype::DeskOrder, 2.50, 1);
+    EXPECT_EQ(toCurrency(book.UnpaidTotal(owner)), toCurrency(2.50));
+    EXPECT_EQ(book.MarkPaid(owner), 1);
+    EXPECT_EQ(total("PC1"), toCurrency(1.50));
+}
+
+} // namespace
