@@ -1,0 +1,303 @@
+#include "ui/options_dialog.h"
+
+#include "desk/server_runtime.h"
+#include "lang/translation_table.h"
+#include "net/client_data.h"
+#include "operators/cashier.h"
+#include "platform/datetime.h"
+#include "platform/paths.h"
+#include "sessions/custom_pricing_file.h"
+#include "ui/options_page_operators.h"
+#include "ui/options_page_pricing.h"
+#include "ui/options_pages_general.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QStackedWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace lanora::ui {
+
+namespace {
+
+QString tx(const char* text) {
+    return lang::Translate(QLatin1String(text));
+}
+
+OptionsDraft draftOf(desk::ServerRuntime& runtime) {
+    OptionsDraft d;
+    d.server = runtime.settingsStore().server();
+    d.view = runtime.settingsStore().view();
+    d.prepaids = runtime.tariffs().Prepaids();
+    d.postpaids = runtime.tariffs().Postpaids();
+    const QString dataIni = runtime.home().file(platform::files::DataIni);
+    runtime.tariffs().LoadCustomPricing();
+    d.custom = runtime.tariffs().CustomPricing();
+    d.timers = settings::readTimerDefinitions(dataIni);
+    // From the file itself: the server's copy may predate a hand edit.
+    sessions::DiscountTables& tables = runtime.discounts();
+    tables.reload();
+    const platform::TDateTime monday = platform::encodeDate(2024, 1, 1);
+    for (int day = 1; day <= 7; ++day)
+        d.byDay[std::size_t(day - 1)] = tables.DayDiscount(monday + day - 1);
+    for (int hour = 0; hour < 24; ++hour)
+        d.byHour[std::size_t(hour)] = tables.HourDiscount(monday + hour / 24.0 + 1.0 / 1440);
+    d.language = runtime.localisation().selectedFile();
+    return d;
+}
+
+} // namespace
+
+OptionsPrompts OptionsPrompts::boxes(QWidget* parent) {
+    OptionsPrompts p;
+    p.error = [parent](const QString& text) { QMessageBox::critical(parent, tx("Error"), text); };
+    p.information = [parent](const QString& text) {
+        QMessageBox::information(parent, tx("Information"), text);
+    };
+    p.confirm = [parent](const QString& text) {
+        return QMessageBox::question(parent, tx("Confirm"), text) == QMessageBox::Yes;
+    };
+    p.password = [parent](const QString& prompt, QString* answer) {
+        bool ok = false;
+        *answer =
+            QInputDialog::getText(parent, tx("Confirm"), prompt, QLineEdit::Password, {}, &ok);
+        return ok;
+    };
+    p.exec = [](QDialog& dialog) { return dialog.exec() == QDialog::Accepted; };
+    return p;
+}
+
+OptionsDialog::OptionsDialog(desk::ServerRuntime& runtime, OptionsPrompts prompts, QWidget* parent)
+    : QDialog(parent), runtime_(runtime), prompts_(std::move(prompts)), original_(draftOf(runtime)),
+      draft_(original_), context_{runtime, draft_, prompts_}, tree_(new QTreeWidget(this)),
+      stack_(new QStackedWidget(this)) {
+    setObjectName(QStringLiteral("frmOptions"));
+    setWindowTitle(tx("Options"));
+    // In the order the café expects them: the general pages up to the bad words, then
+    // operators and pricing, then the rest.
+    const QList<OptionsPage> general = generalPages(context_);
+    pages_ << general.mid(0, 6) << operatorsPage(context_) << pricingPages(context_)
+           << general.mid(6);
+
+    tree_->setHeaderHidden(true);
+    tree_->setObjectName(QStringLiteral("Pages"));
+    tree_->setMaximumWidth(200);
+    QHash<QString, QTreeWidgetItem*> parents;
+    for (qsizetype i = 0; i < pages_.size(); ++i) {
+        const OptionsPage& p = pages_[i];
+        QTreeWidgetItem* parentItem = parents.value(p.parentTitle);
+        auto* item = parentItem ? new QTreeWidgetItem(parentItem, {p.title})
+                                : new QTreeWidgetItem(tree_, {p.title});
+        item->setData(0, Qt::UserRole, int(i));
+        parents.insert(p.title, item);
+        stack_->addWidget(p.widget);
+        p.load();
+    }
+    tree_->expandAll();
+    connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        if (item)
+            stack_->setCurrentIndex(item->data(0, Qt::UserRole).toInt());
+    });
+    tree_->setCurrentItem(tree_->topLevelItem(0));
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &OptionsDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &OptionsDialog::reject);
+    auto* body = new QHBoxLayout;
+    body->addWidget(tree_);
+    body->addWidget(stack_, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(body);
+    layout->addWidget(buttons);
+    resize(900, 640);
+}
+
+QStringList OptionsDialog::pageTitles() const {
+    QStringList titles;
+    for (const OptionsPage& p : pages_)
+        titles << p.title;
+    return titles;
+}
+
+bool OptionsDialog::selectPage(const QString& title) {
+    const QList<QTreeWidgetItem*> found =
+        tree_->findItems(title, Qt::MatchExactly | Qt::MatchRecursive);
+    if (found.isEmpty())
+        return false;
+    tree_->setCurrentItem(found.first());
+    return true;
+}
+
+QString OptionsDialog::currentPage() const {
+    return tree_->currentItem() ? tree_->currentItem()->text(0) : QString();
+}
+
+void OptionsDialog::accept() {
+    if (apply())
+        QDialog::accept();
+}
+
+bool OptionsDialog::apply() {
+    bool ok = true;
+    QString refused;
+    for (const OptionsPage& p : pages_)
+        if (!p.check() && ok) {
+            ok = false;
+            refused = p.title;
+        }
+    if (!ok) {
+        selectPage(refused);
+        return false;
+    }
+    for (const OptionsPage& p : pages_)
+        p.store();
+
+    settings::SettingsStore& store = runtime_.settingsStore();
+    applyServerSettings();
+    applyViewSettings();
+    store.SaveSettings();
+    runtime_.hub().setClientStyle(store.view().ClientTheme);
+    store.SaveViewSettings();
+    if (draft_.server.TerminateOnClose != original_.server.TerminateOnClose)
+        updateTerminate();
+    applyTables();
+    if (draft_.language != original_.language)
+        runtime_.localisation().selectLanguage(draft_.language);
+    runtime_.hub().PingRequest();
+    original_ = draft_;
+    return true;
+}
+
+// Only what the operator changed reaches the server, each value through its setter when it
+// has effects beyond the value (running sessions' rates, the adapter, the client PCs'
+// credentials), so that a value changed meanwhile by the server is not put back.
+void OptionsDialog::applyServerSettings() {
+    settings::SettingsStore& store = runtime_.settingsStore();
+    settings::ServerSettings& live = store.server();
+    settings::ServerSettings& was = original_.server;
+    settings::ServerSettings& now = draft_.server;
+    bool printMonitor = false;
+    for (const settings::Setting<settings::ServerSettings>& s : settings::serverTable()) {
+        if (!(s.flags & settings::Save) || (s.flags & settings::Derived))
+            continue;
+        const settings::FieldValue value = settings::valueOf(s.field(now));
+        if (value == settings::valueOf(s.field(was)))
+            continue;
+        switch (s.effect) {
+        case settings::Effect::StartTime:
+            store.SetRStartTime(now.RStartTime);
+            break;
+        case settings::Effect::Multicast:
+            store.SetMulticastIP(now.MulticastIP);
+            break;
+        case settings::Effect::Adapter:
+            store.SetMacAddress(now.MacAddress);
+            break;
+        case settings::Effect::HourPrice:
+            store.SetHourPrice(now.HourPrice);
+            break;
+        case settings::Effect::GamePrice:
+            store.SetGamePrice(now.GamePrice);
+            break;
+        case settings::Effect::Credentials:
+            store.SetClientUsername(now.ClientUsername);
+            store.SetClientPassword(now.ClientPassword);
+            break;
+        case settings::Effect::PrintMonitor:
+            printMonitor = true;
+            break;
+        case settings::Effect::None:
+            settings::assign(s.field(live), value);
+            // The watcher follows the printer it watches.
+            if (s.name == QLatin1String("PrinterInfo"))
+                printMonitor = true;
+            break;
+        }
+    }
+    if (printMonitor)
+        store.SetPrintMonitor(now.PrintMonitor);
+    live.AutoRun = now.AutoRun;
+    live.CompressData = now.CompressData;
+    if (now.Company != was.Company)
+        store.SetCompany(now.Company);
+    if (now.BadList != was.BadList || now.AutoMsg != was.AutoMsg ||
+        now.ShowCloseMsg != was.ShowCloseMsg || now.AutoClose != was.AutoClose)
+        store.SetBadList(now.BadList, now.AutoMsg, now.ShowCloseMsg, now.AutoClose);
+    if (now.SteInterval != was.SteInterval)
+        store.SetSteInterval(now.SteInterval);
+}
+
+void OptionsDialog::applyViewSettings() {
+    settings::ViewSettings& live = runtime_.settingsStore().view();
+    for (const settings::Setting<settings::ViewSettings>& s : settings::viewTable()) {
+        if (!(s.flags & settings::Save))
+            continue;
+        const settings::FieldValue value = settings::valueOf(s.field(draft_.view));
+        if (value != settings::valueOf(s.field(original_.view)))
+            settings::assign(s.field(live), value);
+    }
+}
+
+void OptionsDialog::applyTables() {
+    sessions::Tariffs& tariffs = runtime_.tariffs();
+    if (draft_.prepaids != original_.prepaids) {
+        tariffs.ClearPrepaid();
+        for (const sessions::TPrepaid& p : draft_.prepaids)
+            tariffs.AddPrepaid(p.Time, p.Bonus, p.Cost);
+    }
+    if (draft_.postpaids != original_.postpaids) {
+        tariffs.ClearPostpaid();
+        for (const sessions::TPrepaid& p : draft_.postpaids)
+            tariffs.AddPostpaid(p.Time, p.Bonus, p.Cost);
+    }
+    const QString dataIni = runtime_.home().file(platform::files::DataIni);
+    auto sameTariffs = [](const QList<sessions::CustomTariff>& a,
+                          const QList<sessions::CustomTariff>& b) {
+        if (a.size() != b.size())
+            return false;
+        for (qsizetype i = 0; i < a.size(); ++i)
+            if (a[i].Name != b[i].Name || a[i].Price != b[i].Price)
+                return false;
+        return true;
+    };
+    if (!sameTariffs(draft_.custom, original_.custom)) {
+        sessions::SaveCustomPricing(dataIni, draft_.custom);
+        tariffs.LoadCustomPricing();
+    }
+    if (draft_.timers != original_.timers)
+        settings::writeTimerDefinitions(dataIni, draft_.timers);
+    sessions::DiscountTables& discounts = runtime_.discounts();
+    for (int day = 1; day <= 7; ++day) {
+        const std::size_t i = std::size_t(day - 1);
+        if (draft_.byDay[i] != original_.byDay[i])
+            discounts.WriteDiscount(discounts.dayKey(day), draft_.byDay[i], false);
+    }
+    for (std::size_t hour = 0; hour < 24; ++hour)
+        if (draft_.byHour[hour] != original_.byHour[hour])
+            discounts.WriteDiscount(discounts.hourKey(int(hour)), draft_.byHour[hour], true);
+    discounts.reload();
+}
+
+// The client PCs learn a changed logout rule at once rather than at their next login.
+void OptionsDialog::updateTerminate() {
+    net::TClientData rec;
+    rec.Command = net::cmUpdateTerminate;
+    rec.Info.SendMode = net::smAll;
+    rec.Info.ResInt2 = runtime_.settingsStore().server().TerminateOnClose ? 1 : 0;
+    runtime_.hub().SendData(rec);
+}
+
+bool showOptionsDialog(desk::ServerRuntime& runtime, const operators::TCashier* cashier,
+                       QWidget* parent) {
+    if (cashier && !cashier->Admin())
+        return false;
+    OptionsDialog dialog(runtime, OptionsPrompts::boxes(parent), parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+} // namespace lanora::ui
