@@ -1,0 +1,227 @@
+// Opens the server's sockets: run only under scripts/netns-run.
+#include "desk/journal.h"
+#include "desk/server_runtime.h"
+#include "qt_app.h"
+#include "support/manual_clock.h"
+#include "support/temp_home.h"
+#include "ui/desk_commands.h"
+#include "ui/dialog_add_time.h"
+#include "ui/dialog_payment.h"
+#include "ui/dialog_prepaid.h"
+#include "ui/login_request_window.h"
+#include "ui/main_window.h"
+#include "ui/pc_picker.h"
+
+#include <QSqlRecord>
+
+#include <gtest/gtest.h>
+
+using namespace lanora;
+using namespace lanora::ui;
+using enum desk::ClientAction;
+using sessions::TVornClient;
+
+namespace {
+
+QString s(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+struct Row {
+    QString desc;
+    qint64 cost, collected;
+    int op;
+    bool operator==(const Row&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Row& r) {
+    return out << r.desc.toStdString() << " " << r.cost << "/" << r.collected << " op " << r.op;
+}
+
+class DeskCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::qtApp();
+        desk::RuntimeOptions options;
+        options.home = home.root();
+        runtime = std::make_unique<desk::ServerRuntime>(options, clock);
+        ASSERT_TRUE(runtime->start()) << runtime->error().toStdString();
+        window = std::make_unique<MainWindow>(*runtime);
+        commands = std::make_unique<DeskCommands>(*runtime, *window);
+        DeskPrompt prompt;
+        prompt.ask = [this](const QString& q) {
+            asked << q;
+            return answer;
+        };
+        prompt.error = [this](const QString& e) { said << s("error: ") + e; };
+        prompt.inform = [this](const QString& e) { said << e; };
+        prompt.exec = [this](QDialog& dialog) {
+            dialogs << dialog.windowTitle();
+            return fill ? fill(dialog) : false;
+        };
+        commands->setPrompt(prompt);
+    }
+    void TearDown() override {
+        commands.reset();
+        window.reset();
+        runtime.reset();
+    }
+
+    TVornClient& pc(const char* host, int state) {
+        TVornClient& c = *runtime->hub().VornClients().Add(s(host));
+        c.setIp(s("127.0.0.9"));
+        c.setVersion(s("4.0.30"));
+        c.setStatus(state);
+        return c;
+    }
+    QList<Row> rows() {
+        QList<Row> out;
+        for (const QSqlRecord& r : runtime->database().rows(
+                 s("select DDesc, DCost, DCollected, DOP from Transactions order by DID")))
+            out << Row{r.value(0).toString(), r.value(1).toLongLong(), r.value(2).toLongLong(),
+                       r.value(3).toInt()};
+        return out;
+    }
+
+    test::ManualClock clock{platform::encodeDate(2026, 5, 9) + platform::encodeTime(12, 0, 0)};
+    test::TempHome home;
+    std::unique_ptr<desk::ServerRuntime> runtime;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<DeskCommands> commands;
+    QStringList asked, said, dialogs;
+    bool answer = true;
+    std::function<bool(QDialog&)> fill;
+};
+
+TEST_F(DeskCommandsTest, PaymentAskedAndCollectedWritesTheUsageRow) {
+    runtime->settingsStore().server().VatValue = 18;
+    TVornClient& c = pc("PC01", 0);
+    c.setUser(s("Guest"));
+    c.setAccountType(net::atAnonymous);
+    c.setPrice(10);
+    fill = [](QDialog& d) {
+        auto& payment = dynamic_cast<PaymentDialog&>(d);
+        EXPECT_EQ(payment.collectEdit().text(), s("11.80"));
+        payment.collectEdit().setText(s("10.00"));
+        EXPECT_EQ(payment.remainingDebtText(), s("1.80"));
+        return true;
+    };
+
+    answer = false;
+    commands->run(Payment, {&c});
+    EXPECT_EQ(asked, QStringList{s("Are you sure to finish session?")});
+    EXPECT_TRUE(dialogs.isEmpty());
+    EXPECT_TRUE(rows().isEmpty());
+
+    answer = true;
+    commands->run(Payment, {&c});
+    EXPECT_EQ(dialogs, QStringList{s("Payment: PC01")});
+    // Cost is what was due with VAT, collected what the cashier took.
+    EXPECT_EQ(rows(), (QList<Row>{{s("Usage Cost"), 118000, 100000, desk::op::Usage}}));
+    EXPECT_EQ(c.AccountType(), net::atNull);
+    EXPECT_DOUBLE_EQ(c.Price(), 0);
+}
+
+TEST_F(DeskCommandsTest, CancelledPaymentDialogWritesNothing) {
+    runtime->settingsStore().server().NoConfirm = true;
+    TVornClient& c = pc("PC01", 0);
+    c.setAccountType(net::atAnonymous);
+    c.setPrice(4);
+    commands->run(Payment, {&c});
+    EXPECT_TRUE(asked.isEmpty()) << "NoConfirm asks nothing";
+    EXPECT_EQ(dialogs.size(), 1);
+    EXPECT_TRUE(rows().isEmpty());
+    EXPECT_DOUBLE_EQ(c.Price(), 4);
+}
+
+TEST_F(DeskCommandsTest, PrepaidLoginPricesTheMinutesAndBooksTheSale) {
+    auto& server = runtime->settingsStore().server();
+    server.HourPrice = 2;
+    server.MinimalCost = 2;
+    TVornClient& c = pc("PC02", 1);
+    fill = [](QDialog& d) {
+        auto& prepaid = dynamic_cast<PrepaidDialog&>(d);
+        prepaid.minutesEdit().setText(s("45"));
+        EXPECT_EQ(prepaid.amountEdit().text(), s("2.00"));
+        prepaid.accept();
+        return true;
+    };
+    commands->run(Prepaid, {&c});
+    EXPECT_EQ(dialogs, QStringList{s("Time Limited: PC02")});
+    EXPECT_EQ(c.AccountType(), net::atPrePaid);
+    EXPECT_EQ(c.TotalTime(), 45);
+    EXPECT_EQ(rows(), (QList<Row>{{s("Prepaid Login"), 20000, 20000, desk::op::PrepaidLogin}}));
+}
+
+TEST_F(DeskCommandsTest, QuickTimeOnAFreePcFollowsThePlayAndPayBox) {
+    runtime->settingsStore().server().HourPrice = 2;
+    TVornClient& c = pc("PC03", 1);
+    window->sidePanel().playAndPayBox().setChecked(true);
+    commands->QuickTime(c, 30);
+    EXPECT_TRUE(dialogs.isEmpty()) << "a limited play-and-pay login asks nothing";
+    EXPECT_EQ(c.AccountType(), net::atAnonLimited);
+    EXPECT_EQ(c.TotalTime(), 30);
+    EXPECT_TRUE(rows().isEmpty()) << "paid at the end";
+
+    TVornClient& d = pc("PC04", 1);
+    window->sidePanel().playAndPayBox().setChecked(false);
+    QString prefilled;
+    fill = [&](QDialog& dialog) {
+        prefilled = dynamic_cast<PrepaidDialog&>(dialog).minutesEdit().text();
+        return false;
+    };
+    commands->QuickTime(d, 30);
+    EXPECT_EQ(prefilled, s("30"));
+    EXPECT_EQ(d.AccountType(), net::atNull) << "cancelled";
+}
+
+TEST_F(DeskCommandsTest, PickersSayWhenThereIsNoPcToMoveTo) {
+    TVornClient& running = pc("PC05", 0);
+    running.setAccountType(net::atAnonymous);
+    running.setPrice(3);
+    commands->run(ChangePC, {&running});
+    commands->run(TransferPayment, {&running});
+    EXPECT_EQ(said, (QStringList{s("No Idle Clients Found"), s("No Online Clients Found")}));
+    EXPECT_TRUE(dialogs.isEmpty());
+
+    TVornClient& idle = pc("PC06", 1);
+    idle.setIcon(1);
+    QStringList listed;
+    fill = [&](QDialog& dialog) {
+        auto& picker = dynamic_cast<PcPicker&>(dialog);
+        for (int i = 0; i < picker.list().topLevelItemCount(); ++i)
+            listed << picker.list().topLevelItem(i)->text(0);
+        return false;
+    };
+    commands->run(ChangePC, {&running});
+    EXPECT_EQ(dialogs, QStringList{s("Change PC")});
+    EXPECT_EQ(listed, QStringList{s("PC06")});
+}
+
+TEST_F(DeskCommandsTest, SwitchClientsNamesBothPcs) {
+    TVornClient& a = pc("PC07", 0);
+    TVornClient& b = pc("PC08", 0);
+    answer = false;
+    commands->run(SwitchClients, {&a, &b});
+    EXPECT_EQ(asked, QStringList{s("Are you sure to switch clients?\n\nPC07 <-> PC08")});
+}
+
+TEST_F(DeskCommandsTest, OperatorCallOpensOneWindowAndItsButtonLogsTheFreePcIn) {
+    runtime->settingsStore().server().HourPrice = 2;
+    TVornClient& c = pc("PC09", 1);
+    c.setIcon(1);
+    commands->requestForLogin(&c, 20);
+    commands->requestForLogin(&c, 20);
+    LoginRequestWindow* w = commands->loginRequests().window(s("PC09"));
+    ASSERT_NE(w, nullptr);
+    w->button().click();
+    EXPECT_EQ(c.AccountType(), net::atAnonLimited);
+    EXPECT_EQ(c.TotalTime(), 20);
+
+    runtime->settingsStore().server().IgnoreRequest = true;
+    TVornClient& other = pc("PC10", 1);
+    commands->requestForLogin(&other, 0);
+    EXPECT_EQ(commands->loginRequests().window(s("PC10")), nullptr);
+}
+
+} // namespace
