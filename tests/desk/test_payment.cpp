@@ -1,5 +1,6 @@
 #include "db/database.h"
 #include "desk/journal.h"
+#include "desk/orders.h"
 #include "desk/payment.h"
 #include "desk/system_log.h"
 #include "platform/datetime.h"
@@ -184,6 +185,74 @@ TEST_F(SettlePaymentTest, CafeteriaOrdersGetTheirOwnRowAndTheRebootIsLogged) {
         types << r.value(s("DType")).toString() + s("|") + r.value(s("DDesc")).toString();
     EXPECT_EQ(types,
               (QStringList{s("Payment|Payment: PC1 [User: Guest]"), s("Reboot|Reboot: ann")}));
+}
+
+// With the order book the cafeteria amount is the PC's unpaid lines, and paying settles them.
+class OrderBookPaymentTest : public SettlePaymentTest {
+protected:
+    OrderBook book{db, clock, s("ann"), &hub.VornClients()};
+    PaymentDesk bookDesk{hub, journal, log, clock, 18, s("ann"), book};
+};
+
+TEST_F(OrderBookPaymentTest, CafeteriaLinesAreBookedThenMarkedPaidAndKeptForTheReceipt) {
+    sessions::TVornClient& client = session(net::atAnonymous, "Guest", 10);
+    book.AddOrder(s("PC1"), s("Tea"), ordertype::DeskOrder, 1.50, 1);
+    book.AddOrder(s("PC1"), s("Cake"), ordertype::DeskOrder, 3.50, 2);
+    book.AddOrder(s("PC2"), s("Soda"), ordertype::DeskOrder, 1.00, 1);
+
+    const PaymentDue due = beginPayment(bookDesk, client);
+    EXPECT_EQ(toCurrency(due.cafeteria), toCurrency(5));
+    EXPECT_EQ(toCurrency(due.total()), toCurrency(17.70));
+    const PaymentResult paid = finishPayment(bookDesk, client, due, 17.70, AfterPayment::Nothing);
+
+    const auto all = rows();
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_EQ(all[0].value(s("DOP")).toInt(), op::Usage);
+    EXPECT_EQ(all[0].value(s("DCost")).toLongLong(), toCurrency(12.70)); // no cafeteria in it
+    EXPECT_EQ(all[1].value(s("DOP")).toInt(), op::Cafeteria);
+    EXPECT_EQ(all[1].value(s("DCost")).toLongLong(), toCurrency(5));
+    EXPECT_EQ(book.UnpaidTotal(s("PC1")), 0);
+    EXPECT_EQ(toCurrency(book.UnpaidTotal(s("PC2"))), toCurrency(1)); // another PC's stay open
+    ASSERT_EQ(paid.cafeteriaLines.size(), 2);
+    EXPECT_EQ(paid.cafeteriaLines[0].item, s("Cake"));
+    EXPECT_EQ(paid.cafeteriaLines[0].quantity, 2);
+    EXPECT_EQ(toCurrency(paid.records.usage.CafeCost), toCurrency(5));
+    EXPECT_EQ(client.AccountType(), net::atNull);
+}
+
+TEST_F(OrderBookPaymentTest, WithoutCafeteriaOneRowAndNoLinesTouched) {
+    sessions::TVornClient& client = session(net::atAnonymous, "Guest", 10);
+    book.AddOrder(s("PC2"), s("Soda"), ordertype::DeskOrder, 1.00, 1);
+    const PaymentDue due = beginPayment(bookDesk, client);
+    const PaymentResult paid = finishPayment(bookDesk, client, due, 11.80, AfterPayment::Nothing);
+    EXPECT_EQ(rows().size(), 1);
+    EXPECT_TRUE(paid.cafeteriaLines.isEmpty());
+    EXPECT_EQ(toCurrency(book.UnpaidTotal(s("PC2"))), toCurrency(1));
+}
+
+TEST_F(OrderBookPaymentTest, BytesCopiedToUsbAreSoldBeforeTheCafeteriaAmountIsTaken) {
+    bookDesk.usb = {true, 2.00, 1, 0}; // 2.00 per GB
+    sessions::TVornClient& client = session(net::atAnonymous, "Guest", 10);
+    client.setTotalUSBSize(qint64(512) * 1024 * 1024);
+
+    const PaymentDue due = beginPayment(bookDesk, client);
+
+    EXPECT_EQ(toCurrency(due.cafeteria), toCurrency(1.00));
+    EXPECT_EQ(client.TotalUSBSize(), 0);
+    const auto lines = book.UnpaidOrders(s("PC1"));
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0].item, s("USB File"));
+    EXPECT_EQ(db.scalar(s("select DType from Orders"))->toInt(), 5);
+}
+
+TEST_F(OrderBookPaymentTest, AnUnreachablePcPaidForIsDrawnAsOwingNothing) {
+    sessions::TVornClient& client = session(net::atAnonymous, "Guest", 10);
+    client.setStatus(4);
+    ASSERT_EQ(client.Icon(), 12); // unreachable with a price
+    const PaymentDue due = beginPayment(bookDesk, client);
+    finishPayment(bookDesk, client, due, due.total(), AfterPayment::Nothing);
+    EXPECT_EQ(client.Status(), 4);
+    EXPECT_EQ(client.Icon(), 4);
 }
 
 } // namespace
