@@ -63,7 +63,7 @@ QByteArray money(double amount, const net::TCurrencyInfo& currency) {
 
 QList<QByteArray> orderLines(const ReceiptData& data) {
     QList<QByteArray> lines;
-    for (const ReceiptOrderLine& order : data.orders) {
+    for (const UnpaidOrder& order : data.orders) {
         QByteArray line;
         if (order.quantity != 1)
             line = QByteArray::number(order.quantity) + " x ";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desk/journal.h"
+#include "desk/orders.h"
 #include "net/payloads.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
@@ -11,20 +12,13 @@
 
 namespace lanora::desk {
 
-// One unpaid order line of the session's user as the receipt lists it.
-struct ReceiptOrderLine {
-    QString item;
-    int quantity = 1;
-    double total = 0; // line total
-};
-
 // Everything the receipt template is filled from.
 struct ReceiptData {
     // The usage row of the payment: Cost is usage + VAT, Collected leaves the cafeteria out.
     TClientRecord record;
     QString cashier;               // the operator's user name
     platform::TDateTime today = 0; // when the receipt is printed
-    QList<ReceiptOrderLine> orders;
+    QList<UnpaidOrder> orders;     // the lines the cafeteria amount was made of
     net::TCurrencyInfo currency;
 };
 

@@ -1,5 +1,6 @@
 #include "ui/receipt_printer.h"
 
+#include "desk/orders.h"
 #include "desk/server_runtime.h"
 #include "lang/translation_table.h"
 #include "ui/rtf_text.h"
@@ -75,7 +76,7 @@ ReceiptPrint printReceipt(const platform::HomeFolder& home, const QString& print
 }
 
 ReceiptPrint printReceipt(desk::ServerRuntime& runtime, const desk::TClientRecord& record,
-                          const QList<desk::ReceiptOrderLine>& orders, QString* error) {
+                          const QList<desk::UnpaidOrder>& orders, QString* error) {
     desk::ReceiptData data;
     data.record = record;
     data.cashier = runtime.operatorName();
@@ -84,6 +85,15 @@ ReceiptPrint printReceipt(desk::ServerRuntime& runtime, const desk::TClientRecor
     data.currency = runtime.hub().Currency();
     return printReceipt(runtime.home(), runtime.settingsStore().server().PrinterInfo.Name, data,
                         error);
+}
+
+ReceiptPrint printReceipt(desk::ServerRuntime& runtime, const desk::TClientRecord& record,
+                          QString* error) {
+    // The cafeteria amount of a payment is the sum of the PC's lines, so the PC owns them.
+    const QList<desk::UnpaidOrder> orders =
+        record.CafeCost > 0 ? desk::orderBook(runtime).UnpaidOrders(record.Hostname)
+                            : QList<desk::UnpaidOrder>();
+    return printReceipt(runtime, record, orders, error);
 }
 
 } // namespace lanora::ui

@@ -41,8 +41,13 @@ ReceiptPrint printReceipt(const platform::HomeFolder& home, const QString& print
                           const desk::ReceiptData& data, QString* error);
 
 // The same for the running server: its printer (PrinterInfo), operator, clock and currency.
-// record is the usage row of the payment; orders the unpaid order lines of its user.
+// record is the usage row of the payment; orders the lines its cafeteria amount was made of
+// (the payment's result holds both).
 ReceiptPrint printReceipt(desk::ServerRuntime& runtime, const desk::TClientRecord& record,
-                          const QList<desk::ReceiptOrderLine>& orders, QString* error);
+                          const QList<desk::UnpaidOrder>& orders, QString* error);
+// The same with the PC's unpaid lines read from the order book, when the record has a
+// cafeteria amount: call it before the payment marks them paid.
+ReceiptPrint printReceipt(desk::ServerRuntime& runtime, const desk::TClientRecord& record,
+                          QString* error);
 
 } // namespace lanora::ui

@@ -115,12 +115,12 @@ TEST_F(ReceiptTest, ValuesAreNotSearchedForPlaceholdersAgain) {
 TEST_F(ReceiptTest, CafeteriaLineBecomesOneLinePerOrder) {
     struct Case {
         const char* name;
-        QList<ReceiptOrderLine> orders;
+        QList<UnpaidOrder> orders;
         double cafeteria;
         QByteArray rtf;
         QByteArray expected;
     };
-    const QList<ReceiptOrderLine> two = {{s("Tea"), 1, 2.5}, {s("Cola"), 3, 4.5}};
+    const QList<UnpaidOrder> two = {{s("Tea"), 1, 2.5}, {s("Cola"), 3, 4.5}};
     const Case cases[] = {
         {"quantity shown only when not 1", two, 7, "A\\par\r\n%CAFE_ITEMS%\r\nB\\par\r\n",
          "A\\par\r\nTea:    2.50\\par\r\n3 x Cola:    4.50\\par\r\nB\\par\r\n"},

@@ -2,6 +2,7 @@
 // nothing, and the running server's printer, operator and clock.
 // The last test starts a server: run this executable only under scripts/netns-run.
 
+#include "desk/orders.h"
 #include "desk/payment.h"
 #include "desk/server_runtime.h"
 #include "platform/ansi.h"
@@ -167,6 +168,25 @@ TEST_F(ReceiptPrinterTest, RunningServerPrintsWithItsPrinterOperatorAndClock) {
     EXPECT_TRUE(copy.contains("2026-07-01"));
     EXPECT_TRUE(copy.contains("2 x Cr\\'eape:    3.00\\par"));
     EXPECT_TRUE(readAll(pdf).startsWith("%PDF-"));
+
+    // Read from the order book: the lines of the record's PC, and only its unpaid ones.
+    const desk::OrderBook book = desk::orderBook(runtime);
+    book.AddOrder(s("PC07"), s("Water"), desk::ordertype::DeskOrder, 1.5, 1);
+    book.AddOrder(s("PC07"), s("Toast"), desk::ordertype::DeskOrder, 3.5, 1);
+    book.AddOrder(s("PC08"), s("Soup"), desk::ordertype::DeskOrder, 4, 1);
+    book.MarkPaid(s("PC07"));
+    book.AddOrder(s("PC07"), s("Cake"), desk::ordertype::ClientOrder, 5, 2);
+    desk::TClientRecord record = data.record;
+    record.Hostname = s("PC07");
+    ASSERT_EQ(printReceipt(runtime, record, &error), ReceiptPrint::Printed) << error.toStdString();
+    const QByteArray fromBook = readAll(home.file(platform::files::TmpReceiptRtf));
+    EXPECT_TRUE(fromBook.contains("2 x Cake:    5.00\\par")) << fromBook.constData();
+    for (const char* other : {"Water", "Toast", "Soup"})
+        EXPECT_FALSE(fromBook.contains(other)) << other;
+
+    record.CafeCost = 0; // nothing was settled at the cafeteria: no lines
+    ASSERT_EQ(printReceipt(runtime, record, &error), ReceiptPrint::Printed) << error.toStdString();
+    EXPECT_FALSE(readAll(home.file(platform::files::TmpReceiptRtf)).contains("Cake"));
     runtime.shutdown();
 }
 
