@@ -407,11 +407,9 @@ void DeskCommands::paymentFlow(TVornClient& client) {
 }
 
 void DeskCommands::printReceipt(const desk::PaymentResult& result) {
-    QList<desk::ReceiptOrderLine> lines;
-    for (const desk::UnpaidOrder& order : result.cafeteriaLines)
-        lines << desk::ReceiptOrderLine{order.item, order.quantity, order.total};
     QString error;
-    if (ui::printReceipt(runtime_, result.records.usage, lines, &error) == ReceiptPrint::Failed)
+    if (ui::printReceipt(runtime_, result.records.usage, result.cafeteriaLines, &error) ==
+        ReceiptPrint::Failed)
         prompt_.error(error);
 }
 
