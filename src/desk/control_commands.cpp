@@ -375,6 +375,8 @@ QJsonObject requests(const ControlContext& ctx, OperatorCalls& calls) {
 
 QJsonObject removeClient(const ControlContext& ctx, OperatorCalls& calls, const ControlRequest& r) {
     sessions::TVornClient& client = clientNamed(ctx.hub, r.arg(0));
+    if (ctx.mayRemoveClients && !ctx.mayRemoveClients())
+        throw ControlError(QStringLiteral("the operator may not remove PCs from the list"));
     if (!client.CanRemoveClient())
         throw ControlError(QStringLiteral("%1 is not unreachable (%2); only unreachable PCs are "
                                           "removed")

@@ -108,6 +108,9 @@ struct ControlContext {
     settings::SettingsStore& settings;
     db::Database& database;
     const platform::Clock& clock;
+    // Whether the operator of the server may remove PCs from the list; asked on every removal.
+    // Left empty, nobody's rights are checked (a table without operators, as in tests).
+    std::function<bool()> mayRemoveClients = {};
 };
 
 // A PC's call for the operator ("start a session for me"), as the hub reported it.

@@ -3,6 +3,7 @@
 #include "db/backup.h"
 #include "db/db_error.h"
 #include "db/upgrade.h"
+#include "desk/orders.h"
 #include "net/kel_udp.h"
 
 #include <QFileInfo>
@@ -149,6 +150,9 @@ void ServerRuntime::bindHubHooks() {
     hooks.postLogin = [](sessions::TVornClient& client) { client.Login(false); };
     hooks.relogin = [](sessions::TVornClient& client) { client.ReLogin(true); };
     hooks.logout = [](sessions::TVornClient& client) { client.Logout(false); };
+    hooks.cafeteriaTotal = [this](const QString& hostOrUser) {
+        return orderBook(*this).UnpaidTotal(hostOrUser);
+    };
     // A PC asking to end a session whose last minute is used up gets it reset; either way
     // the session is kept for recovery.
     hooks.logoutRequestSession = [this](sessions::TVornClient& client,

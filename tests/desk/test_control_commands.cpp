@@ -239,6 +239,23 @@ TEST_F(ControlCommandsTest, OnlyUnreachablePcsAreRemoved) {
     expectRefused(run(R"({"cmd":"remove","args":["PC7"]})"), "no PC named");
 }
 
+TEST_F(ControlCommandsTest, RemovalAsksForTheOperatorsRightEachTime) {
+    bool may = false;
+    ControlContext limited = context;
+    limited.mayRemoveClients = [&may] { return may; };
+    ControlCommands own;
+    OperatorCalls ownCalls;
+    addServerCommands(own, limited, ownCalls);
+    addClient("PC1", "127.0.0.2", 4);
+    const QJsonObject remove = request(R"({"cmd":"remove","args":["PC1"]})");
+
+    expectRefused(own.execute(remove), "may not remove");
+    EXPECT_NE(hub.VornClients().GetFromHost(s("PC1")), nullptr);
+    may = true;
+    expectOk(own.execute(remove));
+    EXPECT_EQ(hub.VornClients().GetFromHost(s("PC1")), nullptr);
+}
+
 TEST_F(ControlCommandsTest, OperatorPasswordIsChangedOnlyForAnAccountWithANonEmptyPassword) {
     operators::CashierStore store(database);
     ASSERT_TRUE(store.EnsureAdmin());
