@@ -5,9 +5,16 @@
 #include "desk/control_channel.h"
 #include "desk/server_runtime.h"
 #include "desk/session_commands.h"
+#include "ui/error_application.h"
+#include "ui/language_dialog.h"
+#include "ui/operator_first_run_dialog.h"
+#include "ui/operator_login_dialog.h"
+#include "ui/operator_startup.h"
 #include "ui/run_window.h"
+#include "ui/single_instance.h"
 
 #include <QApplication>
+#include <QMessageBox>
 
 #include <QCoreApplication>
 
@@ -61,6 +68,33 @@ void say(const QString& text) {
     std::fprintf(stderr, "lanora-server: %s\n", qPrintable(text));
 }
 
+// Before the server starts: the language, the administrator's first password and the
+// operator's login. Nothing when the program must end.
+std::optional<operators::LoginResult> loginAtStart(const CommandLine& cl, const QString& home) {
+    ui::StartupDesk desk(platform::HomeFolder(home), cl.runtime.settingAssignments);
+    if (!desk.open()) {
+        say(desk.error());
+        return std::nullopt;
+    }
+    ui::StartupLoginSteps steps;
+    steps.ensureAdminPassword = [&] { return ui::ensureAdminPassword(desk.cashiers()); };
+    steps.askLogin = [&] { return ui::askOperatorLogin(desk.cashiers(), false, nullptr); };
+    steps.error = [](const QString& text) {
+        QMessageBox::critical(nullptr, lang::Translate(QStringLiteral("Error")), text);
+    };
+    auto login = ui::startupLogin(desk.loginRequired(), steps);
+    if (!login)
+        return std::nullopt;
+    // Without a usable language the operator picks one, when the folder offers any.
+    lang::Localisation& localisation = desk.localisation();
+    if (!localisation.isLanguageLoaded() && !localisation.listLanguages().isEmpty()) {
+        ui::LanguageDialog dialog(localisation);
+        if (dialog.exec() == QDialog::Accepted && !dialog.chosenFile().isEmpty())
+            localisation.selectLanguage(dialog.chosenFile());
+    }
+    return login;
+}
+
 } // namespace
 
 // The window needs a QApplication; everything else runs on a QCoreApplication.
@@ -75,8 +109,9 @@ bool wantsWindow(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     const bool window = wantsWindow(argc, argv);
-    std::unique_ptr<QCoreApplication> app = window ? std::make_unique<QApplication>(argc, argv)
-                                                   : std::make_unique<QCoreApplication>(argc, argv);
+    std::unique_ptr<QCoreApplication> app = window
+                                                ? std::make_unique<ui::ErrorApplication>(argc, argv)
+                                                : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("lanora-server"));
     const CommandLine cl = parse(QCoreApplication::arguments());
     if (!cl.error.isEmpty()) {
@@ -86,8 +121,18 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // One server per home folder; a second start brings the running window forward.
+    const QString home = platform::HomeFolder::resolve(cl.runtime.home);
+    ui::SingleInstance instance(home);
+    if (!instance.acquire()) {
+        if (window)
+            instance.raiseRunning();
+        say(QStringLiteral("already running with the home folder %1").arg(home));
+        return 0;
+    }
+    const auto temporaryClaim = ui::wipeTemporaryFolder(platform::programTempFolder());
+
     if (!cl.restoreFile.isEmpty()) {
-        const QString home = platform::HomeFolder::resolve(cl.runtime.home);
         const db::RestoreResult result = db::restoreBackup(cl.restoreFile, home);
         if (!result.ok()) {
             say(result.error);
@@ -100,7 +145,16 @@ int main(int argc, char** argv) {
     // Stop requests are caught before anything starts, so that a SIGTERM at any moment
     // after start-up runs the ordinary shutdown path.
     app::UnixSignals stop({SIGTERM, SIGINT});
+    operators::LoginResult login;
+    if (window) {
+        const auto loggedIn = loginAtStart(cl, home);
+        if (!loggedIn)
+            return 0;
+        login = *loggedIn;
+    }
     desk::ServerRuntime runtime(cl.runtime);
+    if (login.CanRun && !login.Cashier.isEmpty())
+        runtime.setOperatorName(login.Cashier);
     if (!runtime.start()) {
         say(runtime.error());
         return 1;
@@ -122,7 +176,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "lanora-server: running, home %s\n", qPrintable(runtime.home().root()));
 
     if (window) {
-        const int rc = ui::runWindow(runtime, static_cast<QApplication&>(*app));
+        const int rc = ui::runWindow(runtime, static_cast<QApplication&>(*app), login, &instance);
         control.close();
         runtime.shutdown();
         return rc;

@@ -2,8 +2,16 @@
 
 #include "desk/server_runtime.h"
 #include "lang/translation_table.h"
+#include "net/client_data.h"
 #include "operators/cashier.h"
+#include "operators/operator_texts.h"
 #include "platform/datetime.h"
+#include "ui/error_window.h"
+#include "ui/language_dialog.h"
+#include "ui/operator_login_dialog.h"
+#include "ui/operator_startup.h"
+#include "ui/options_dialog.h"
+#include "ui/translate_form.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -82,21 +90,43 @@ MainWindow::MainWindow(desk::ServerRuntime& runtime, QWidget* parent)
       cashier_(runtime.cashiers().GetCashier(runtime.operatorName())),
       model_(std::make_unique<MonitorModel>(runtime.hub().VornClients(), runtime.hub().Currency())),
       unavailable_([this](const QString& text) { statusBar()->showMessage(text, 5000); }),
-      commands_(&unavailable_) {
+      commands_(&unavailable_), messages_(messageBoxPrompts(this)),
+      errors_(runtime.home(), clock_) {
+    // Until an operator logs in through SetCashier, the window works for the runtime's one.
     if (cashier_)
         cashier_->SetAuth();
     ask_ = [this](const QString& question) {
         return QMessageBox::question(this, tx("Confirm"), question,
                                      QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
+    login_ = [this] { return askOperatorLogin(runtime_.cashiers(), true, this); };
+    auto& store = runtime_.settingsStore();
+    errors_.setNoError([&store] { return store.view().NoError; },
+                       [&store](bool noError) {
+                           store.view().NoError = noError;
+                           store.SaveViewSettings();
+                       });
+    errors_.setShuttingDown([this] { return FExit; });
+    errors_.setErrorWindow([this](const QString& file, const QString& block) {
+        return ErrorWindow::ask(file, block, this);
+    });
+    store.LoadViewSettings();
+
     setWindowTitle(QStringLiteral("Lanora Server"));
     resize(1200, 700);
     buildViews();
+    buildPages();
     buildMenus();
+    buildMainMenu();
     buildToolBar();
     buildStatusBar();
     applyViewSettings();
     connectHub();
+    tray_ = new TrayIcon([this] { hideToTray(); }, [this] { showFromTray(); },
+                         [this] { return hiddenToTray_; }, this);
+    tray_->icon().setIcon(windowIcon());
+    tray_->icon().setVisible(store.view().TrayIcon);
+    ApplyOperatorRights();
 
     secondTimer_.setInterval(SecondMs);
     connect(&secondTimer_, &QTimer::timeout, this, &MainWindow::secondTick);
@@ -160,11 +190,25 @@ void MainWindow::buildViews() {
     splitter->addWidget(side_);
     splitter->addWidget(stack_);
     splitter->setStretchFactor(1, 1);
-    setCentralWidget(splitter);
+    monitoringPage_ = splitter;
 
     connect(details_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &MainWindow::selectionChanged);
     connect(model_.get(), &MonitorModel::rowsReset, this, &MainWindow::reselectHubSelection);
+}
+
+void MainWindow::buildPages() {
+    pages_ = new QTabWidget(this);
+    pages_->addTab(monitoringPage_, tx("Monitoring"));
+    logPage_ = new SystemLogPage(
+        runtime_.database(), [this] { return runtime_.settingsStore().server().AutoLog; },
+        platform::toQDateTime(runtime_.clock().now()).date(), pages_);
+    TranslateForm(logPage_);
+    pages_->addTab(logPage_, tx("System Log"));
+    setCentralWidget(pages_);
+    controls_.pages = pages_;
+    controls_.pageWidgets = {{operators::Window::Monitoring, monitoringPage_},
+                             {operators::Window::SystemLog, logPage_}};
 }
 
 void MainWindow::buildMenus() {
@@ -194,9 +238,14 @@ void MainWindow::buildMenus() {
             connect(action, &QAction::triggered, this, [this, i] { run(ClientAction(i)); });
 
     QMenu* file = menuBar()->addMenu(tx("File"));
+    changeOperatorAction_ =
+        file->addAction(tx("Change Operator..."), this, &MainWindow::ChangeOperator);
+    file->addSeparator();
     file->addAction(tx("Exit"), this, &QWidget::close);
 
-    QMenu* monitoring = menuBar()->addMenu(tx("View"))->addMenu(tx("Monitoring"));
+    QMenu* viewMenu = menuBar()->addMenu(tx("View"));
+    controls_.windowItems.push_back({operators::Window::View, viewMenu->menuAction()});
+    QMenu* monitoring = viewMenu->addMenu(tx("Monitoring"));
     auto& view = runtime_.settingsStore().view();
     auto toggle = [&](const char* caption, bool checked, auto apply) {
         QAction* a = monitoring->addAction(tx(caption));
@@ -230,6 +279,126 @@ void MainWindow::buildMenus() {
            [this](bool on) { runtime_.settingsStore().view().SmallIcons = on; });
     toggle("Grid", view.GridLines,
            [this](bool on) { runtime_.settingsStore().view().GridLines = on; });
+}
+
+void MainWindow::buildMainMenu() {
+    using operators::Window;
+    QMenu* tools = menuBar()->addMenu(tx("Tools"));
+    controls_.windowItems.push_back({Window::Tools, tools->menuAction()});
+    optionsAction_ = tools->addAction(tx("Options..."), this, &MainWindow::showOptions);
+    // The server PC's own restrictions have no Linux form yet.
+    QAction* restrictions = tools->addAction(tx("Restrictions..."));
+    restrictions->setEnabled(false);
+    controls_.adminOnly = {optionsAction_, restrictions};
+    tools->addSeparator();
+    tools->addAction(tx("Language..."), this, &MainWindow::chooseLanguage);
+
+    // The reports themselves come with the cash book; the menus already follow the rights.
+    QMenu* full = menuBar()->addMenu(tx("Reporting"));
+    for (const char* report : {"Transactions Report...", "Cash Report...", "Cafeteria Report...",
+                               "Timers Report...", "Debt Report..."})
+        full->addAction(tx(report))->setEnabled(false);
+    QMenu* limited = menuBar()->addMenu(tx("Reporting"));
+    limited->addAction(tx("Transactions Report..."))->setEnabled(false);
+    controls_.fullReporting = full->menuAction();
+    controls_.limitedReporting = limited->menuAction();
+
+    QMenu* help = menuBar()->addMenu(tx("Help"));
+    controls_.windowItems.push_back({Window::Help, help->menuAction()});
+    QAction* about = help->addAction(tx("About..."), this, [this] {
+        QMessageBox::about(this, tx("About"),
+                           QStringLiteral("Lanora Server %1").arg(QString(net::ServerVersion)));
+    });
+    controls_.windowItems.push_back({Window::AboutLanora, about});
+}
+
+void MainWindow::showOptions() {
+    if (showOptionsDialog(runtime_, cashier_.get(), this))
+        applyViewSettings();
+}
+
+void MainWindow::chooseLanguage() {
+    LanguageDialog dialog(runtime_.localisation(), this);
+    if (dialog.exec() == QDialog::Accepted && !dialog.chosenFile().isEmpty())
+        switchLanguage(dialog.chosenFile());
+}
+
+bool MainWindow::switchLanguage(const QString& fileName) {
+    const bool switched =
+        runtime_.localisation().selectLanguage(fileName, [this] { TranslateForm(this); });
+    if (!switched) {
+        messages_.error(lang::Translate(lang::texts::LanguageChangeFailed));
+        return false;
+    }
+    messages_.information(lang::Translate(lang::texts::LanguageSelected));
+    WriteStatus();
+    return true;
+}
+
+void MainWindow::log(const QString& type, const QString& description) {
+    runtime_.systemLog().Logyaz(type, description);
+}
+
+void MainWindow::SetCashier(const QString& szCashier, bool IsAdmin) {
+    operators::CashierStore& accounts = runtime_.cashiers();
+    // While login is not required the administrator runs the desk, whoever logs in.
+    std::unique_ptr<operators::TCashier> next = runtime_.settingsStore().view().DRDWay && !IsAdmin
+                                                    ? accounts.GetCashier(szCashier)
+                                                    : accounts.GetAdmin();
+    if (!next)
+        return;
+    if (operatorLoggedIn_ && cashier_)
+        log(tx("Cashier Logout"),
+            tx("Cashier Logout") + QStringLiteral(": ") + cashier_->Username());
+    cashier_ = std::move(next);
+    cashier_->SetAuth();
+    operatorLoggedIn_ = true;
+    runtime_.setOperatorName(cashier_->Username());
+    ApplyOperatorRights();
+    panels_[1]->setText(cashier_->Username());
+    WriteStatus();
+    log(tx("Cashier Login"), tx("Cashier login") + QStringLiteral(": ") + cashier_->Username());
+}
+
+void MainWindow::ChangeOperator() {
+    if (const auto result = askLoginThreeTimes(login_)) {
+        SetCashier(result->Cashier, result->IsAdmin);
+        return;
+    }
+    messages_.error(tx(operators::texts::InvalidLogin));
+    ShutdownServer();
+}
+
+void MainWindow::ApplyOperatorRights() {
+    if (cashier_) {
+        ui::ApplyOperatorRights(*cashier_, controls_);
+        return;
+    }
+    // No account at all: nothing to restrict.
+    operators::TCashier admin(runtime_.cashiers());
+    admin.setAdmin(true);
+    ui::ApplyOperatorRights(admin, controls_);
+}
+
+void MainWindow::hideToTray() {
+    hiddenToTray_ = true;
+    hide();
+    tray_->icon().show();
+}
+
+void MainWindow::showFromTray() {
+    hiddenToTray_ = false;
+    showNormal();
+    raise();
+    activateWindow();
+    tray_->icon().setVisible(runtime_.settingsStore().view().TrayIcon);
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && !FExit &&
+        runtime_.settingsStore().view().AutoHide)
+        QTimer::singleShot(0, this, &MainWindow::hideToTray);
 }
 
 void MainWindow::buildToolBar() {
@@ -299,6 +468,10 @@ void MainWindow::connectHub() {
         side_->showClient(client);
         updateToolBar();
     });
+    connect(&hub, &server::TVornClass::onException, this,
+            [this](TVornClient* client, const QString& szProc, const QString& message) {
+                errors_.HandleServerException(client, szProc, QStringLiteral("Exception"), message);
+            });
     connect(&hub, &server::TVornClass::onUpdatePanel, this, [this](TVornClient* client) {
         if (client && client == runtime_.hub().VornClients().Selected() &&
             !selectedClients().isEmpty())
@@ -430,6 +603,7 @@ void MainWindow::ShutdownServer() {
     secondTimer_.stop();
     clockTimer_.stop();
     hide();
+    tray_->icon().hide();
     runtime_.shutdown();
     QCoreApplication::quit();
 }

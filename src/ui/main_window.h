@@ -1,16 +1,23 @@
 #pragma once
 
 #include "desk/menu_rules.h"
+#include "operators/cashier_store.h"
 #include "platform/clock.h"
 #include "ui/client_commands.h"
+#include "ui/error_log.h"
 #include "ui/monitor_model.h"
+#include "ui/operator_prompts.h"
+#include "ui/operator_rights.h"
 #include "ui/side_panel.h"
+#include "ui/system_log_page.h"
+#include "ui/tray_icon.h"
 
 #include <QLabel>
 #include <QListView>
 #include <QMainWindow>
 #include <QMenu>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
@@ -44,6 +51,41 @@ public:
     void setCommands(ClientCommands& commands) { commands_ = &commands; }
     // Asks a yes/no question titled "Confirm"; by default a message box.
     void setPrompt(std::function<bool(const QString&)> ask) { ask_ = std::move(ask); }
+    // The error and information boxes; by default message boxes.
+    void setMessages(OperatorPrompts messages) { messages_ = std::move(messages); }
+    // The login dialog that "Change Operator..." opens; by default "Operator Login".
+    void setLoginDialog(std::function<operators::LoginResult()> ask) { login_ = std::move(ask); }
+    // The error window of the program's error handling; by default the dialog.
+    void setErrorWindow(ErrorHandler::ErrorWindow window) {
+        errors_.setErrorWindow(std::move(window));
+    }
+
+    // Installs the operator who logged in (the administrator when login is not required).
+    void SetCashier(const QString& szCashier, bool IsAdmin);
+    // "Change Operator...": three tries; after the third failure the server shuts down.
+    void ChangeOperator();
+    // Shows and hides menus, pages and buttons for the installed operator.
+    void ApplyOperatorRights();
+    const operators::TCashier* currentCashier() const { return cashier_.get(); }
+
+    // The language dialog's choice: the window goes back to the base texts and forward to
+    // the new language. False when the language could not be loaded.
+    bool switchLanguage(const QString& fileName);
+
+    // The tray: hide the window to it, show the window again from it.
+    void hideToTray();
+    void showFromTray();
+    bool hiddenToTray() const { return hiddenToTray_; }
+    TrayIcon& tray() { return *tray_; }
+
+    ErrorHandler& errors() { return errors_; }
+    QTabWidget& pages() { return *pages_; }
+    QWidget& monitoringPage() { return *monitoringPage_; }
+    SystemLogPage& systemLogPage() { return *logPage_; }
+    QAction* fullReportingMenu() const { return controls_.fullReporting; }
+    QAction* limitedReportingMenu() const { return controls_.limitedReporting; }
+    QAction* optionsAction() const { return optionsAction_; }
+    QAction* changeOperatorAction() const { return changeOperatorAction_; }
 
     MonitorModel& model() { return *model_; }
     QTableView& detailsView() { return *details_; }
@@ -70,10 +112,16 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void buildViews();
+    void buildPages();
     void buildMenus();
+    void buildMainMenu();
+    void showOptions();
+    void chooseLanguage();
+    void log(const QString& type, const QString& description);
     void buildToolBar();
     void buildStatusBar();
     void connectHub();
@@ -93,7 +141,19 @@ private:
     UnavailableCommands unavailable_;
     ClientCommands* commands_;
     std::function<bool(const QString&)> ask_;
+    OperatorPrompts messages_;
+    std::function<operators::LoginResult()> login_;
+    ErrorHandler errors_;
+    bool operatorLoggedIn_ = false; // a SetCashier has run: the next one logs the logout
 
+    QTabWidget* pages_ = nullptr;
+    QWidget* monitoringPage_ = nullptr;
+    SystemLogPage* logPage_ = nullptr;
+    OperatorControls controls_;
+    QAction* optionsAction_ = nullptr;
+    QAction* changeOperatorAction_ = nullptr;
+    TrayIcon* tray_ = nullptr;
+    bool hiddenToTray_ = false;
     QStackedWidget* stack_ = nullptr;
     QTableView* details_ = nullptr;
     QListView* icons_ = nullptr;

@@ -1,17 +1,32 @@
 #include "ui/run_window.h"
 
+#include "ui/desk_commands.h"
+#include "ui/error_application.h"
 #include "ui/main_window.h"
+#include "ui/single_instance.h"
 
 #include <QApplication>
 
 namespace lanora::ui {
 
-int runWindow(desk::ServerRuntime& runtime, QApplication& app) {
+int runWindow(desk::ServerRuntime& runtime, QApplication& app, const operators::LoginResult& login,
+              SingleInstance* instance) {
     // The window decides when the program ends: only its shutdown path quits.
     app.setQuitOnLastWindowClosed(false);
     MainWindow window(runtime);
+    DeskCommands commands(runtime, window);
+    window.setCommands(commands);
+    window.SetCashier(login.Cashier, login.IsAdmin);
+    auto* errorApp = qobject_cast<ErrorApplication*>(&app);
+    if (errorApp)
+        errorApp->setHandler(&window.errors());
+    if (instance)
+        instance->listen([&window] { window.showFromTray(); });
     window.show();
-    return QApplication::exec();
+    const int rc = QApplication::exec();
+    if (errorApp)
+        errorApp->setHandler(nullptr);
+    return rc;
 }
 
 } // namespace lanora::ui

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "operators/cashier_store.h"
+
 class QApplication;
 
 namespace lanora::desk {
@@ -8,8 +10,13 @@ class ServerRuntime;
 
 namespace lanora::ui {
 
-// Shows the front-desk window over a started runtime and runs the event loop until the
-// window's shutdown ends it. Returns the loop's exit code.
-int runWindow(desk::ServerRuntime& runtime, QApplication& app);
+class SingleInstance;
+class ErrorHandler;
+
+// Shows the front-desk window over a started runtime for the operator who logged in and runs
+// the event loop until the window's shutdown ends it. A later start of the program raises
+// the window through instance. Returns the loop's exit code.
+int runWindow(desk::ServerRuntime& runtime, QApplication& app, const operators::LoginResult& login,
+              SingleInstance* instance = nullptr);
 
 } // namespace lanora::ui

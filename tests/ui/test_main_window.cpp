@@ -5,6 +5,7 @@
 #include "ui/main_window.h"
 
 #include <QHeaderView>
+#include <QSqlRecord>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,98 @@ TEST_F(MainWindowTest, HeaderClickStoresTheSortAndReordersTheRows) {
     EXPECT_EQ(runtime->hub().VornClients().GetItem(0)->Host(), QStringLiteral("B"));
     window->detailsView().horizontalHeader()->sectionClicked(colVersion);
     EXPECT_EQ(runtime->hub().VornClients().GetItem(0)->Host(), QStringLiteral("A"));
+}
+
+// The system log's entries as "type|description", oldest first.
+QStringList logged(desk::ServerRuntime& runtime) {
+    QStringList out;
+    for (const QSqlRecord& r : runtime.database().rows(QStringLiteral("SELECT * from Logging")))
+        out << r.value(QStringLiteral("DType")).toString() + QLatin1Char('|') +
+                   r.value(QStringLiteral("DDesc")).toString();
+    return out;
+}
+
+class MainWindowOperatorTest : public MainWindowTest {
+protected:
+    void addOperator(const QString& name, qint64 restrictions) {
+        runtime->cashiers().AddLevel(QStringLiteral("Desk"), 0, restrictions);
+        operators::TCashier typed(runtime->cashiers());
+        typed.setUsername(name);
+        typed.setPassword(QStringLiteral("pw"));
+        typed.setLevel(QStringLiteral("Desk"));
+        typed.Save();
+    }
+    std::vector<desk::ClientAction> visibleItems() {
+        std::vector<desk::ClientAction> out;
+        window->PopupMenu1Popup();
+        for (int i = 0; i < int(desk::ClientAction::Count); ++i)
+            if (QAction* a = window->menuAction(desk::ClientAction(i)); a && a->isVisible())
+                out.push_back(desk::ClientAction(i));
+        return out;
+    }
+};
+
+TEST_F(MainWindowOperatorTest, AddTimeAndRemoveRightsHideExactlyTheirTwoItems) {
+    addOperator(QStringLiteral("anna"), (qint64(1) << 0) | (qint64(1) << 49));
+    for (int state : {0, 1, 4})
+        pc(QStringLiteral("PC%1").arg(state), state);
+    window->model().flush();
+    for (int row = 0; row < 3; ++row) {
+        window->SetCashier(runtime->cashiers().GetAdmin()->Username(), true);
+        window->selectRows({row});
+        std::vector<desk::ClientAction> expected = visibleItems();
+        std::erase(expected, AddTime);
+        std::erase(expected, RemoveFromList);
+
+        window->SetCashier(QStringLiteral("anna"), false);
+        EXPECT_EQ(visibleItems(), expected) << "row " << row;
+    }
+}
+
+TEST_F(MainWindowOperatorTest, ChangeOperatorLogsTheChangeAndThreeCancelsShutDown) {
+    addOperator(QStringLiteral("anna"), 0);
+    const QString admin = runtime->cashiers().GetAdmin()->Username();
+    window->SetCashier(admin, true);
+    QStringList errors;
+    window->setMessages({[&](const QString& t) { errors << t; }, [](const QString&) {}});
+
+    QList<operators::LoginResult> answers{{}, {}, {true, false, QStringLiteral("anna")}};
+    window->setLoginDialog([&] { return answers.takeFirst(); });
+    window->ChangeOperator();
+    EXPECT_FALSE(window->shuttingDown());
+    EXPECT_EQ(window->currentCashier()->Username(), QStringLiteral("anna"));
+    EXPECT_EQ(window->statusPanel(1), QStringLiteral("anna"));
+    EXPECT_EQ(runtime->operatorName(), QStringLiteral("anna"));
+    const QStringList entries = logged(*runtime);
+    ASSERT_GE(entries.size(), 2);
+    EXPECT_EQ(entries.mid(entries.size() - 2),
+              (QStringList{QStringLiteral("Cashier Logout|Cashier Logout: ") + admin,
+                           QStringLiteral("Cashier Login|Cashier login: anna")}));
+    EXPECT_TRUE(errors.isEmpty());
+
+    int asked = 0;
+    window->setLoginDialog([&] { return ++asked, operators::LoginResult{}; }); // cancelled
+    window->ChangeOperator();
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(errors, QStringList{QStringLiteral("Invalid Username or Password")});
+    EXPECT_TRUE(window->shuttingDown());
+    EXPECT_FALSE(runtime->hub().Active());
+}
+
+TEST_F(MainWindowOperatorTest, TheFirstLoginLogsNoLogoutAndWithoutLoginTheAdministratorRuns) {
+    addOperator(QStringLiteral("anna"), 0);
+    const qsizetype before = logged(*runtime).size();
+    runtime->settingsStore().view().DRDWay = false;
+    window->SetCashier(QStringLiteral("anna"), false);
+    const QString admin = runtime->cashiers().GetAdmin()->Username();
+    EXPECT_EQ(window->currentCashier()->Username(), admin);
+    EXPECT_EQ(logged(*runtime).mid(before),
+              QStringList{QStringLiteral("Cashier Login|Cashier login: ") + admin});
+}
+
+TEST_F(MainWindowOperatorTest, SystemLogIsAPageOfTheWindow) {
+    EXPECT_EQ(window->pages().indexOf(&window->systemLogPage()), 1);
+    EXPECT_EQ(window->pages().tabText(1), QStringLiteral("System Log"));
 }
 
 } // namespace
