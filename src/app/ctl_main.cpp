@@ -128,7 +128,9 @@ QString addSecrets(QJsonObject& request) {
     const QString cmd = request.value(QStringLiteral("cmd")).toString();
     const QJsonArray args = request.value(QStringLiteral("args")).toArray();
     const QString sub = args.isEmpty() ? QString() : args.at(0).toString();
-    if (cmd == QLatin1String("operator") && sub == QLatin1String("passwd") && args.size() == 2) {
+    const bool newMember = cmd == QLatin1String("member") && sub == QLatin1String("add");
+    if ((cmd == QLatin1String("operator") && sub == QLatin1String("passwd") && args.size() == 2) ||
+        newMember) {
         const auto first = readSecret("New password: ");
         if (!first)
             return QStringLiteral("no password on standard input");

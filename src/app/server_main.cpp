@@ -3,8 +3,11 @@
 #include "app/unix_signals.h"
 #include "db/restore.h"
 #include "desk/control_channel.h"
+#include "desk/member_commands.h"
 #include "desk/server_runtime.h"
+#include "desk/session_actions.h"
 #include "desk/session_commands.h"
+#include "operators/rights.h"
 #include "ui/error_application.h"
 #include "ui/language_dialog.h"
 #include "ui/operator_first_run_dialog.h"
@@ -159,10 +162,14 @@ int main(int argc, char** argv) {
         say(runtime.error());
         return 1;
     }
-    desk::ControlChannel control(
-        {runtime.hub(), runtime.settingsStore(), runtime.database(), runtime.clock()},
-        runtime.home());
+    desk::ControlContext context{runtime.hub(), runtime.settingsStore(), runtime.database(),
+                                 runtime.clock()};
+    context.mayRemoveClients = [&runtime] {
+        return desk::OperatorMay(runtime, operators::Right::CanDeletePC);
+    };
+    desk::ControlChannel control(context, runtime.home());
     desk::addSessionCommands(control.commands(), runtime);
+    desk::addMemberCommands(control.commands(), runtime);
     if (!control.listen()) {
         say(control.error());
         runtime.shutdown();

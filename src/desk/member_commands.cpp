@@ -129,9 +129,9 @@ void addMemberCommands(ControlCommands& table, ServerRuntime& runtime) {
         return [rt, step](const ControlRequest& r) { return step(*rt, r); };
     };
     table.add({key("member add"),
-               key("NAME --password PW [--minutes M] [--playpay] "
+               key("NAME [--minutes M] [--playpay] "
                    "[--price-type standard|member|free|custom] [--member-price X] "
-                   "[--discount P] [--expires YYYY-MM-DD]"),
+                   "[--discount P] [--expires YYYY-MM-DD] (password on standard input)"),
                1,
                1,
                {key("password"), key("minutes"), key("playpay"), key("price-type"),

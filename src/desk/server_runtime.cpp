@@ -63,6 +63,9 @@ bool ServerRuntime::start() {
         return false;
     if (auto err = settings_->LoadSettings())
         return fail(err->message);
+    // Shutdown saves the view settings too, so they must be the stored ones, not defaults.
+    if (auto err = settings_->LoadViewSettings())
+        return fail(err->message);
 
     database_ = std::make_unique<db::Database>(home_.file(platform::files::Database));
     try {

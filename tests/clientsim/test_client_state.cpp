@@ -229,5 +229,20 @@ TEST(ClientState, AnOpenSessionReportsAnAnonymousUnlimitedSession) {
     EXPECT_TRUE(s.user.isEmpty());
 }
 
+TEST(ClientState, CustomerEndsAMemberSessionButLeavesOthersToTheDesk) {
+    ClientState member = inSession(0);
+    member.accountType = atMember;
+    endByCustomer(member);
+    EXPECT_EQ(member.status, 1);
+    EXPECT_TRUE(member.user.isEmpty());
+    EXPECT_EQ(member.accountType, atNull);
+
+    ClientState guest = inSession(0);
+    endByCustomer(guest);
+    EXPECT_EQ(guest.status, 1);
+    EXPECT_EQ(guest.user, QStringLiteral("anna"));
+    EXPECT_EQ(guest.usedTime, 12);
+}
+
 } // namespace
 } // namespace lanora::clientsim

@@ -24,6 +24,9 @@ inline QString serverProgram() {
 inline QString simulatorProgram() {
     return program("LANORA_CLIENTSIM_BIN", LANORA_CLIENTSIM_PATH);
 }
+inline QString ctlProgram() {
+    return program("LANORA_CTL_BIN", LANORA_CTL_PATH);
+}
 
 // A child process that is ended and reaped whatever the test does (a stopped one is woken
 // first so that the kill reaches it).

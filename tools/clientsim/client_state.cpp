@@ -28,6 +28,12 @@ void takeTimes(ClientState& s, const TAddInfo& info) {
 
 } // namespace
 
+void endByCustomer(ClientState& s) {
+    s.status = 1;
+    if (s.accountType == atMember)
+        clearSession(s);
+}
+
 Reaction obey(ClientState& s, const TClientData& c) {
     const TAddInfo& info = c.Info;
     switch (c.Command) {

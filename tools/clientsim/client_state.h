@@ -43,6 +43,10 @@ Reaction obey(ClientState& state, const net::TClientData& command);
 // started reports.
 void startOpenSession(ClientState& state, platform::TDateTime now);
 
+// The customer ended the session at the PC, which goes back to its lock screen. A member's
+// session is over; any other stays with the PC until the desk settles it.
+void endByCustomer(ClientState& state);
+
 // One minute of the client's own clock: a running session uses a minute and, when limited,
 // loses one; at the end of its time the PC locks itself.
 void tickMinute(ClientState& state);

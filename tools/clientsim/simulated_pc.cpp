@@ -148,7 +148,12 @@ bool SimulatedPc::sendRequestForLogin(qint32 value) {
 }
 
 bool SimulatedPc::sendLogoutRequest() {
-    return send(cmLogoutRequest);
+    // The customer ended the session: the PC tells the server, goes back to its lock screen
+    // and reports that it did, keeping the session's details for the server to settle.
+    if (!send(cmLogoutRequest))
+        return false;
+    endByCustomer(state_);
+    return send(cmLogout);
 }
 
 bool SimulatedPc::sendClose() {

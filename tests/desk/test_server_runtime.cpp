@@ -1,0 +1,49 @@
+// The start and shutdown of the whole server without a window. Run under scripts/netns-run:
+// the server binds its ports.
+
+#include "desk/server_runtime.h"
+#include "platform/datetime.h"
+#include "platform/registry.h"
+#include "settings/settings_store.h"
+
+#include "support/manual_clock.h"
+#include "support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+using namespace lanora;
+
+namespace {
+
+bool storedDrdWay(const test::TempHome& home, const platform::Clock& clock) {
+    platform::Registry registry(home.file(platform::files::Registry));
+    settings::SettingsStore store(registry, home.home(), clock);
+    EXPECT_FALSE(store.LoadViewSettings().has_value());
+    return store.view().DRDWay;
+}
+
+// Shutdown writes the view settings back: they must be the stored ones, or a headless run
+// would reset what the window's operator chose.
+TEST(ServerRuntime, ShutdownKeepsTheStoredViewSettings) {
+    test::ManualClock clock{platform::encodeDate(2026, 5, 9) + platform::encodeTime(12, 0, 0)};
+    test::TempHome home;
+    {
+        platform::Registry registry(home.file(platform::files::Registry));
+        settings::SettingsStore store(registry, home.home(), clock);
+        store.view().DRDWay = false;
+        ASSERT_TRUE(store.SaveViewSettings());
+    }
+    ASSERT_FALSE(storedDrdWay(home, clock));
+
+    desk::RuntimeOptions options;
+    options.home = home.root();
+    {
+        desk::ServerRuntime runtime(options, clock);
+        ASSERT_TRUE(runtime.start()) << qPrintable(runtime.error());
+        EXPECT_FALSE(runtime.settingsStore().view().DRDWay);
+        runtime.shutdown();
+    }
+    EXPECT_FALSE(storedDrdWay(home, clock));
+}
+
+} // namespace

@@ -1,0 +1,265 @@
+// A whole day at the front desk: the real server, simulated PCs whose customers act on their
+// own, and every desk action typed through lanora-ctl. At the end the journal must hold exactly
+// the money that changed hands. Opens sockets: runs only inside scripts/netns-run.
+#include "child_process.h"
+#include "e2e_support.h"
+
+#include "platform/datetime.h"
+#include "support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QThread>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <ostream>
+
+namespace lanora::e2e {
+namespace {
+
+constexpr int WaitMs = ProcessWaitMs;
+constexpr double HourPrice = 6; // ten cents a minute
+
+using Clients = QHash<QString, QJsonObject>;
+
+qint64 cents(double amount) {
+    return std::llround(amount * 100);
+}
+
+class CafeDay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!inPrivateNetwork())
+            GTEST_SKIP() << NotInNamespace;
+        application();
+        serverUdp_ = freeUdpPort();
+        clientUdp_ = freeUdpPort();
+        ASSERT_NE(serverUdp_, 0);
+        ASSERT_NE(clientUdp_, 0);
+    }
+
+    std::unique_ptr<Child> startServer() {
+        QStringList args{QStringLiteral("--headless"), QStringLiteral("--home"), home_.root()};
+        QStringList settings = networkSettings(serverUdp_, clientUdp_, freeTcpPort());
+        settings << QStringLiteral("HourPrice=%1").arg(HourPrice) << QStringLiteral("MinimalCost=0")
+                 << QStringLiteral("RoundBy=0");
+        for (const QString& setting : settings)
+            args << QStringLiteral("--set") << setting;
+        auto server = std::make_unique<Child>(serverProgram(), args);
+        if (!server->waitForError(QStringLiteral("running")))
+            ADD_FAILURE() << "server did not start: " << qPrintable(server->errors());
+        return server;
+    }
+
+    std::unique_ptr<Child> startSimulator(int pcs) {
+        auto sim = std::make_unique<Child>(
+            simulatorProgram(),
+            QStringList{QStringLiteral("--count"), QString::number(pcs),
+                        QStringLiteral("--first-ip"), firstPcAddress().toString(),
+                        QStringLiteral("--server"), QStringLiteral("127.0.0.1:%1").arg(serverUdp_),
+                        QStringLiteral("--client-port"), QString::number(clientUdp_),
+                        QStringLiteral("--group"), groupAddress().toString(),
+                        QStringLiteral("--ping-interval"), QStringLiteral("500"),
+                        QStringLiteral("--online-interval"), QStringLiteral("0"),
+                        QStringLiteral("--commands")});
+        sim->process().waitForStarted(WaitMs);
+        return sim;
+    }
+
+    // What a customer does at a PC; the simulator answers each line with "ok" or an error.
+    static QString atPc(Child& sim, const QString& line) {
+        QProcess& p = sim.process();
+        p.write(line.toUtf8() + '\n');
+        const QDeadlineTimer deadline(WaitMs);
+        while (!p.canReadLine() && !deadline.hasExpired()) {
+            p.setReadChannel(QProcess::StandardOutput);
+            p.waitForReadyRead(100);
+        }
+        p.setReadChannel(QProcess::StandardOutput);
+        const QString answer = QString::fromUtf8(p.readLine()).trimmed();
+        p.setReadChannel(QProcess::StandardError);
+        return answer;
+    }
+
+    // lanora-ctl as the operator types it; the answer, with "exit" set to its exit code.
+    QJsonObject ctl(const QStringList& words, const QByteArray& input = {}) {
+        QProcess p;
+        p.start(ctlProgram(), QStringList{QStringLiteral("--home"), home_.root()} + words);
+        p.write(input);
+        p.closeWriteChannel();
+        if (!p.waitForFinished(WaitMs))
+            return {};
+        QJsonObject answer = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+        answer.insert(QStringLiteral("exit"), p.exitCode());
+        return answer;
+    }
+
+    // A command that must succeed; a refusal stops the day with the server's reason.
+    QJsonObject must(const QStringList& words, const QByteArray& input = {}) {
+        const QJsonObject answer = ctl(words, input);
+        EXPECT_TRUE(answer[u"ok"].toBool() && answer[u"exit"].toInt(-1) == 0)
+            << qPrintable(words.join(QLatin1Char(' '))) << " -> "
+            << QJsonDocument(answer).toJson(QJsonDocument::Compact).constData();
+        return answer;
+    }
+
+    Clients clients() {
+        Clients byHost;
+        for (const QJsonValue& c : ctl({QStringLiteral("clients")})[u"clients"].toArray())
+            byHost.insert(c[u"host"].toString(), c.toObject());
+        return byHost;
+    }
+
+    Clients waitFor(const std::function<bool(const Clients&)>& wanted) {
+        const QDeadlineTimer deadline(WaitMs);
+        Clients now = clients();
+        while (!wanted(now) && !deadline.hasExpired()) {
+            QThread::msleep(100);
+            now = clients();
+        }
+        return now;
+    }
+
+    static std::function<bool(const Clients&)> statuses(const QHash<QString, int>& wanted) {
+        return [wanted](const Clients& now) {
+            for (auto it = wanted.begin(); it != wanted.end(); ++it)
+                if (now.value(it.key())[u"status"].toInt(-1) != it.value())
+                    return false;
+            return true;
+        };
+    }
+
+    static QString dump(const Clients& list) {
+        QJsonArray all;
+        for (const QJsonObject& c : list)
+            all.append(c);
+        return QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Compact));
+    }
+
+    test::TempHome home_;
+    quint16 serverUdp_ = 0;
+    quint16 clientUdp_ = 0;
+};
+
+const QString Pc1 = QStringLiteral("PC1");
+const QString Pc2 = QStringLiteral("PC2");
+const QString Pc3 = QStringLiteral("PC3");
+const QString Pc4 = QStringLiteral("PC4");
+const QString Pc5 = QStringLiteral("PC5");
+
+QStringList words(const char* line) {
+    return QString::fromUtf8(line).split(QLatin1Char(' '));
+}
+
+struct Row {
+    int op;
+    qint64 cost;
+    qint64 collected;
+    QString host;
+    bool operator==(const Row&) const = default;
+    friend void PrintTo(const Row& r, std::ostream* out) {
+        *out << "{op " << r.op << ", cost " << r.cost << ", collected " << r.collected << ", "
+             << qPrintable(r.host) << "}";
+    }
+};
+
+TEST_F(CafeDay, EveryCentOfTheDayIsInTheJournal) {
+    std::unique_ptr<Child> sim = startSimulator(5);
+    std::unique_ptr<Child> server = startServer();
+    Clients now = waitFor(statuses({{Pc1, 1}, {Pc2, 1}, {Pc3, 1}, {Pc4, 1}, {Pc5, 1}}));
+    ASSERT_EQ(now.size(), 5) << qPrintable(dump(now));
+
+    // Morning: a member account with an hour bought at the desk.
+    must(words("member add alice --minutes 120"), "pw\n"); // secrets never on a command line
+    must(words("member addtime alice 60 --cost 6 --collect 6"));
+
+    // A guest plays and pays on PC1; PC2 buys an hour in advance.
+    must({QStringLiteral("login"), Pc1});
+    const QJsonObject sale = must({QStringLiteral("prepaid"), Pc2, QStringLiteral("60")});
+    EXPECT_EQ(cents(sale[u"cost"].toDouble()), 600);
+
+    // The member logs in at PC3's lock screen; the same account on PC5 is refused.
+    ASSERT_EQ(atPc(*sim, QStringLiteral("login 3 alice pw")), QStringLiteral("ok"));
+    now = waitFor(statuses({{Pc3, 0}}));
+    ASSERT_EQ(now[Pc3][u"status"].toInt(), 0) << qPrintable(dump(now));
+    EXPECT_EQ(now[Pc3][u"user"].toString(), QStringLiteral("alice"));
+    EXPECT_EQ(now[Pc3][u"accountType"].toInt(), 3);
+    ASSERT_EQ(atPc(*sim, QStringLiteral("login 5 alice pw")), QStringLiteral("ok"));
+    ASSERT_EQ(atPc(*sim, QStringLiteral("login 5 alice wrong")), QStringLiteral("ok"));
+
+    // PC2 buys half an hour more; PC1 pauses for a break and goes on.
+    must({QStringLiteral("addtime"), Pc2, QStringLiteral("30"), QStringLiteral("--collect"),
+          QStringLiteral("3")});
+    must({QStringLiteral("pause"), Pc1});
+    EXPECT_TRUE(statuses({{Pc1, 5}})(waitFor(statuses({{Pc1, 5}}))));
+    must({QStringLiteral("resume"), Pc1});
+    EXPECT_TRUE(statuses({{Pc1, 0}})(waitFor(statuses({{Pc1, 0}}))));
+
+    // The guest came an hour and a half ago, and moves to PC4.
+    const QDateTime began = QDateTime::currentDateTime().addSecs(-90 * 60);
+    must({QStringLiteral("starttime"), Pc1, began.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))});
+    must({QStringLiteral("changepc"), Pc1, Pc4});
+    now = waitFor(statuses({{Pc1, 1}, {Pc4, 0}}));
+    ASSERT_TRUE(statuses({{Pc1, 1}, {Pc4, 0}})(now)) << qPrintable(dump(now));
+    EXPECT_EQ(now[Pc5][u"status"].toInt(), 1) << "a member already in session is refused";
+
+    // Midday the server is restarted; every session carries on.
+    ASSERT_TRUE(server->stop());
+    EXPECT_EQ(server->process().exitCode(), 0);
+    server = startServer();
+    now = waitFor(statuses({{Pc2, 0}, {Pc3, 0}, {Pc4, 0}, {Pc1, 1}}));
+    ASSERT_TRUE(statuses({{Pc2, 0}, {Pc3, 0}, {Pc4, 0}, {Pc1, 1}})(now)) << qPrintable(dump(now));
+    EXPECT_EQ(now[Pc2][u"usedMinutes"].toInteger() + now[Pc2][u"remainMinutes"].toInteger(), 90);
+
+    // Evening: everybody pays. The guest owes ten cents a minute and hands over 9.50.
+    const qint64 guestMinutes = now[Pc4][u"usedMinutes"].toInteger();
+    EXPECT_GE(guestMinutes, 89);
+    const QJsonObject guest =
+        must({QStringLiteral("pay"), Pc4, QStringLiteral("--collect"), QStringLiteral("9.50")});
+    const qint64 guestCost = cents(guest[u"cost"].toDouble());
+    EXPECT_GE(guestCost, guestMinutes * 10);
+    EXPECT_LE(guestCost, (guestMinutes + 1) * 10) << "a minute may begin between the two reads";
+
+    // The prepaid customer leaves with time to spare: nothing more to pay. The member ends her
+    // session at the PC; what it cost goes on her account.
+    must({QStringLiteral("logout"), Pc2});
+    const qint64 memberCost = cents(clients()[Pc3][u"price"].toDouble());
+    ASSERT_EQ(atPc(*sim, QStringLiteral("logout 3")), QStringLiteral("ok"));
+    now = waitFor([](const Clients& c) {
+        return c[Pc2][u"status"].toInt() == 1 && c[Pc3][u"status"].toInt() == 1 &&
+               c[Pc4][u"status"].toInt() == 1 && c[Pc3][u"user"].toString().isEmpty();
+    });
+    EXPECT_TRUE(statuses({{Pc2, 1}, {Pc3, 1}, {Pc4, 1}})(now)) << qPrintable(dump(now));
+    EXPECT_EQ(now[Pc3][u"user"].toString(), QString()) << qPrintable(dump(now));
+
+    // The journal: one row per movement of money, each to the cent.
+    const QJsonObject journal = must({QStringLiteral("transactions")});
+    QList<Row> rows;
+    for (const QJsonValue& t : journal[u"transactions"].toArray())
+        rows.append({t[u"op"].toInt(), cents(t[u"cost"].toDouble()),
+                     cents(t[u"collected"].toDouble()), t[u"host"].toString()});
+    const QList<Row> expected = {
+        {1, 600, 600, QString()},      // alice's hour bought at the desk
+        {2, 600, 600, Pc2},            // the prepaid hour
+        {0, 300, 300, Pc2},            // half an hour more
+        {3, guestCost, 950, Pc4},      // the guest, from PC1 via PC4
+        {1, memberCost, 0, QString()}, // her session, on her account
+    };
+    EXPECT_EQ(rows, expected) << QJsonDocument(journal).toJson().constData();
+    EXPECT_EQ(cents(journal[u"totalCost"].toDouble()), 600 + 600 + 300 + guestCost + memberCost);
+    EXPECT_EQ(cents(journal[u"totalCollected"].toDouble()), 600 + 600 + 300 + 950);
+
+    const QJsonObject alice = must(words("member show alice"));
+    EXPECT_EQ(cents(alice[u"debt"].toDouble()), memberCost) << "only her session is owed";
+}
+
+} // namespace
+} // namespace lanora::e2e
