@@ -1,6 +1,7 @@
 #include "ui/client_commands.h"
 
 #include "lang/translation_table.h"
+#include "net/enums.h"
 
 namespace lanora::ui {
 
@@ -139,6 +140,19 @@ void UnavailableCommands::run(desk::ClientAction action,
     caption.replace(QLatin1String("&&"), QLatin1String("&"));
     say_(QStringLiteral("%1: %2").arg(caption,
                                       lang::Translate(QStringLiteral("not available yet"))));
+}
+
+void UnavailableCommands::quickPrepaid(int accountType, int minutes) {
+    (void)minutes;
+    run(accountType == net::atAnonLimited ? desk::ClientAction::PlayAndPay
+                                          : desk::ClientAction::Prepaid,
+        {});
+}
+
+void UnavailableCommands::customLogin(const sessions::CustomTariff& tariff, bool prepaid) {
+    (void)tariff;
+    (void)prepaid;
+    run(desk::ClientAction::CustomLogin, {});
 }
 
 } // namespace lanora::ui

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desk/menu_rules.h"
+#include "sessions/tariffs.h"
 
 #include <QList>
 #include <QString>
@@ -16,6 +17,11 @@ class ClientCommands {
 public:
     virtual ~ClientCommands() = default;
     virtual void run(desk::ClientAction action, const QList<sessions::TVornClient*>& clients) = 0;
+    // The quick items under "Prepaid" (type 2) and "Play and Pay" (type 8): 0 is "Login",
+    // which asks for the time; other minutes log the selected PCs in at once.
+    virtual void quickPrepaid(int accountType, int minutes) = 0;
+    // "Custom Login" -> "Play and Pay" or "Prepaid" -> a tariff, on the selected PC.
+    virtual void customLogin(const sessions::CustomTariff& tariff, bool prepaid) = 0;
 };
 
 // The commands whose front-desk operations the server does not offer yet: each says so in
@@ -24,6 +30,8 @@ class UnavailableCommands final : public ClientCommands {
 public:
     explicit UnavailableCommands(std::function<void(const QString&)> say) : say_(std::move(say)) {}
     void run(desk::ClientAction action, const QList<sessions::TVornClient*>& clients) override;
+    void quickPrepaid(int accountType, int minutes) override;
+    void customLogin(const sessions::CustomTariff& tariff, bool prepaid) override;
 
 private:
     std::function<void(const QString&)> say_;

@@ -50,9 +50,9 @@ public:
 
     // The quick prepaid menus under "Prepaid" (type 2) and "Play and Pay" (type 8): 0 shows
     // the dialog, other minutes log the selected PCs in at once.
-    void quickPrepaid(int accountType, int minutes);
+    void quickPrepaid(int accountType, int minutes) override;
     // "Custom Login" → "Play and Pay" or "Prepaid" → a tariff, on the selected PC.
-    void customLogin(const sessions::CustomTariff& tariff, bool prepaid);
+    void customLogin(const sessions::CustomTariff& tariff, bool prepaid) override;
     // A side-panel button: more time for a running PC, a limited login for a free one.
     void QuickTime(sessions::TVornClient& client, int minutes);
     // The payment dialog for a session whose price is final, and what it settles.

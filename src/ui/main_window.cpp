@@ -215,7 +215,11 @@ void MainWindow::buildMenus() {
     menu_ = new QMenu(this);
     for (const MenuNode& node : Layout) {
         QAction* parentAction;
-        if (node.children.size() == 0) {
+        if (node.action == Prepaid || node.action == PlayAndPay) {
+            parentAction = addQuickPrepaidMenu(
+                *menu_, node.action == Prepaid ? net::atPrePaid : net::atAnonLimited,
+                tx(actionCaption(node.action)));
+        } else if (node.children.size() == 0) {
             parentAction = menu_->addAction(tx(actionCaption(node.action)));
         } else {
             QMenu* sub = menu_->addMenu(tx(actionCaption(node.action)));
@@ -226,6 +230,13 @@ void MainWindow::buildMenus() {
                     menuActions_[size_t(Game)] = game->menuAction();
                     for (ClientAction g : {GameLogin, GamePrepaid})
                         menuActions_[size_t(g)] = game->addAction(tx(actionCaption(g)));
+                    continue;
+                }
+                if (child == CustomLogin) {
+                    QMenu* custom = sub->addMenu(tx(actionCaption(CustomLogin)));
+                    menuActions_[size_t(CustomLogin)] = custom->menuAction();
+                    customPlayPay_ = custom->addMenu(tx("Play and Pay"));
+                    customPrepaid_ = custom->addMenu(tx("Prepaid"));
                     continue;
                 }
                 menuActions_[size_t(child)] = sub->addAction(tx(actionCaption(child)));
@@ -533,6 +544,29 @@ void MainWindow::PopupMenu1Popup() {
         }
     }
     menuActions_[size_t(Login)]->setText(tx("Login"));
+    fillCustomLoginMenus();
+}
+
+QAction* MainWindow::addQuickPrepaidMenu(QMenu& parent, int accountType, const QString& caption) {
+    QMenu* sub = parent.addMenu(caption);
+    sub->addAction(tx("Login"), this,
+                   [this, accountType] { commands_->quickPrepaid(accountType, 0); });
+    for (const int minutes : QuickPrepaidMinutes)
+        sub->addAction(QString::number(minutes), this, [this, accountType, minutes] {
+            commands_->quickPrepaid(accountType, minutes);
+        });
+    return sub->menuAction();
+}
+
+// The tariffs change in the options, so their items are made afresh for every pop-up.
+void MainWindow::fillCustomLoginMenus() {
+    for (const bool prepaid : {false, true}) {
+        QMenu* menu = prepaid ? customPrepaid_ : customPlayPay_;
+        menu->clear();
+        for (const sessions::CustomTariff& tariff : runtime_.tariffs().CustomPricing())
+            menu->addAction(tariff.Name, this,
+                            [this, tariff, prepaid] { commands_->customLogin(tariff, prepaid); });
+    }
 }
 
 void MainWindow::columnClicked(int column) {

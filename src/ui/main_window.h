@@ -43,6 +43,9 @@ class MainWindow : public QMainWindow {
 public:
     static constexpr int StatusPanelCount = 8;
     static constexpr int SecondMs = 1000;
+    // The quick items of the "Prepaid" and "Play and Pay" menus, after "Login".
+    static constexpr std::array<int, 9> QuickPrepaidMinutes = {10, 15,  30,  45, 60,
+                                                               90, 120, 180, 240};
 
     explicit MainWindow(desk::ServerRuntime& runtime, QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -132,6 +135,8 @@ private:
     void columnClicked(int column);
     void doubleClicked();
     void run(desk::ClientAction action);
+    QAction* addQuickPrepaidMenu(QMenu& parent, int accountType, const QString& caption);
+    void fillCustomLoginMenus();
     const operators::TCashier* cashier() const { return cashier_.get(); }
 
     desk::ServerRuntime& runtime_;
@@ -159,6 +164,8 @@ private:
     QListView* icons_ = nullptr;
     SidePanel* side_ = nullptr;
     QMenu* menu_ = nullptr;
+    QMenu* customPlayPay_ = nullptr; // "Custom Login" -> "Play and Pay" -> a tariff
+    QMenu* customPrepaid_ = nullptr; // "Custom Login" -> "Prepaid" -> a tariff
     QToolBar* clientBar_ = nullptr;
     using ActionTable = std::array<QAction*, size_t(desk::ClientAction::Count)>;
     ActionTable menuActions_{};

@@ -1,5 +1,7 @@
 #include "ui/run_window.h"
 
+#include "desk/client_events.h"
+#include "desk/server_runtime.h"
 #include "ui/desk_commands.h"
 #include "ui/error_application.h"
 #include "ui/main_window.h"
@@ -16,6 +18,8 @@ int runWindow(desk::ServerRuntime& runtime, QApplication& app, const operators::
     MainWindow window(runtime);
     DeskCommands commands(runtime, window);
     window.setCommands(commands);
+    QObject::connect(&runtime.clientEvents(), &desk::ClientEvents::operatorCalled, &commands,
+                     &DeskCommands::requestForLogin);
     window.SetCashier(login.Cashier, login.IsAdmin);
     auto* errorApp = qobject_cast<ErrorApplication*>(&app);
     if (errorApp)

@@ -1,6 +1,8 @@
 // Opens the server's sockets: run only under scripts/netns-run.
 #include "desk/server_runtime.h"
+#include "platform/paths.h"
 #include "qt_app.h"
+#include "sessions/custom_pricing_file.h"
 #include "support/temp_home.h"
 #include "ui/main_window.h"
 
@@ -206,6 +208,68 @@ TEST_F(MainWindowOperatorTest, TheFirstLoginLogsNoLogoutAndWithoutLoginTheAdmini
 TEST_F(MainWindowOperatorTest, SystemLogIsAPageOfTheWindow) {
     EXPECT_EQ(window->pages().indexOf(&window->systemLogPage()), 1);
     EXPECT_EQ(window->pages().tabText(1), QStringLiteral("System Log"));
+}
+
+// Records what the menus ask of the front desk.
+class RecordingCommands final : public ClientCommands {
+public:
+    void run(desk::ClientAction, const QList<sessions::TVornClient*>&) override {}
+    void quickPrepaid(int accountType, int minutes) override {
+        calls << QStringLiteral("quick %1 %2").arg(accountType).arg(minutes);
+    }
+    void customLogin(const sessions::CustomTariff& tariff, bool prepaid) override {
+        calls << QStringLiteral("custom %1 %2").arg(tariff.Name).arg(prepaid);
+    }
+    QStringList calls;
+};
+
+QAction* item(QAction* menuAction, const QString& text) {
+    for (QAction* a : menuAction->menu()->actions())
+        if (a->text() == text)
+            return a;
+    return nullptr;
+}
+
+TEST_F(MainWindowTest, QuickPrepaidAndCustomLoginItemsCarryTheirTypeMinutesAndTariff) {
+    ASSERT_TRUE(sessions::SaveCustomPricing(
+        home.file(platform::files::DataIni),
+        {{QStringLiteral("Students"), 2.0}, {QStringLiteral("Night"), 1.5}}));
+    runtime->tariffs().LoadCustomPricing();
+    RecordingCommands commands;
+    window->setCommands(commands);
+    window->PopupMenu1Popup();
+
+    QAction* prepaid = window->menuAction(desk::ClientAction::Prepaid);
+    QAction* playPay = window->menuAction(desk::ClientAction::PlayAndPay);
+    ASSERT_TRUE(prepaid->menu() && playPay->menu());
+    QStringList captions;
+    for (QAction* a : prepaid->menu()->actions())
+        captions << a->text();
+    EXPECT_EQ(captions.join(QLatin1Char(' ')),
+              QStringLiteral("Login 10 15 30 45 60 90 120 180 240"));
+    item(prepaid, QStringLiteral("30"))->trigger();
+    item(playPay, QStringLiteral("Login"))->trigger();
+    item(playPay, QStringLiteral("240"))->trigger();
+
+    QAction* custom = window->menuAction(desk::ClientAction::CustomLogin);
+    ASSERT_TRUE(custom->menu());
+    QAction* customPlayPay = item(custom, QStringLiteral("Play and Pay"));
+    QAction* customPrepaid = item(custom, QStringLiteral("Prepaid"));
+    ASSERT_TRUE(customPlayPay && customPrepaid);
+    item(customPlayPay, QStringLiteral("Night"))->trigger();
+    item(customPrepaid, QStringLiteral("Students"))->trigger();
+    EXPECT_EQ(commands.calls,
+              (QStringList{QStringLiteral("quick 2 30"), QStringLiteral("quick 8 0"),
+                           QStringLiteral("quick 8 240"), QStringLiteral("custom Night 0"),
+                           QStringLiteral("custom Students 1")}));
+
+    // The tariffs are read afresh for every pop-up.
+    ASSERT_TRUE(sessions::SaveCustomPricing(home.file(platform::files::DataIni),
+                                            {{QStringLiteral("Late"), 1.0}}));
+    runtime->tariffs().LoadCustomPricing();
+    window->PopupMenu1Popup();
+    EXPECT_EQ(customPrepaid->menu()->actions().size(), 1);
+    EXPECT_NE(item(customPrepaid, QStringLiteral("Late")), nullptr);
 }
 
 } // namespace
