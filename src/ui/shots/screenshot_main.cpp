@@ -1,16 +1,21 @@
 // lanora-window-shots --home DIR --out DIR [--wait SECONDS]
-// Starts the server with its window on the given home, lets the PCs report for a while, then
-// writes pictures of the window (details view, icon view, an open client menu) and of the
-// session dialogs (payment, time-limited login, add time) as PNG files.
+// Starts the server with its window on the given home, lets the PCs report for a while, opens
+// a few sessions at the desk as a café would have them, then writes pictures of the window
+// (details view, icon view, an open client menu, the System Log page) and of the session
+// dialogs (payment, time-limited login, add time) as PNG files.
 // It opens the server's sockets: run it only inside scripts/netns-run.
 
 #include "desk/server_runtime.h"
+#include "desk/session_actions.h"
+#include "platform/datetime.h"
 #include "sessions/vorn_client.h"
 #include "ui/desk_commands.h"
 #include "ui/dialog_add_time.h"
 #include "ui/dialog_prepaid.h"
 #include "ui/main_window.h"
+#include "ui/system_log_page.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QTimer>
@@ -29,17 +34,85 @@ sessions::TVornClient* firstIn(desk::ServerRuntime& runtime, int state) {
     return nullptr;
 }
 
+// The room a café has in the evening, opened at the desk on the free PCs: guests playing and
+// paying, prepaid time, a game, a paused guest and one who has finished and still owes.
+struct Room {
+    QList<std::pair<sessions::TVornClient*, int>> begun; // with minutes ago they began
+    sessions::TVornClient* paused = nullptr;
+    sessions::TVornClient* owing = nullptr;
+    sessions::TVornClient* shown = nullptr; // the PC selected for the side panel
+};
+
+Room openSessions(desk::ServerRuntime& runtime) {
+    QList<sessions::TVornClient*> free;
+    sessions::TVornClients& list = runtime.hub().VornClients();
+    for (int i = 0; i < list.Count(); ++i)
+        if (list.GetItem(i)->Status() == 1)
+            free << list.GetItem(i);
+    Room room;
+    if (free.size() < 6)
+        return room;
+    try {
+        desk::AnonymousLogin(runtime, *free[0], net::atAnonymous);
+        room.begun.append({free[0], 75});
+        desk::TimeAnswer hour;
+        hour.minutes = 60;
+        hour.amount = hour.total = 2;
+        desk::AdvPrepaidLogin(runtime, {free[1]}, net::atPrePaid, hour);
+        desk::AnonymousLogin(runtime, *free[2], net::atGame);
+        room.begun.append({free[2], 20});
+        desk::AnonymousLogin(runtime, *free[3], net::atAnonymous);
+        room.begun.append({free[3], 40});
+        desk::AnonymousLogin(runtime, *free[4], net::atAnonymous);
+        room.begun.append({free[4], 95});
+        room.paused = free[3];
+        room.owing = free[4];
+        room.shown = free[0];
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "could not open a session: %s\n", e.what());
+    }
+    return room;
+}
+
+// Once the PCs run them, the sessions are dated back so that the room shows used time; then
+// one guest takes a break and another finishes.
+void settleRoom(desk::ServerRuntime& runtime, const Room& room) {
+    const platform::TDateTime now = runtime.clock().now();
+    try {
+        for (const auto& [client, minutes] : room.begun)
+            desk::ChangeStartTime(runtime, *client, now - minutes / (24.0 * 60));
+        if (room.paused)
+            room.paused->Pause(net::pmPause);
+        if (room.owing)
+            room.owing->Logout(false);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "could not settle the room: %s\n", e.what());
+    }
+}
+
+void triggerMenuItem(QWidget& window, const QString& text) {
+    for (QAction* action : window.findChildren<QAction*>())
+        if (action->text() == text) {
+            action->trigger();
+            return;
+        }
+}
+
 // Each dialog is pictured as the operator would see it and then cancelled, so the room is
 // left as it was.
 void saveDialogs(desk::ServerRuntime& runtime, ui::MainWindow& window, ui::DeskCommands& commands,
-                 const QString& out) {
+                 sessions::TVornClient* owing, const QString& out) {
     QString name;
     ui::DeskPrompt& prompt = commands.prompt();
+    // Nobody is there to close a message box: messages go to the error output.
+    prompt.error = prompt.inform = [](const QString& text) {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+    };
     prompt.exec = [&](QDialog& dialog) {
         if (auto* prepaid = qobject_cast<ui::PrepaidDialog*>(&dialog))
             prepaid->setMinutes(45);
         if (auto* addTime = qobject_cast<ui::AddTimeDialog*>(&dialog))
-            addTime->setMinutes(30);
+            addTime->setMinutes(120);
         dialog.show();
         QApplication::processEvents();
         const QString file = QDir(out).filePath(name);
@@ -52,14 +125,14 @@ void saveDialogs(desk::ServerRuntime& runtime, ui::MainWindow& window, ui::DeskC
         if (running->Price() <= 0)
             running->setPrice(3.5); // a session that has only just begun still shows an amount
         name = QStringLiteral("payment-dialog.png");
-        commands.paymentFlow(*running);
+        commands.paymentFlow(owing ? *owing : *running);
         name = QStringLiteral("add-time-dialog.png");
         window.selectRows({window.model().rowOf(running)});
         commands.run(desk::ClientAction::LimitTime, {running});
     }
-    if (sessions::TVornClient* free = firstIn(runtime, 1)) {
+    if (const auto idle = desk::IdleClients(runtime); !idle.isEmpty()) {
         name = QStringLiteral("prepaid-dialog.png");
-        commands.run(desk::ClientAction::Prepaid, {free});
+        commands.run(desk::ClientAction::Prepaid, {idle.first()});
     }
 }
 
@@ -97,9 +170,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "could not write", qPrintable(file));
     };
     const int waitMs = value("--wait", QStringLiteral("8")).toInt() * 1000;
+    Room room;
+    QTimer::singleShot(waitMs / 3, &window, [&] { room = openSessions(runtime); });
+    QTimer::singleShot(waitMs * 2 / 3, &window, [&] { settleRoom(runtime, room); });
     QTimer::singleShot(waitMs, &window, [&] {
         window.model().flush();
-        window.selectRows({0});
+        window.selectRows({room.shown ? window.model().rowOf(room.shown) : 0});
         save("monitor-details.png");
         window.PopupMenu1Popup();
         window.clientMenu().popup(window.mapToGlobal(QPoint(500, 200)));
@@ -107,7 +183,17 @@ int main(int argc, char** argv) {
         const QString menuFile = QDir(out).filePath(QStringLiteral("client-menu.png"));
         window.clientMenu().grab().save(menuFile);
         window.clientMenu().hide();
-        saveDialogs(runtime, window, commands, out);
+        triggerMenuItem(window, QStringLiteral("Iconic"));
+        window.model().flush();
+        QApplication::processEvents();
+        save("monitor-icons.png");
+        triggerMenuItem(window, QStringLiteral("Detailed"));
+        window.pages().setCurrentWidget(&window.systemLogPage());
+        window.systemLogPage().showAll().setChecked(true);
+        QApplication::processEvents();
+        save("system-log.png");
+        window.pages().setCurrentIndex(0);
+        saveDialogs(runtime, window, commands, room.owing, out);
         runtime.settingsStore().view().ViewStyle = 0;
         window.close();
     });
