@@ -102,6 +102,8 @@ bool ServerRuntime::start() {
     hub_->setSessionStore(sessionStore_.get());
     hub_->setSettings(settings_->server());
     hub_->setClientStyle(settings_->view().ClientTheme);
+    systemCurrency_ = hub_->Currency();
+    applyCurrency();
     bindHubHooks();
     bindSettingsHooks();
     bindClientEvents();
@@ -130,6 +132,16 @@ void ServerRuntime::backupDatabase() {
                                QStringLiteral("BackupFile"), result.file);
     else
         error_ = result.error;
+}
+
+void ServerRuntime::applyCurrency() {
+    const settings::ViewSettings& view = settings_->view();
+    net::TCurrencyInfo currency = systemCurrency_;
+    if (!view.Currency.isEmpty())
+        currency.Symbol = view.Currency.left(net::TCurrencyInfo::SymbolUnits - 1);
+    if (view.CurrencyFormat >= 0 && view.CurrencyFormat <= 3)
+        currency.Format = quint8(view.CurrencyFormat);
+    hub_->setCurrency(currency);
 }
 
 sessions::PricingContext ServerRuntime::pricingContext() const {

@@ -65,6 +65,9 @@ public:
     // The operator the server works for: every journal row and log entry carries the name.
     const QString& operatorName() const { return operator_; }
     void setOperatorName(const QString& name) { operator_ = name; }
+    // The currency the program shows and the PCs are told: the system's, with the symbol and
+    // its position the operator chose in the view settings. Again after every change.
+    void applyCurrency();
     // What pricing reads now: the current settings, tables and tariffs.
     sessions::PricingContext pricingContext() const;
 
@@ -96,6 +99,7 @@ private:
     std::unique_ptr<server::TVornClass> hub_;
     std::unique_ptr<server::TcpChannel> tcp_; // after the hub: it goes first
     std::unique_ptr<ClientEvents> events_;    // after the hub: it listens to the hub
+    net::TCurrencyInfo systemCurrency_;
     QString operator_;
     QTimer pingTimer_;
     QString error_;

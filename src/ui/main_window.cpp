@@ -324,8 +324,10 @@ void MainWindow::buildMainMenu() {
 }
 
 void MainWindow::showOptions() {
-    if (showOptionsDialog(runtime_, cashier_.get(), this))
+    if (showOptionsDialog(runtime_, cashier_.get(), this)) {
+        runtime_.applyCurrency();
         applyViewSettings();
+    }
 }
 
 void MainWindow::chooseLanguage() {

@@ -46,4 +46,34 @@ TEST(ServerRuntime, ShutdownKeepsTheStoredViewSettings) {
     EXPECT_FALSE(storedDrdWay(home, clock));
 }
 
+TEST(ServerRuntime, TheOperatorsCurrencyReplacesTheSystemsSymbolAndPosition) {
+    test::ManualClock clock{platform::encodeDate(2026, 5, 9) + platform::encodeTime(12, 0, 0)};
+    test::TempHome home;
+    {
+        platform::Registry registry(home.file(platform::files::Registry));
+        settings::SettingsStore store(registry, home.home(), clock);
+        store.view().Currency = QStringLiteral("EUR");
+        store.view().CurrencyFormat = 3;
+        ASSERT_TRUE(store.SaveViewSettings());
+    }
+    desk::RuntimeOptions options;
+    options.home = home.root();
+    desk::ServerRuntime runtime(options, clock);
+    ASSERT_TRUE(runtime.start()) << qPrintable(runtime.error());
+    const net::TCurrencyInfo chosen = runtime.hub().Currency();
+    EXPECT_EQ(chosen.Symbol, QStringLiteral("EUR"));
+    EXPECT_EQ(chosen.Format, 3);
+
+    // Cleared in the options, the system's symbol comes back; the separators never change.
+    runtime.settingsStore().view().Currency.clear();
+    runtime.settingsStore().view().CurrencyFormat = 0;
+    runtime.applyCurrency();
+    const net::TCurrencyInfo system = runtime.hub().Currency();
+    EXPECT_NE(system.Symbol, QStringLiteral("EUR"));
+    EXPECT_EQ(system.Format, 0);
+    EXPECT_EQ(system.Decimal, chosen.Decimal);
+    EXPECT_EQ(system.Thousands, chosen.Thousands);
+    runtime.shutdown();
+}
+
 } // namespace
