@@ -2,6 +2,7 @@
 // own, and every desk action typed through lanora-ctl. At the end the journal must hold exactly
 // the money that changed hands. Opens sockets: runs only inside scripts/netns-run.
 #include "child_process.h"
+#include "client_list.h"
 #include "e2e_support.h"
 
 #include "platform/datetime.h"
@@ -27,8 +28,6 @@ namespace {
 
 constexpr int WaitMs = ProcessWaitMs;
 constexpr double HourPrice = 6; // ten cents a minute
-
-using Clients = QHash<QString, QJsonObject>;
 
 qint64 cents(double amount) {
     return std::llround(amount * 100);
@@ -111,37 +110,10 @@ protected:
         return answer;
     }
 
-    Clients clients() {
-        Clients byHost;
-        for (const QJsonValue& c : ctl({QStringLiteral("clients")})[u"clients"].toArray())
-            byHost.insert(c[u"host"].toString(), c.toObject());
-        return byHost;
-    }
+    Clients clients() { return clientsByHost(ctl({QStringLiteral("clients")})); }
 
     Clients waitFor(const std::function<bool(const Clients&)>& wanted) {
-        const QDeadlineTimer deadline(WaitMs);
-        Clients now = clients();
-        while (!wanted(now) && !deadline.hasExpired()) {
-            QThread::msleep(100);
-            now = clients();
-        }
-        return now;
-    }
-
-    static std::function<bool(const Clients&)> statuses(const QHash<QString, int>& wanted) {
-        return [wanted](const Clients& now) {
-            for (auto it = wanted.begin(); it != wanted.end(); ++it)
-                if (now.value(it.key())[u"status"].toInt(-1) != it.value())
-                    return false;
-            return true;
-        };
-    }
-
-    static QString dump(const Clients& list) {
-        QJsonArray all;
-        for (const QJsonObject& c : list)
-            all.append(c);
-        return QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Compact));
+        return waitForClients([this] { return clients(); }, wanted);
     }
 
     test::TempHome home_;

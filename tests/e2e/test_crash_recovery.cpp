@@ -2,6 +2,7 @@
 // folder it lists every session as unreachable and picks each up when its PC speaks again.
 // Opens sockets: runs only inside scripts/netns-run.
 #include "child_process.h"
+#include "client_list.h"
 #include "e2e_support.h"
 
 #include "platform/paths.h"
@@ -25,8 +26,6 @@ namespace lanora::e2e {
 namespace {
 
 constexpr int WaitMs = ProcessWaitMs;
-
-using Clients = QHash<QString, QJsonObject>;
 
 class CrashRecovery : public ::testing::Test {
 protected:
@@ -78,38 +77,10 @@ protected:
         return QJsonDocument::fromJson(socket.readLine()).object();
     }
 
-    Clients clients() {
-        Clients byHost;
-        for (const QJsonValue& c : request(QStringLiteral("clients"))[u"clients"].toArray())
-            byHost.insert(c[u"host"].toString(), c.toObject());
-        return byHost;
-    }
+    Clients clients() { return clientsByHost(request(QStringLiteral("clients"))); }
 
-    // Polls the client list until it satisfies `wanted`; the last list read.
-    Clients waitForClients(const std::function<bool(const Clients&)>& wanted) {
-        const QDeadlineTimer deadline(WaitMs);
-        Clients now = clients();
-        while (!wanted(now) && !deadline.hasExpired()) {
-            QThread::msleep(100);
-            now = clients();
-        }
-        return now;
-    }
-
-    static std::function<bool(const Clients&)> statuses(const QHash<QString, int>& wanted) {
-        return [wanted](const Clients& now) {
-            for (auto it = wanted.begin(); it != wanted.end(); ++it)
-                if (!now.contains(it.key()) || now[it.key()][u"status"].toInt(-1) != it.value())
-                    return false;
-            return true;
-        };
-    }
-
-    static QString dump(const Clients& list) {
-        QJsonArray all;
-        for (const QJsonObject& c : list)
-            all.append(c);
-        return QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Compact));
+    Clients waitFor(const std::function<bool(const Clients&)>& wanted) {
+        return e2e::waitForClients([this] { return clients(); }, wanted);
     }
 
     static qint64 bought(const QJsonObject& c) {
@@ -131,7 +102,7 @@ TEST_F(CrashRecovery, EverySessionSurvivesAKilledServerAndContinuesWhenItsPcRepo
     ASSERT_TRUE(simulator->process().waitForStarted(WaitMs));
     std::unique_ptr<Child> server = startServer();
     ASSERT_TRUE(server->waitForError(QStringLiteral("running"))) << qPrintable(server->errors());
-    Clients now = waitForClients(statuses({{Pc1, 1}, {Pc2, 1}, {Pc3, 1}, {Pc4, 1}}));
+    Clients now = waitFor(statuses({{Pc1, 1}, {Pc2, 1}, {Pc3, 1}, {Pc4, 1}}));
     ASSERT_EQ(now.size(), 4) << qPrintable(dump(now));
 
     // Sessions of several kinds; a command on a PC in the wrong state changes nothing.
@@ -140,9 +111,9 @@ TEST_F(CrashRecovery, EverySessionSurvivesAKilledServerAndContinuesWhenItsPcRepo
     ASSERT_TRUE(sale[u"ok"].toBool()) << qPrintable(sale[u"error"].toString());
     EXPECT_DOUBLE_EQ(sale[u"cost"].toDouble(), 6.0); // an hour at the hour price
     ASSERT_TRUE(request(QStringLiteral("login"), {Pc3})[u"ok"].toBool());
-    ASSERT_EQ(waitForClients(statuses({{Pc3, 0}}))[Pc3][u"status"].toInt(), 0);
+    ASSERT_EQ(waitFor(statuses({{Pc3, 0}}))[Pc3][u"status"].toInt(), 0);
     ASSERT_TRUE(request(QStringLiteral("pause"), {Pc3})[u"ok"].toBool());
-    const Clients before = waitForClients(statuses({{Pc1, 0}, {Pc2, 0}, {Pc3, 5}, {Pc4, 1}}));
+    const Clients before = waitFor(statuses({{Pc1, 0}, {Pc2, 0}, {Pc3, 5}, {Pc4, 1}}));
     ASSERT_TRUE(statuses({{Pc1, 0}, {Pc2, 0}, {Pc3, 5}})(before)) << qPrintable(dump(before));
     struct Refusal {
         const char* cmd;
@@ -179,7 +150,7 @@ TEST_F(CrashRecovery, EverySessionSurvivesAKilledServerAndContinuesWhenItsPcRepo
 
     // The PCs speak again: each session runs on where it was.
     simulator->signal(SIGCONT);
-    const Clients after = waitForClients(statuses({{Pc1, 0}, {Pc2, 0}, {Pc3, 5}}));
+    const Clients after = waitFor(statuses({{Pc1, 0}, {Pc2, 0}, {Pc3, 5}}));
     ASSERT_TRUE(statuses({{Pc1, 0}, {Pc2, 0}, {Pc3, 5}})(after)) << qPrintable(dump(after));
     for (const QString& host : {Pc1, Pc2, Pc3}) {
         const QJsonObject& was = before[host];
@@ -194,7 +165,7 @@ TEST_F(CrashRecovery, EverySessionSurvivesAKilledServerAndContinuesWhenItsPcRepo
     // ... and takes the front desk's commands as before the crash.
     ASSERT_TRUE(request(QStringLiteral("addtime"), {Pc2, QStringLiteral("30")})[u"ok"].toBool());
     ASSERT_TRUE(request(QStringLiteral("resume"), {Pc3})[u"ok"].toBool());
-    const Clients resumed = waitForClients(statuses({{Pc3, 0}}));
+    const Clients resumed = waitFor(statuses({{Pc3, 0}}));
     EXPECT_EQ(resumed[Pc3][u"status"].toInt(), 0) << qPrintable(dump(resumed));
     EXPECT_EQ(bought(resumed[Pc2]), 90) << qPrintable(dump(resumed));
 }

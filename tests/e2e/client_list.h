@@ -1,0 +1,57 @@
+#pragma once
+
+#include "child_process.h"
+
+#include <QDeadlineTimer>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+#include <QThread>
+
+#include <functional>
+
+namespace lanora::e2e {
+
+// The server's client list as the control channel's "clients" answer gives it, by host.
+using Clients = QHash<QString, QJsonObject>;
+
+inline Clients clientsByHost(const QJsonObject& answer) {
+    Clients byHost;
+    for (const QJsonValue& c : answer[u"clients"].toArray())
+        byHost.insert(c[u"host"].toString(), c.toObject());
+    return byHost;
+}
+
+// Reads the list until it satisfies `wanted` or the wait is over; the last list read.
+inline Clients waitForClients(const std::function<Clients()>& read,
+                              const std::function<bool(const Clients&)>& wanted) {
+    const QDeadlineTimer deadline(ProcessWaitMs);
+    Clients now = read();
+    while (!wanted(now) && !deadline.hasExpired()) {
+        QThread::msleep(100);
+        now = read();
+    }
+    return now;
+}
+
+// True when every named PC is in its state.
+inline std::function<bool(const Clients&)> statuses(const QHash<QString, int>& wanted) {
+    return [wanted](const Clients& now) {
+        for (auto it = wanted.begin(); it != wanted.end(); ++it)
+            if (now.value(it.key())[u"status"].toInt(-1) != it.value())
+                return false;
+        return true;
+    };
+}
+
+// The list in one line, for a failure message.
+inline QString dump(const Clients& list) {
+    QJsonArray all;
+    for (const QJsonObject& c : list)
+        all.append(c);
+    return QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Compact));
+}
+
+} // namespace lanora::e2e
