@@ -10,6 +10,11 @@ namespace lanora::desk {
 using enum ClientAction;
 using sessions::TVornClient;
 
+bool owesAsMember(const TVornClient& c, const MenuContext& context) {
+    return c.AccountType() == net::atMember && !c.User().isEmpty() &&
+           c.User() != context.guestName && c.PaymentType() == net::ptPlayPay && c.Price() > 0;
+}
+
 namespace {
 
 constexpr ClientAction TopLevel[] = {
@@ -26,12 +31,6 @@ void setAll(ActionSet& set, auto&& actions, bool on) {
 
 bool versionAbove(const TVornClient& c, const char* than) {
     return platform::versionAbove(c.Version(), QLatin1String(than));
-}
-
-// A member who played on credit and still owes the session: the price can go on the debt.
-bool owesAsMember(const TVornClient& c, const MenuContext& context) {
-    return c.AccountType() == net::atMember && !c.User().isEmpty() &&
-           c.User() != context.guestName && c.PaymentType() == net::ptPlayPay && c.Price() > 0;
 }
 
 MenuState everything(const MenuContext& context) {

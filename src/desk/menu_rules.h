@@ -116,6 +116,9 @@ struct MenuContext {
     bool customTariffs = false; // custom tariffs exist: "Custom Login" is offered
 };
 
+// A member who played on credit and still owes the session: the price can go on the debt.
+bool owesAsMember(const sessions::TVornClient& client, const MenuContext& context);
+
 // The context menu for the selected clients (in selection order) and the installed operator
 // (none: the administrator, who holds every right).
 MenuState menuState(const QList<sessions::TVornClient*>& selected,

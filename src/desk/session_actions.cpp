@@ -3,6 +3,7 @@
 #include "db/database.h"
 #include "desk/control_commands.h"
 #include "desk/members.h"
+#include "desk/menu_rules.h"
 #include "desk/orders.h"
 #include "desk/server_runtime.h"
 #include "lang/translation_table.h"
@@ -395,6 +396,29 @@ void RemoveFromList(ServerRuntime& rt, TVornClient& client) {
     const QString host = client.Host();
     if (!list.RemoveClient(&client))
         throw ControlError(QStringLiteral("%1 could not be removed").arg(host));
+}
+
+void AddToMemberDebt(ServerRuntime& rt, TVornClient& client) {
+    MenuContext context;
+    context.guestName = rt.settingsStore().server().Anonymous;
+    if (client.Status() == stRunning || !owesAsMember(client, context))
+        refuse(client, QStringLiteral("only a finished member session played on credit and "
+                                      "still owed goes on the member's debt"));
+    TClientRecord record = recordFor(client, tr("Usage Cost"));
+    record.StartAt = client.StartTime();
+    record.EndAt = rt.clock().now();
+    record.Cost = client.Price();
+    record.CafeCost = client.Cafeteria();
+    record.Used = int(client.UsedMinutes());
+    rt.journal().SetTransaction(record, op::Member); // the whole price becomes debt
+    client.setUser(QString());
+    client.setCafeteria(0);
+    client.setStartTime(0);
+    client.setUsedTime(0);
+    client.setTotalTime(0);
+    client.setPrice(0);
+    client.setHourPrice(0);
+    client.setStatus(client.Status()); // redrawn as it now stands
 }
 
 } // namespace lanora::desk

@@ -113,6 +113,10 @@ void CancelPayment(ServerRuntime& rt, sessions::TVornClient& client);
 // An unreachable PC leaves the list, when the operator holds the right to remove PCs.
 void RemoveFromList(ServerRuntime& rt, sessions::TVornClient& client);
 
+// A member who played on credit and left: the session's price goes on the member's debt as a
+// "Usage Cost" row and the PC is cleared.
+void AddToMemberDebt(ServerRuntime& rt, sessions::TVornClient& client);
+
 // Whether the server's operator holds the right; an unknown operator holds none.
 bool OperatorMay(ServerRuntime& rt, operators::Right right);
 

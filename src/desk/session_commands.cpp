@@ -183,6 +183,18 @@ QJsonObject transfer(ServerRuntime& rt, const ControlRequest& r) {
     return out;
 }
 
+// A member's unpaid session put on the member's account.
+QJsonObject memberDebt(ServerRuntime& rt, const ControlRequest& r) {
+    TVornClient& client = clientNamed(rt.hub(), r.arg(0));
+    const QString member = client.User();
+    const double price = client.Price();
+    AddToMemberDebt(rt, client);
+    QJsonObject out = sessionJson(client);
+    out.insert(key("member"), member);
+    out.insert(key("debtAdded"), price);
+    return out;
+}
+
 QJsonObject cancelPay(ServerRuntime& rt, const ControlRequest& r) {
     TVornClient& client = clientNamed(rt.hub(), r.arg(0));
     const double price = client.Price();
@@ -295,6 +307,7 @@ void addSessionCommands(ControlCommands& table, ServerRuntime& runtime) {
     table.add({key("switch"), key("HOST HOST"), 2, 2, {}, bind(&switchClients)});
     table.add({key("transfer"), key("FROM TO"), 2, 2, {}, bind(&transfer)});
     table.add({key("cancelpay"), key("HOST"), 1, 1, {}, bind(&cancelPay)});
+    table.add({key("memberdebt"), key("HOST"), 1, 1, {}, bind(&memberDebt)});
     table.add({key("continue"), key("HOST MINUTES"), 2, 2, {}, bind(&continueSession)});
     table.add({key("starttime"), key("HOST \"yyyy-MM-dd hh:mm:ss\""), 2, 2, {}, bind(&startTime)});
     table.add({key("custom"),

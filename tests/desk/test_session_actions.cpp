@@ -2,6 +2,7 @@
 // Run under scripts/netns-run: the server binds its ports.
 
 #include "desk/control_commands.h"
+#include "desk/members.h"
 #include "desk/orders.h"
 #include "desk/server_runtime.h"
 #include "desk/session_actions.h"
@@ -522,6 +523,57 @@ TEST_F(SessionActionsTest, NewControlCommandsReachTheirFunctions) {
     }
     const OrderBook book = orderBook(*rt);
     EXPECT_EQ(toCurrency(book.UnpaidTotal(s("PC4"))), toCurrency(2.00)); // PC3's price
+}
+
+TEST_F(SessionActionsTest, AMembersUnpaidSessionGoesOnTheDebtAndFreesThePc) {
+    NewMember alice;
+    alice.UserName = s("alice");
+    alice.Password = s("pw");
+    alice.AccountType = 1; // play and pay
+    addMember(rt->database(), clock, false, alice);
+    auto owing = [&](const char* host, int status) -> TVornClient& {
+        TVornClient& c = running(host, net::atMember, 0, 50, 4.5);
+        c.setUser(s("alice"));
+        c.setPaymentType(net::ptPlayPay);
+        c.setStatus(status);
+        return c;
+    };
+
+    // Refused: still running, prepaid member, the guest's name, nothing owed.
+    TVornClient& busy = owing("PC1", 0);
+    expectRefusal([&] { AddToMemberDebt(*rt, busy); }, "member's debt");
+    TVornClient& prepaid = owing("PC2", 1);
+    prepaid.setPaymentType(net::ptPrepaid);
+    expectRefusal([&] { AddToMemberDebt(*rt, prepaid); }, "member's debt");
+    TVornClient& guest = owing("PC3", 1);
+    guest.setUser(s("Guest"));
+    expectRefusal([&] { AddToMemberDebt(*rt, guest); }, "member's debt");
+    TVornClient& paidUp = owing("PC4", 1);
+    paidUp.setPrice(0);
+    expectRefusal([&] { AddToMemberDebt(*rt, paidUp); }, "member's debt");
+    EXPECT_TRUE(transactions().isEmpty());
+
+    TVornClient& pc5 = owing("PC5", 7);
+    pc5.setCafeteria(1.25);
+    AddToMemberDebt(*rt, pc5);
+    const QList<QSqlRecord> rows = transactions();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].value(s("DDesc")).toString(), s("Usage Cost"));
+    EXPECT_EQ(rows[0].value(s("DOP")).toInt(), op::Member);
+    EXPECT_EQ(rows[0].value(s("DHostName")).toString(), s("PC5"));
+    EXPECT_EQ(rows[0].value(s("DUsedTime")).toInt(), 50);
+    EXPECT_EQ(platform::fromCurrency(rows[0].value(s("DCost")).toLongLong()), 4.5);
+    EXPECT_EQ(platform::fromCurrency(rows[0].value(s("DCollected")).toLongLong()), 0.0);
+    EXPECT_DOUBLE_EQ(findMember(rt->database(), s("alice"))->Debt, 4.5);
+    EXPECT_TRUE(pc5.User().isEmpty());
+    EXPECT_EQ(pc5.Price(), 0);
+    EXPECT_EQ(pc5.Cafeteria(), 0);
+    EXPECT_EQ(pc5.UsedMinutes(), 0);
+
+    // Over the control channel, the same rule.
+    const QJsonObject again = run(R"({"cmd":"memberdebt","args":["PC5"]})");
+    EXPECT_FALSE(again.value(s("ok")).toBool());
+    EXPECT_EQ(transactions().size(), 1);
 }
 
 } // namespace
