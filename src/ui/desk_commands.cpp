@@ -36,6 +36,8 @@ QString tx(const char* text) {
 constexpr int stRunning = 0;
 constexpr int stFree = 1;
 
+const QString ChangePcQuestion = QStringLiteral("Are you sure to change PC?");
+
 } // namespace
 
 DeskCommands::DeskCommands(desk::ServerRuntime& runtime, MainWindow& window)
@@ -55,6 +57,7 @@ DeskCommands::DeskCommands(desk::ServerRuntime& runtime, MainWindow& window)
     prompt_.exec = [](QDialog& dialog) { return dialog.exec() == QDialog::Accepted; };
 
     window_.setCommands(*this);
+    window_.setDropHandler([this](TVornClient& from, TVornClient& to) { dropOnto(from, to); });
     connect(&runtime_.hub(), &server::TVornClass::onPayment, this, [this](TVornClient* client) {
         if (client)
             paymentFlow(*client);
@@ -359,6 +362,18 @@ void DeskCommands::changePC(TVornClient& client) {
     if (TVornClient* target =
             pick("Change PC", desk::IdleClients(runtime_), desk::notices::NoIdleClients))
         attempt([&] { desk::ChangePC(runtime_, client, *target); });
+}
+
+void DeskCommands::dropOnto(TVornClient& from, TVornClient& to) {
+    if (const QString why = changePcDropRefusal(from, to); !why.isEmpty()) {
+        prompt_.error(why);
+        return;
+    }
+    // The question is translated, the host names stay as they are.
+    const QString question = lang::Translate(ChangePcQuestion) + QStringLiteral("\n\n") +
+                             from.Host() + QStringLiteral(" -> ") + to.Host();
+    if (prompt_.ask(question))
+        attempt([&] { desk::ChangePC(runtime_, from, to); });
 }
 
 void DeskCommands::transferPayment(TVornClient& client) {

@@ -53,6 +53,9 @@ public:
     void quickPrepaid(int accountType, int minutes) override;
     // "Custom Login" → "Play and Pay" or "Prepaid" → a tariff, on the selected PC.
     void customLogin(const sessions::CustomTariff& tariff, bool prepaid) override;
+    // A running PC's row dropped onto an idle PC: asked first, then the session moves there.
+    // Any other drop is refused with the reason.
+    void dropOnto(sessions::TVornClient& from, sessions::TVornClient& to);
     // A side-panel button: more time for a running PC, a limited login for a free one.
     void QuickTime(sessions::TVornClient& client, int minutes);
     // The payment dialog for a session whose price is final, and what it settles.

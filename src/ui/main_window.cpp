@@ -1,11 +1,13 @@
 #include "ui/main_window.h"
 
+#include "desk/client_events.h"
 #include "desk/server_runtime.h"
 #include "lang/translation_table.h"
 #include "net/client_data.h"
 #include "operators/cashier.h"
 #include "operators/operator_texts.h"
 #include "platform/datetime.h"
+#include "platform/paths.h"
 #include "ui/error_window.h"
 #include "ui/language_dialog.h"
 #include "ui/operator_login_dialog.h"
@@ -16,6 +18,8 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -90,8 +94,8 @@ MainWindow::MainWindow(desk::ServerRuntime& runtime, QWidget* parent)
       cashier_(runtime.cashiers().GetCashier(runtime.operatorName())),
       model_(std::make_unique<MonitorModel>(runtime.hub().VornClients(), runtime.hub().Currency())),
       unavailable_([this](const QString& text) { statusBar()->showMessage(text, 5000); }),
-      commands_(&unavailable_), messages_(messageBoxPrompts(this)),
-      errors_(runtime.home(), clock_) {
+      commands_(&unavailable_), messages_(messageBoxPrompts(this)), errors_(runtime.home(), clock_),
+      positions_(runtime.home().file(platform::files::MonitorsIni)) {
     // Until an operator logs in through SetCashier, the window works for the runtime's one.
     if (cashier_)
         cashier_->SetAuth();
@@ -100,6 +104,7 @@ MainWindow::MainWindow(desk::ServerRuntime& runtime, QWidget* parent)
                                      QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
     login_ = [this] { return askOperatorLogin(runtime_.cashiers(), true, this); };
+    drop_ = [this](TVornClient& from, TVornClient&) { unavailable_.run(ChangePC, {&from}); };
     auto& store = runtime_.settingsStore();
     errors_.setNoError([&store] { return store.view().NoError; },
                        [&store](bool noError) {
@@ -151,7 +156,7 @@ void MainWindow::buildViews() {
     side_ = new SidePanel(runtime_.hub().Currency(), splitter);
     stack_ = new QStackedWidget(splitter);
     details_ = new QTableView(stack_);
-    icons_ = new QListView(stack_);
+    icons_ = new MonitorIconView(positions_, stack_);
     details_->setModel(model_.get());
     icons_->setModel(model_.get());
     icons_->setSelectionModel(details_->selectionModel());
@@ -168,6 +173,11 @@ void MainWindow::buildViews() {
             menu_->popup(view->viewport()->mapToGlobal(at));
         });
         connect(view, &QAbstractItemView::doubleClicked, this, &MainWindow::doubleClicked);
+        // Nothing but PCs of this view can be dropped on it; eventFilter decides where.
+        view->setDragEnabled(true);
+        view->setDefaultDropAction(Qt::CopyAction);
+        view->viewport()->setAcceptDrops(true);
+        view->viewport()->installEventFilter(this);
     }
     details_->verticalHeader()->hide();
     details_->verticalHeader()->setDefaultSectionSize(details_->fontMetrics().height() + 6);
@@ -180,9 +190,7 @@ void MainWindow::buildViews() {
     details_->horizontalHeader()->setSectionsClickable(true);
     connect(details_->horizontalHeader(), &QHeaderView::sectionClicked, this,
             &MainWindow::columnClicked);
-    icons_->setViewMode(QListView::IconMode);
     icons_->setResizeMode(QListView::Adjust);
-    icons_->setMovement(QListView::Static);
     icons_->setUniformItemSizes(true);
     icons_->setWordWrap(true);
     stack_->addWidget(details_);
@@ -280,9 +288,8 @@ void MainWindow::buildMenus() {
     auto* styles = new QActionGroup(this);
     styles->addAction(iconic);
     styles->addAction(detailed);
-    // Only arranged views choose their style; free placement is always iconic.
-    iconic->setEnabled(view.AutoArrange);
-    detailed->setEnabled(view.AutoArrange);
+    iconicAction_ = iconic;
+    detailedAction_ = detailed;
     monitoring->addSeparator();
     toggle("Toolbar", view.MonitorTool,
            [this](bool on) { runtime_.settingsStore().view().MonitorTool = on; });
@@ -442,6 +449,11 @@ void MainWindow::buildStatusBar() {
 void MainWindow::applyViewSettings() {
     const auto& view = runtime_.settingsStore().view();
     const auto& server = runtime_.settingsStore().server();
+    arrange(!view.AutoArrange);
+    // Only arranged views choose their style; free placement is always iconic.
+    for (QAction* style : {iconicAction_, detailedAction_})
+        if (style)
+            style->setEnabled(view.AutoArrange);
     // Free placement always shows icons.
     const bool detailed = view.AutoArrange && view.ViewStyle == 3;
     stack_->setCurrentWidget(detailed ? static_cast<QWidget*>(details_) : icons_);
@@ -464,6 +476,114 @@ void MainWindow::applyViewSettings() {
     monitor.setColor(QPalette::Base, settingColor(view.MonitorColor, palette));
     details_->setPalette(monitor);
     icons_->setPalette(monitor);
+}
+
+// Leaving free placement keeps the operator's arrangement for the next time; arriving there
+// puts every icon with a stored place back on it. The positions are left alone otherwise:
+// an arranged view's grid is no arrangement of the operator's worth storing.
+void MainWindow::arrange(bool freePlacement) {
+    if (freePlacement == icons_->freePlacement())
+        return;
+    if (freePlacement) {
+        icons_->setFreePlacement(true);
+        return;
+    }
+    icons_->savePositions();
+    icons_->setFreePlacement(false);
+    runtime_.hub().VornClients().Sort();
+}
+
+// A new PC joins an arranged view in host order; in free placement the view's next layout
+// puts its icon where it was stored.
+void MainWindow::clientAdded() {
+    auto& store = runtime_.settingsStore();
+    if (!store.view().AutoArrange)
+        return;
+    store.server().ColumnToSort = 0;
+    runtime_.hub().setSettings(store.server());
+    runtime_.hub().VornClients().Sort();
+}
+
+MainWindow::DropPlan MainWindow::planDrop(QAbstractItemView& view, QPoint at,
+                                          const QMimeData* data) const {
+    DropPlan plan;
+    const sessions::TVornClients& list = runtime_.hub().VornClients();
+    for (const QString& host : MonitorModel::draggedHosts(data))
+        if (TVornClient* client = list.GetFromHost(host))
+            plan.dragged << client;
+    if (plan.dragged.isEmpty())
+        return plan;
+    const QModelIndex index = view.indexAt(at);
+    plan.target = index.isValid() ? model_->clientAt(index.row()) : nullptr;
+    if (plan.target && !plan.dragged.contains(plan.target)) {
+        plan.why = plan.dragged.size() == 1
+                       ? changePcDropRefusal(*plan.dragged.front(), *plan.target)
+                       : tx("Only one session can move to another PC at a time");
+        plan.kind = plan.why.isEmpty() ? DropPlan::ChangePC : DropPlan::Refused;
+    } else if (&view == icons_ && icons_->freePlacement()) {
+        plan.kind = DropPlan::MoveIcons;
+    }
+    return plan;
+}
+
+void MainWindow::dropped(QAbstractItemView& view, QPoint at, const QMimeData* data) {
+    const DropPlan plan = planDrop(view, at, data);
+    if (plan.target && !plan.dragged.contains(plan.target)) {
+        // Also a refused one: the PCs may have changed since the drag was last let over this
+        // one, and the desk says why.
+        if (plan.dragged.size() == 1)
+            drop_(*plan.dragged.front(), *plan.target);
+        else
+            messages_.error(plan.why);
+        return;
+    }
+    if (plan.kind != DropPlan::MoveIcons)
+        return;
+    QList<int> rows;
+    for (const TVornClient* client : plan.dragged)
+        if (const int row = model_->rowOf(client); row >= 0)
+            rows << row;
+    icons_->moveIcons(rows, icons_->contentsPoint(at) - icons_->pressedAt());
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    // Only drags are asked for: the views may be half gone when other events come through.
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+        return QMainWindow::eventFilter(watched, event);
+    QAbstractItemView* view = nullptr;
+    if (watched == details_->viewport())
+        view = details_;
+    else if (watched == icons_->viewport())
+        view = icons_;
+    if (!view)
+        return QMainWindow::eventFilter(watched, event);
+    switch (type) {
+    case QEvent::DragEnter: {
+        auto* enter = static_cast<QDragEnterEvent*>(event);
+        enter->setDropAction(Qt::CopyAction);
+        enter->setAccepted(!MonitorModel::draggedHosts(enter->mimeData()).isEmpty());
+        return true;
+    }
+    case QEvent::DragMove: {
+        auto* move = static_cast<QDragMoveEvent*>(event);
+        const DropPlan plan = planDrop(*view, move->position().toPoint(), move->mimeData());
+        move->setDropAction(Qt::CopyAction);
+        move->setAccepted(plan.kind != DropPlan::Refused);
+        if (!plan.why.isEmpty())
+            statusBar()->showMessage(plan.why, 3000);
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
+        dropped(*view, drop->position().toPoint(), drop->mimeData());
+        return true;
+    }
+    default:
+        return QMainWindow::eventFilter(watched, event);
+    }
 }
 
 void MainWindow::connectHub() {
@@ -490,6 +610,8 @@ void MainWindow::connectHub() {
             !selectedClients().isEmpty())
             side_->showClient(client);
     });
+    connect(&runtime_.clientEvents(), &desk::ClientEvents::clientAdded, this,
+            &MainWindow::clientAdded);
 }
 
 QList<TVornClient*> MainWindow::selectedClients() const {
@@ -638,6 +760,8 @@ void MainWindow::ShutdownServer() {
     FExit = true;
     secondTimer_.stop();
     clockTimer_.stop();
+    if (icons_->freePlacement())
+        icons_->savePositions();
     hide();
     tray_->icon().hide();
     runtime_.shutdown();

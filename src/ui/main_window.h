@@ -5,7 +5,9 @@
 #include "platform/clock.h"
 #include "ui/client_commands.h"
 #include "ui/error_log.h"
+#include "ui/monitor_icon_view.h"
 #include "ui/monitor_model.h"
+#include "ui/monitor_positions.h"
 #include "ui/operator_prompts.h"
 #include "ui/operator_rights.h"
 #include "ui/side_panel.h"
@@ -52,6 +54,12 @@ public:
 
     // Where client commands go; by default each reports that it is not available yet.
     void setCommands(ClientCommands& commands) { commands_ = &commands; }
+    // What dropping one PC's row onto another does; by default it says that it is not
+    // available.
+    void setDropHandler(
+        std::function<void(sessions::TVornClient& from, sessions::TVornClient& to)> drop) {
+        drop_ = std::move(drop);
+    }
     // Asks a yes/no question titled "Confirm"; by default a message box.
     void setPrompt(std::function<bool(const QString&)> ask) { ask_ = std::move(ask); }
     // The error and information boxes; by default message boxes.
@@ -92,7 +100,7 @@ public:
 
     MonitorModel& model() { return *model_; }
     QTableView& detailsView() { return *details_; }
-    QListView& iconView() { return *icons_; }
+    MonitorIconView& iconView() { return *icons_; }
     SidePanel& sidePanel() { return *side_; }
     QMenu& clientMenu() { return *menu_; }
     QAction* menuAction(desk::ClientAction a) const { return menuActions_[size_t(a)]; }
@@ -116,6 +124,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // Drags and drops on the monitoring view.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildViews();
@@ -129,6 +139,17 @@ private:
     void buildStatusBar();
     void connectHub();
     void applyViewSettings();
+    void arrange(bool freePlacement);
+    void clientAdded();
+    // What a drop of a drag from the monitoring view at a point of a view would do.
+    struct DropPlan {
+        enum Kind { Refused, MoveIcons, ChangePC } kind = Refused;
+        QList<sessions::TVornClient*> dragged;
+        sessions::TVornClient* target = nullptr;
+        QString why; // of a refusal, when there is something to say
+    };
+    DropPlan planDrop(QAbstractItemView& view, QPoint at, const QMimeData* data) const;
+    void dropped(QAbstractItemView& view, QPoint at, const QMimeData* data);
     void updateToolBar();
     void selectionChanged();
     void reselectHubSelection();
@@ -149,6 +170,8 @@ private:
     OperatorPrompts messages_;
     std::function<operators::LoginResult()> login_;
     ErrorHandler errors_;
+    MonitorPositions positions_;
+    std::function<void(sessions::TVornClient&, sessions::TVornClient&)> drop_;
     bool operatorLoggedIn_ = false; // a SetCashier has run: the next one logs the logout
 
     QTabWidget* pages_ = nullptr;
@@ -157,11 +180,13 @@ private:
     OperatorControls controls_;
     QAction* optionsAction_ = nullptr;
     QAction* changeOperatorAction_ = nullptr;
+    QAction* iconicAction_ = nullptr;
+    QAction* detailedAction_ = nullptr;
     TrayIcon* tray_ = nullptr;
     bool hiddenToTray_ = false;
     QStackedWidget* stack_ = nullptr;
     QTableView* details_ = nullptr;
-    QListView* icons_ = nullptr;
+    MonitorIconView* icons_ = nullptr;
     SidePanel* side_ = nullptr;
     QMenu* menu_ = nullptr;
     QMenu* customPlayPay_ = nullptr; // "Custom Login" -> "Play and Pay" -> a tariff

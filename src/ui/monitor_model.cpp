@@ -5,6 +5,14 @@
 #include "platform/version.h"
 #include "sessions/price_format.h"
 #include "sessions/time_text.h"
+#include "sessions/vorn_client.h"
+
+#include <QDataStream>
+#include <QIODevice>
+#include <QMimeData>
+
+#include <memory>
+#include <set>
 
 namespace lanora::ui {
 
@@ -78,6 +86,10 @@ QColor settingColor(qint32 value, const QPalette& palette) {
 
 namespace {
 
+constexpr int stRunning = 0;
+constexpr int stFree = 1;
+constexpr int iconFree = 1;
+
 // Older client programs do not report the foreground application, and a PC without a
 // session has none worth showing.
 bool showsApplication(const TVornClient& client) {
@@ -90,6 +102,21 @@ QString labelled(const char* label, const QString& value) {
 }
 
 } // namespace
+
+QString changePcDropRefusal(TVornClient& from, TVornClient& to) {
+    const auto why = [](const char* text, const QString& host) {
+        return lang::Translate(QLatin1String(text)).arg(host);
+    };
+    if (&from == &to)
+        return why("%1 cannot take over its own session", from.Host());
+    if (from.Status() != stRunning)
+        return why("%1 has no running session to move", from.Host());
+    if (to.Status() != stFree || to.Icon() != iconFree)
+        return why("%1 is not idle", to.Host());
+    if (to.Price() != 0 || to.RemainMinutes() != 0)
+        return why("%1 still has money owed or time left on it", to.Host());
+    return {};
+}
 
 QString cellText(TVornClient& client, int column, const net::TCurrencyInfo& currency) {
     switch (column) {
@@ -209,6 +236,44 @@ QVariant MonitorModel::headerData(int section, Qt::Orientation orientation, int 
     if (role == Qt::DisplayRole)
         return lang::Translate(QLatin1String(monitorColumns()[size_t(section)].title));
     return {};
+}
+
+Qt::ItemFlags MonitorModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (index.isValid())
+        flags |= Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+    return flags;
+}
+
+QStringList MonitorModel::mimeTypes() const {
+    return {DragMimeType};
+}
+
+QMimeData* MonitorModel::mimeData(const QModelIndexList& indexes) const {
+    std::set<int> rows;
+    for (const QModelIndex& index : indexes)
+        rows.insert(index.row());
+    QStringList hosts;
+    for (const int row : rows)
+        if (const TVornClient* client = clientAt(row))
+            hosts << client->Host();
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << hosts;
+    auto data = std::make_unique<QMimeData>();
+    data->setData(DragMimeType, bytes);
+    return data.release(); // the drag owns it
+}
+
+QStringList MonitorModel::draggedHosts(const QMimeData* data) {
+    QStringList hosts;
+    if (data && data->hasFormat(DragMimeType)) {
+        QDataStream in(data->data(DragMimeType));
+        in >> hosts;
+        if (in.status() != QDataStream::Ok)
+            hosts.clear();
+    }
+    return hosts;
 }
 
 void MonitorModel::setZebra(const ZebraColors& zebra) {

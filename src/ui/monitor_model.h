@@ -62,6 +62,11 @@ struct ZebraColors {
     QColor color1, font1, color2, font2;
 };
 
+// Why a session may not be dragged from one PC onto another, or empty when it may: only a
+// running session moves, and only onto a PC that is free, shows the free icon and owes
+// nothing and has no time left on it.
+QString changePcDropRefusal(sessions::TVornClient& from, sessions::TVornClient& to);
+
 // The texts of a client's cells: the texts of the monitoring view, also what its tip and the
 // icon view show.
 QString cellText(sessions::TVornClient& client, int column, const net::TCurrencyInfo& currency);
@@ -77,6 +82,8 @@ class MonitorModel : public QAbstractTableModel {
 public:
     static constexpr int CoalesceMs = 100;
     static constexpr int IconCodeRole = Qt::UserRole + 1;
+    // What a drag from the view carries: the host names of the dragged rows.
+    static inline const QString DragMimeType = QStringLiteral("application/x-lanora-pcs");
 
     MonitorModel(sessions::TVornClients& clients, const net::TCurrencyInfo& currency,
                  QObject* parent = nullptr);
@@ -85,6 +92,11 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    // The hosts a drag carries; empty for anything not dragged from the view.
+    static QStringList draggedHosts(const QMimeData* data);
 
     sessions::TVornClient* clientAt(int row) const;
     int rowOf(const sessions::TVornClient* client) const; // -1 when not shown
