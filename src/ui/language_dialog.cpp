@@ -31,8 +31,30 @@ LanguageDialog::LanguageDialog(const lang::Localisation& localisation, QWidget* 
 }
 
 QString LanguageDialog::chosenFile() const {
-    const int row = list_->currentRow();
-    return row >= 0 && row < languages_.size() ? languages_[row].file : QString();
+    // The current row alone is no choice: the list makes its first row current as soon as it
+    // gets the focus, before the operator has picked anything.
+    const QModelIndexList chosen = list_->selectionModel()->selectedRows();
+    if (chosen.isEmpty())
+        return {};
+    const int row = chosen.first().row();
+    return row < languages_.size() ? languages_[row].file : QString();
+}
+
+void chooseLanguageAtStart(lang::Localisation& localisation, const OperatorPrompts& messages) {
+    if (localisation.isLanguageLoaded() || localisation.listLanguages().isEmpty())
+        return;
+    QString chosen;
+    {
+        LanguageDialog dialog(localisation);
+        if (dialog.exec() == QDialog::Accepted)
+            chosen = dialog.chosenFile();
+    }
+    if (chosen.isEmpty())
+        return;
+    if (localisation.selectLanguage(chosen))
+        messages.information(lang::Translate(lang::texts::LanguageSelected));
+    else
+        messages.error(lang::Translate(lang::texts::LanguageChangeFailed));
 }
 
 } // namespace lanora::ui

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lang/localisation.h"
+#include "ui/operator_prompts.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -23,5 +24,10 @@ private:
     QListWidget* list_;
     QLabel* selected_;
 };
+
+// At start, before the main window exists: without a loaded language, and when the language
+// folder offers any, the operator picks one. The choice is loaded, stored and reported as a
+// switch at run time is; Cancel, or OK with nothing picked, keeps the base language.
+void chooseLanguageAtStart(lang::Localisation& localisation, const OperatorPrompts& messages);
 
 } // namespace lanora::ui

@@ -10,6 +10,21 @@ namespace {
 constexpr int ConnectWaitMs = 2000;
 const QByteArray RaiseRequest = QByteArrayLiteral("raise\n");
 
+// QLockFile judges a lock by the process id written in it, and without an age limit it keeps a
+// lock it cannot judge for ever: a file left empty by a power cut, one written on another PC
+// before the home folder was copied here, one whose process id belongs to another program by
+// now. What counts is the kernel lock the holder keeps on the file while it runs: when nobody
+// holds that, the file is left over and goes. Starts at the same moment take turns through the
+// remover's lock, so that none removes a lock another has just taken.
+bool takeLock(QLockFile& lock) {
+    if (lock.tryLock(0))
+        return true;
+    if (lock.error() != QLockFile::LockFailedError)
+        return false;
+    QLockFile remover(lock.fileName() + QStringLiteral(".rmlock"));
+    return remover.tryLock(0) && lock.removeStaleLockFile() && lock.tryLock(0);
+}
+
 } // namespace
 
 SingleInstance::SingleInstance(const QString& homeFolder)
@@ -33,7 +48,7 @@ QString SingleInstance::socketPath() const {
 
 bool SingleInstance::acquire() {
     QDir().mkpath(home_);
-    return lock_.tryLock(0);
+    return takeLock(lock_);
 }
 
 bool SingleInstance::raiseRunning() const {
@@ -72,7 +87,7 @@ bool SingleInstance::listen(std::function<void()> raise) {
 std::unique_ptr<QLockFile> wipeTemporaryFolder(const QString& folder) {
     auto claim = std::make_unique<QLockFile>(folder + QStringLiteral(".lock"));
     claim->setStaleLockTime(0);
-    if (!claim->tryLock(0))
+    if (!takeLock(*claim))
         return nullptr;
     QDir(folder).removeRecursively();
     return claim;

@@ -19,7 +19,8 @@ public:
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    // True when this process now holds the lock (a lock left by a dead process is taken over).
+    // True when this process now holds the lock. A lock file that no running process holds
+    // is taken over, whatever it says about who wrote it.
     bool acquire();
     // From the second start: asks the running instance to raise its window. True when it
     // listened.
