@@ -12,6 +12,7 @@
 #include "ui/language_dialog.h"
 #include "ui/operator_first_run_dialog.h"
 #include "ui/operator_login_dialog.h"
+#include "ui/operator_prompts.h"
 #include "ui/operator_startup.h"
 #include "ui/run_window.h"
 #include "ui/single_instance.h"
@@ -89,12 +90,7 @@ std::optional<operators::LoginResult> loginAtStart(const CommandLine& cl, const 
     if (!login)
         return std::nullopt;
     // Without a usable language the operator picks one, when the folder offers any.
-    lang::Localisation& localisation = desk.localisation();
-    if (!localisation.isLanguageLoaded() && !localisation.listLanguages().isEmpty()) {
-        ui::LanguageDialog dialog(localisation);
-        if (dialog.exec() == QDialog::Accepted && !dialog.chosenFile().isEmpty())
-            localisation.selectLanguage(dialog.chosenFile());
-    }
+    ui::chooseLanguageAtStart(desk.localisation(), ui::messageBoxPrompts(nullptr));
     return login;
 }
 
