@@ -449,15 +449,8 @@ void MainWindow::buildStatusBar() {
 void MainWindow::applyViewSettings() {
     const auto& view = runtime_.settingsStore().view();
     const auto& server = runtime_.settingsStore().server();
-    arrange(!view.AutoArrange);
-    // Only arranged views choose their style; free placement is always iconic.
-    for (QAction* style : {iconicAction_, detailedAction_})
-        if (style)
-            style->setEnabled(view.AutoArrange);
-    // Free placement always shows icons.
+    cServerAutoArrange();
     const bool detailed = view.AutoArrange && view.ViewStyle == 3;
-    stack_->setCurrentWidget(detailed ? static_cast<QWidget*>(details_) : icons_);
-    details_->setShowGrid(view.AutoArrange && view.GridLines);
     const int size = view.SmallIcons ? PcIcons::SmallSize : PcIcons::LargeSize;
     icons_->setIconSize(QSize(size, size));
     icons_->setGridSize(QSize(size + 72, size + 40));
@@ -481,10 +474,19 @@ void MainWindow::applyViewSettings() {
 // Leaving free placement keeps the operator's arrangement for the next time; arriving there
 // puts every icon with a stored place back on it. The positions are left alone otherwise:
 // an arranged view's grid is no arrangement of the operator's worth storing.
-void MainWindow::arrange(bool freePlacement) {
-    if (freePlacement == icons_->freePlacement())
+void MainWindow::cServerAutoArrange() {
+    const auto& view = runtime_.settingsStore().view();
+    const bool arranged = view.AutoArrange;
+    // Only arranged views choose their style; free placement is always iconic.
+    for (QAction* style : {iconicAction_, detailedAction_})
+        if (style)
+            style->setEnabled(arranged);
+    const bool detailed = arranged && view.ViewStyle == 3;
+    stack_->setCurrentWidget(detailed ? static_cast<QWidget*>(details_) : icons_);
+    details_->setShowGrid(arranged && view.GridLines);
+    if (arranged != icons_->freePlacement())
         return;
-    if (freePlacement) {
+    if (!arranged) {
         icons_->setFreePlacement(true);
         return;
     }

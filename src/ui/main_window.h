@@ -113,6 +113,8 @@ public:
 
     // Status panels 2-5: the client counts.
     void WriteStatus();
+    // Arranges the monitoring view as `AutoArrange` says: in list order, or placed freely.
+    void cServerAutoArrange();
     // Prepares the context menu for the current selection (what opening it does).
     void PopupMenu1Popup();
     // The timers' work, callable on their own.
@@ -139,7 +141,6 @@ private:
     void buildStatusBar();
     void connectHub();
     void applyViewSettings();
-    void arrange(bool freePlacement);
     void clientAdded();
     // What a drop of a drag from the monitoring view at a point of a view would do.
     struct DropPlan {
