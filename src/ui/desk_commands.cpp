@@ -185,6 +185,10 @@ void DeskCommands::run(ClientAction action, const QList<TVornClient*>& clients) 
         if (ask(desk::questions::CancelPayment))
             attempt([&] { desk::CancelPayment(runtime_, client); });
         break;
+    case AddToMemberDebt:
+        if (confirm(desk::questions::FinishSession))
+            attempt([&] { desk::AddToMemberDebt(runtime_, client); });
+        break;
     case RemoveFromList:
         if (ask(desk::questions::RemoveClient) &&
             attempt([&] { desk::RemoveFromList(runtime_, client); }))

@@ -122,6 +122,26 @@ TEST_F(DeskCommandsTest, PaymentAskedAndCollectedWritesTheUsageRow) {
     EXPECT_DOUBLE_EQ(c.Price(), 0);
 }
 
+TEST_F(DeskCommandsTest, AddToMemberDebtAsksThenBooksTheWholePriceOnTheAccount) {
+    TVornClient& c = pc("PC02", 1);
+    c.setUser(s("alice"));
+    c.setAccountType(net::atMember);
+    c.setPaymentType(net::ptPlayPay);
+    c.setPrice(3.5);
+
+    answer = false;
+    commands->run(AddToMemberDebt, {&c});
+    EXPECT_EQ(asked, QStringList{s("Are you sure to finish session?")});
+    EXPECT_TRUE(rows().isEmpty());
+    EXPECT_EQ(c.User(), s("alice"));
+
+    answer = true;
+    commands->run(AddToMemberDebt, {&c});
+    EXPECT_EQ(rows(), (QList<Row>{{s("Usage Cost"), 35000, 0, desk::op::Member}}));
+    EXPECT_TRUE(c.User().isEmpty());
+    EXPECT_TRUE(said.isEmpty()) << said.join(QLatin1Char(' ')).toStdString();
+}
+
 TEST_F(DeskCommandsTest, CancelledPaymentDialogWritesNothing) {
     runtime->settingsStore().server().NoConfirm = true;
     TVornClient& c = pc("PC01", 0);
