@@ -149,6 +149,11 @@ void UnavailableCommands::quickPrepaid(int accountType, int minutes) {
         {});
 }
 
+void UnavailableCommands::limitTime(const QList<sessions::TVornClient*>& clients, int type) {
+    (void)type;
+    run(desk::ClientAction::LimitTime, clients);
+}
+
 void UnavailableCommands::customLogin(const sessions::CustomTariff& tariff, bool prepaid) {
     (void)tariff;
     (void)prepaid;

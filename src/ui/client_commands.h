@@ -22,6 +22,8 @@ public:
     virtual void quickPrepaid(int accountType, int minutes) = 0;
     // "Custom Login" -> "Play and Pay" or "Prepaid" -> a tariff, on the selected PC.
     virtual void customLogin(const sessions::CustomTariff& tariff, bool prepaid) = 0;
+    // "Limit Time" -> "Prepaid" (type 1) or "Play and Pay" (type 2) on the first selected PC.
+    virtual void limitTime(const QList<sessions::TVornClient*>& clients, int type) = 0;
 };
 
 // The commands whose front-desk operations the server does not offer yet: each says so in
@@ -32,6 +34,7 @@ public:
     void run(desk::ClientAction action, const QList<sessions::TVornClient*>& clients) override;
     void quickPrepaid(int accountType, int minutes) override;
     void customLogin(const sessions::CustomTariff& tariff, bool prepaid) override;
+    void limitTime(const QList<sessions::TVornClient*>& clients, int type) override;
 
 private:
     std::function<void(const QString&)> say_;

@@ -237,6 +237,11 @@ void DeskCommands::quickPrepaid(int accountType, int minutes) {
     prepaidLogin(window_.selectedClients(), net::TAccountType(accountType), minutes == 0, minutes);
 }
 
+void DeskCommands::limitTime(const QList<TVornClient*>& clients, int type) {
+    if (!clients.isEmpty())
+        addSessionTime(*clients.front(), type, true, 0);
+}
+
 void DeskCommands::customLogin(const sessions::CustomTariff& tariff, bool prepaid) {
     TVornClient* client = runtime_.hub().VornClients().Selected();
     if (!client)

@@ -53,6 +53,7 @@ public:
     void quickPrepaid(int accountType, int minutes) override;
     // "Custom Login" → "Play and Pay" or "Prepaid" → a tariff, on the selected PC.
     void customLogin(const sessions::CustomTariff& tariff, bool prepaid) override;
+    void limitTime(const QList<sessions::TVornClient*>& clients, int type) override;
     // A running PC's row dropped onto an idle PC: asked first, then the session moves there.
     // Any other drop is refused with the reason.
     void dropOnto(sessions::TVornClient& from, sessions::TVornClient& to);

@@ -240,6 +240,16 @@ void MainWindow::buildMenus() {
                         menuActions_[size_t(g)] = game->addAction(tx(actionCaption(g)));
                     continue;
                 }
+                if (child == LimitTime) {
+                    QMenu* limit = sub->addMenu(tx(actionCaption(LimitTime)));
+                    menuActions_[size_t(LimitTime)] = limit->menuAction();
+                    for (const auto& [caption, type] :
+                         {std::pair{"Prepaid", 1}, {"Play and Pay", 2}})
+                        limit->addAction(tx(caption), this, [this, type] {
+                            commands_->limitTime(selectedClients(), type);
+                        });
+                    continue;
+                }
                 if (child == CustomLogin) {
                     QMenu* custom = sub->addMenu(tx(actionCaption(CustomLogin)));
                     menuActions_[size_t(CustomLogin)] = custom->menuAction();

@@ -220,6 +220,9 @@ public:
     void customLogin(const sessions::CustomTariff& tariff, bool prepaid) override {
         calls << QStringLiteral("custom %1 %2").arg(tariff.Name).arg(prepaid);
     }
+    void limitTime(const QList<sessions::TVornClient*>& clients, int type) override {
+        calls << QStringLiteral("limit %1 %2").arg(clients.size()).arg(type);
+    }
     QStringList calls;
 };
 
@@ -230,7 +233,7 @@ QAction* item(QAction* menuAction, const QString& text) {
     return nullptr;
 }
 
-TEST_F(MainWindowTest, QuickPrepaidAndCustomLoginItemsCarryTheirTypeMinutesAndTariff) {
+TEST_F(MainWindowTest, QuickPrepaidLimitAndCustomLoginItemsCarryTheirTypeMinutesAndTariff) {
     ASSERT_TRUE(sessions::SaveCustomPricing(
         home.file(platform::files::DataIni),
         {{QStringLiteral("Students"), 2.0}, {QStringLiteral("Night"), 1.5}}));
@@ -262,6 +265,15 @@ TEST_F(MainWindowTest, QuickPrepaidAndCustomLoginItemsCarryTheirTypeMinutesAndTa
               (QStringList{QStringLiteral("quick 2 30"), QStringLiteral("quick 8 0"),
                            QStringLiteral("quick 8 240"), QStringLiteral("custom Night 0"),
                            QStringLiteral("custom Students 1")}));
+
+    // "Limit Time" -> "Prepaid" / "Play and Pay" on the selected PC.
+    commands.calls.clear();
+    QAction* limit = window->menuAction(desk::ClientAction::LimitTime);
+    ASSERT_TRUE(limit->menu());
+    item(limit, QStringLiteral("Prepaid"))->trigger();
+    item(limit, QStringLiteral("Play and Pay"))->trigger();
+    EXPECT_EQ(commands.calls,
+              (QStringList{QStringLiteral("limit 0 1"), QStringLiteral("limit 0 2")}));
 
     // The tariffs are read afresh for every pop-up.
     ASSERT_TRUE(sessions::SaveCustomPricing(home.file(platform::files::DataIni),
