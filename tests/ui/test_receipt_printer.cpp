@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -44,6 +46,15 @@ QString sampleTemplate() {
 QByteArray readAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The text of a PDF as a reader sees it (pdftotext, installed by scripts/setup).
+QString pdfText(const QString& path) {
+    QProcess p;
+    p.start(s("pdftotext"), {s("-layout"), path, s("-")});
+    if (!p.waitForFinished(20000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return s("<pdftotext failed: %1>").arg(p.errorString());
+    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 desk::TClientRecord settledRecord() {
@@ -105,6 +116,13 @@ TEST_F(ReceiptPrinterTest, PrintsTheFilledCopyIntoAPdf) {
     EXPECT_TRUE(readAll(pdf).startsWith("%PDF-"));
     EXPECT_GT(QFileInfo(pdf).size(), 1000);
     EXPECT_TRUE(readAll(home.file(platform::files::TmpReceiptRtf)).contains("Zo\\'eb \\{admin\\}"));
+
+    // What the customer reads on the printed page: every value in its place, no placeholder.
+    const QString printed = pdfText(pdf);
+    for (const char* value :
+         {"Zoë {admin}", "2026-05-09", "10:15", "11:45", "17.70", "Tea", "2 x Crêpe"})
+        EXPECT_TRUE(printed.contains(s(value))) << value << " in:\n" << printed.toStdString();
+    EXPECT_FALSE(printed.contains(QRegularExpression(s("%[A-Z_]+%")))) << printed.toStdString();
 }
 
 TEST_F(ReceiptPrinterTest, CasesThatPrintNothing) {
