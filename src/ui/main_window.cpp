@@ -13,6 +13,7 @@
 #include "ui/operator_login_dialog.h"
 #include "ui/operator_startup.h"
 #include "ui/options_dialog.h"
+#include "ui/pc_icons.h"
 #include "ui/translate_form.h"
 
 #include <QActionGroup>
@@ -118,6 +119,7 @@ MainWindow::MainWindow(desk::ServerRuntime& runtime, QWidget* parent)
     store.LoadViewSettings();
 
     setWindowTitle(QStringLiteral("Lanora Server"));
+    setWindowIcon(programIcon());
     resize(1200, 700);
     buildViews();
     buildPages();

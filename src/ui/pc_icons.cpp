@@ -147,4 +147,9 @@ const QIcon& PcIcons::icon(int iconCode) {
     return *it;
 }
 
+QIcon programIcon() {
+    PcIcons pictures;
+    return pictures.icon(0); // the picture of a running session
+}
+
 } // namespace lanora::ui

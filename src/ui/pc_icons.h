@@ -22,6 +22,9 @@ private:
     QHash<int, QIcon> icons_;
 };
 
+// The program's own picture (window and tray): a PC in use.
+QIcon programIcon();
+
 // The screen colour of an icon code; codes without a picture of their own share one.
 QColor iconColor(int iconCode);
 

@@ -1,6 +1,7 @@
 #include "ui/tray_icon.h"
 
 #include "lang/translation_table.h"
+#include "ui/pc_icons.h"
 
 namespace lanora::ui {
 
@@ -8,6 +9,7 @@ TrayIcon::TrayIcon(std::function<void()> hideWindow, std::function<void()> showW
                    std::function<bool()> windowHidden, QObject* parent)
     : QObject(parent), hide_(std::move(hideWindow)), show_(std::move(showWindow)),
       hidden_(std::move(windowHidden)), toggle_(menu_.addAction(QString())) {
+    icon_.setIcon(programIcon());
     icon_.setContextMenu(&menu_);
     icon_.setToolTip(QStringLiteral("Lanora Server"));
     connect(toggle_, &QAction::triggered, this, &TrayIcon::toggle);

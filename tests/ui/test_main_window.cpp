@@ -56,6 +56,12 @@ TEST_F(MainWindowTest, ClosingAsksAndNoKeepsTheServerRunning) {
     EXPECT_FALSE(runtime->hub().Active());
 }
 
+TEST_F(MainWindowTest, WindowAndTrayShowTheProgramsPicture) {
+    // A tray entry without a picture is an empty slot the operator cannot find.
+    EXPECT_FALSE(window->tray().icon().icon().isNull());
+    EXPECT_FALSE(window->windowIcon().isNull());
+}
+
 TEST_F(MainWindowTest, NoConfirmClosesWithoutAQuestion) {
     runtime->settingsStore().server().NoConfirm = true;
     window->close();
