@@ -229,6 +229,14 @@ void TVornClass::FindClients() {
     SendData(rec);
 }
 
+void TVornClass::UpdateTerminate() {
+    net::TClientData rec;
+    rec.Command = net::cmUpdateTerminate;
+    rec.Info.SendMode = net::smAll;
+    rec.Info.ResInt2 = settings_.TerminateOnClose ? 1 : 0;
+    SendData(rec);
+}
+
 // ---- trace -----------------------------------------------------------------------------
 
 void TVornClass::DumpLog(const QString& text) const {

@@ -95,6 +95,8 @@ public:
 
     // Discovery: a multicast ping that every client PC answers.
     void PingRequest();
+    // Tells every PC whether its client program is to close with the session.
+    void UpdateTerminate();
     void FindClients();
 
     // Sending helpers.

@@ -285,11 +285,7 @@ void OptionsDialog::applyTables() {
 
 // The client PCs learn a changed logout rule at once rather than at their next login.
 void OptionsDialog::updateTerminate() {
-    net::TClientData rec;
-    rec.Command = net::cmUpdateTerminate;
-    rec.Info.SendMode = net::smAll;
-    rec.Info.ResInt2 = runtime_.settingsStore().server().TerminateOnClose ? 1 : 0;
-    runtime_.hub().SendData(rec);
+    runtime_.hub().UpdateTerminate();
 }
 
 bool showOptionsDialog(desk::ServerRuntime& runtime, const operators::TCashier* cashier,

@@ -72,6 +72,22 @@ TEST_F(SendPathTest, SendModesAddressTheirClientsEachUnderItsOwnName) {
     }
 }
 
+TEST_F(SendPathTest, TheLogoutRuleGoesToEveryPcAsTheSettingStands) {
+    for (const bool terminate : {true, false}) {
+        settings::ServerSettings changed = hub->settings();
+        changed.TerminateOnClose = terminate;
+        hub->setSettings(changed);
+        hub->UpdateTerminate();
+        for (auto& peer : peers) {
+            const QList<QByteArray> got = peer->received();
+            ASSERT_EQ(got.size(), 1);
+            const TClientData sent = decodeSent(got[0]);
+            EXPECT_EQ(sent.Command, cmUpdateTerminate);
+            EXPECT_EQ(sent.Info.ResInt2, terminate ? 1 : 0);
+        }
+    }
+}
+
 TEST_F(SendPathTest, NothingAddressedLeavesTheByteCountAlone) {
     deliver(report(QStringLiteral("IDLE"), cmPing, 0), QStringLiteral("127.0.0.2"));
     const quint32 before = hub->UDPSent();
