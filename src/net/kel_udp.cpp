@@ -71,6 +71,9 @@ void TKelUdp::activate() {
     // Linux takes SO_REUSEADDR as an int only; the time-to-live is a single byte.
     setIntOption(s, SOL_SOCKET, SO_REUSEADDR, 1);
     setByteOption(s, IPPROTO_IP, IP_MULTICAST_TTL, MulticastTtl);
+    // Linux hands a socket bound to any address the datagrams of every group some socket on
+    // the machine joined; the component hears only the group it joined itself.
+    setIntOption(s, IPPROTO_IP, IP_MULTICAST_ALL, 0);
     raiseBufferToAtLeast(s, SO_RCVBUF, MinSocketBuffer);
     raiseBufferToAtLeast(s, SO_SNDBUF, MinSocketBuffer);
 

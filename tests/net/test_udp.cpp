@@ -286,6 +286,20 @@ TEST(KelUdp, ChangingTheGroupLeavesAndJoinsAsTheTextSays) {
     }
 }
 
+TEST(KelUdp, AGroupOnlyAnotherSocketJoinedIsNotHeard) {
+    // Another program on the machine (here a second component) is a member of the group; the
+    // client that left it must not hear it through that membership.
+    TKelUdp server, client, bystander;
+    Inbox inbox(client);
+    bystander.SetMultiCastIP(Group);
+    open(bystander, 21112, 21110);
+    ASSERT_TRUE(bystander.MultiCasted());
+    open(server, 21110, 21111);
+    client.SetMultiCastIP(QStringLiteral("0.0.0.0"));
+    open(client, 21111, 21110);
+    EXPECT_FALSE(receivesGroup(server, inbox, "bystander"));
+}
+
 TEST(KelUdp, MembershipFollowsANewLocalAddress) {
     TKelUdp server, client;
     Inbox inbox(client);
