@@ -6,6 +6,7 @@
 #include "platform/ansi.h"
 #include "platform/datetime.h"
 
+#include "support/shipped_file.h"
 #include "support/temp_home.h"
 
 #include <QDir>
@@ -21,17 +22,6 @@ namespace {
 
 QString s(const char* text) {
     return QString::fromUtf8(text);
-}
-
-// The sample the repository ships, found from the test program's folder upwards (the build
-// folder lies inside the source tree).
-QString sampleTemplate() {
-    const QString sample = s("share/Data/receipt.rtf");
-    for (QDir dir = QFileInfo(s("/proc/self/exe")).canonicalFilePath(); dir.cdUp();) {
-        if (dir.exists(sample))
-            return dir.filePath(sample);
-    }
-    return sample;
 }
 
 // A PC used for 10.00 that ordered 5.00 at the cafeteria, VAT 18 %, settled by a cashier who
@@ -181,7 +171,8 @@ TEST_F(ReceiptTest, TemplateInTheHomeFolderIsFilledIntoTheCopy) {
     EXPECT_FALSE(QFile::exists(home.file(platform::files::TmpReceiptRtf)));
 
     ASSERT_TRUE(QDir().mkpath(home.file(s("Data"))));
-    ASSERT_TRUE(QFile::copy(sampleTemplate(), home.file(platform::files::ReceiptRtf)));
+    ASSERT_TRUE(QFile::copy(test::shippedFile("share/Data/receipt.rtf"),
+                            home.file(platform::files::ReceiptRtf)));
     QByteArray filled;
     ASSERT_EQ(writeReceipt(home.home(), data, &filled, &why), ReceiptFile::Written)
         << why.toStdString();

@@ -11,6 +11,7 @@
 #include "ui/receipt_printer.h"
 
 #include "support/manual_clock.h"
+#include "support/shipped_file.h"
 #include "support/temp_home.h"
 
 #include <QDir>
@@ -30,17 +31,6 @@ namespace {
 
 QString s(const char* text) {
     return QString::fromUtf8(text);
-}
-
-// The sample the repository ships, found from the test program's folder upwards (the build
-// folder lies inside the source tree).
-QString sampleTemplate() {
-    const QString sample = s("share/Data/receipt.rtf");
-    for (QDir dir = QFileInfo(s("/proc/self/exe")).canonicalFilePath(); dir.cdUp();) {
-        if (dir.exists(sample))
-            return dir.filePath(sample);
-    }
-    return sample;
 }
 
 QByteArray readAll(const QString& path) {
@@ -80,7 +70,8 @@ protected:
 
     void installTemplate() {
         ASSERT_TRUE(QDir().mkpath(home.file(s("Data"))));
-        ASSERT_TRUE(QFile::copy(sampleTemplate(), home.file(platform::files::ReceiptRtf)));
+        ASSERT_TRUE(QFile::copy(test::shippedFile("share/Data/receipt.rtf"),
+                                home.file(platform::files::ReceiptRtf)));
     }
 
     test::TempHome home;
