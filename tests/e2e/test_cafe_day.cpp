@@ -4,6 +4,7 @@
 #include "child_process.h"
 #include "client_list.h"
 #include "e2e_support.h"
+#include "server_room.h"
 
 #include "platform/datetime.h"
 #include "support/temp_home.h"
@@ -33,42 +34,21 @@ qint64 cents(double amount) {
     return std::llround(amount * 100);
 }
 
-class CafeDay : public ::testing::Test {
+class CafeDay : public ServerRoom {
 protected:
-    void SetUp() override {
-        if (!inPrivateNetwork())
-            GTEST_SKIP() << NotInNamespace;
-        application();
-        serverUdp_ = freeUdpPort();
-        clientUdp_ = freeUdpPort();
-        ASSERT_NE(serverUdp_, 0);
-        ASSERT_NE(clientUdp_, 0);
-    }
-
     std::unique_ptr<Child> startServer() {
-        QStringList args{QStringLiteral("--headless"), QStringLiteral("--home"), home_.root()};
-        QStringList settings = networkSettings(serverUdp_, clientUdp_, freeTcpPort());
-        settings << QStringLiteral("HourPrice=%1").arg(HourPrice) << QStringLiteral("MinimalCost=0")
-                 << QStringLiteral("RoundBy=0");
-        for (const QString& setting : settings)
-            args << QStringLiteral("--set") << setting;
-        auto server = std::make_unique<Child>(serverProgram(), args);
+        auto server = std::make_unique<Child>(
+            serverProgram(),
+            serverArguments({QStringLiteral("HourPrice=%1").arg(HourPrice),
+                             QStringLiteral("MinimalCost=0"), QStringLiteral("RoundBy=0")}));
         if (!server->waitForError(QStringLiteral("running")))
             ADD_FAILURE() << "server did not start: " << qPrintable(server->errors());
         return server;
     }
 
     std::unique_ptr<Child> startSimulator(int pcs) {
-        auto sim = std::make_unique<Child>(
-            simulatorProgram(),
-            QStringList{QStringLiteral("--count"), QString::number(pcs),
-                        QStringLiteral("--first-ip"), firstPcAddress().toString(),
-                        QStringLiteral("--server"), QStringLiteral("127.0.0.1:%1").arg(serverUdp_),
-                        QStringLiteral("--client-port"), QString::number(clientUdp_),
-                        QStringLiteral("--group"), groupAddress().toString(),
-                        QStringLiteral("--ping-interval"), QStringLiteral("500"),
-                        QStringLiteral("--online-interval"), QStringLiteral("0"),
-                        QStringLiteral("--commands")});
+        auto sim = std::make_unique<Child>(simulatorProgram(), simulatorArguments(pcs, 500)
+                                                                   << QStringLiteral("--commands"));
         sim->process().waitForStarted(WaitMs);
         return sim;
     }
@@ -115,10 +95,6 @@ protected:
     Clients waitFor(const std::function<bool(const Clients&)>& wanted) {
         return waitForClients([this] { return clients(); }, wanted);
     }
-
-    test::TempHome home_;
-    quint16 serverUdp_ = 0;
-    quint16 clientUdp_ = 0;
 };
 
 const QString Pc1 = QStringLiteral("PC1");

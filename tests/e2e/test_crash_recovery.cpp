@@ -4,6 +4,7 @@
 #include "child_process.h"
 #include "client_list.h"
 #include "e2e_support.h"
+#include "server_room.h"
 
 #include "platform/paths.h"
 #include "support/temp_home.h"
@@ -27,37 +28,15 @@ namespace {
 
 constexpr int WaitMs = ProcessWaitMs;
 
-class CrashRecovery : public ::testing::Test {
+class CrashRecovery : public ServerRoom {
 protected:
-    void SetUp() override {
-        if (!inPrivateNetwork())
-            GTEST_SKIP() << NotInNamespace;
-        application();
-        serverUdp_ = freeUdpPort();
-        clientUdp_ = freeUdpPort();
-        ASSERT_NE(serverUdp_, 0);
-        ASSERT_NE(clientUdp_, 0);
-    }
-
     std::unique_ptr<Child> startServer() {
-        QStringList args{QStringLiteral("--headless"), QStringLiteral("--home"), home_.root()};
-        for (const QString& setting : networkSettings(serverUdp_, clientUdp_, freeTcpPort()))
-            args << QStringLiteral("--set") << setting;
-        args << QStringLiteral("--set") << QStringLiteral("HourPrice=6");
-        auto server = std::make_unique<Child>(serverProgram(), args);
-        return server;
+        return std::make_unique<Child>(serverProgram(),
+                                       serverArguments({QStringLiteral("HourPrice=6")}));
     }
 
     std::unique_ptr<Child> startSimulator(int pcs) {
-        return std::make_unique<Child>(
-            simulatorProgram(),
-            QStringList{QStringLiteral("--count"), QString::number(pcs),
-                        QStringLiteral("--first-ip"), firstPcAddress().toString(),
-                        QStringLiteral("--server"), QStringLiteral("127.0.0.1:%1").arg(serverUdp_),
-                        QStringLiteral("--client-port"), QString::number(clientUdp_),
-                        QStringLiteral("--group"), groupAddress().toString(),
-                        QStringLiteral("--ping-interval"), QStringLiteral("500"),
-                        QStringLiteral("--online-interval"), QStringLiteral("0")});
+        return std::make_unique<Child>(simulatorProgram(), simulatorArguments(pcs, 500));
     }
 
     // One request on the control socket, as lanora-ctl sends it.
@@ -86,10 +65,6 @@ protected:
     static qint64 bought(const QJsonObject& c) {
         return c[u"usedMinutes"].toInteger() + c[u"remainMinutes"].toInteger();
     }
-
-    test::TempHome home_;
-    quint16 serverUdp_ = 0;
-    quint16 clientUdp_ = 0;
 };
 
 const QString Pc1 = QStringLiteral("PC1"); // play and pay

@@ -2,6 +2,7 @@
 // runs only inside scripts/netns-run.
 #include "child_process.h"
 #include "e2e_support.h"
+#include "server_room.h"
 
 #include "clientsim/report.h"
 #include "clientsim/sim_options.h"
@@ -26,26 +27,11 @@ namespace {
 
 constexpr int WaitMs = ProcessWaitMs;
 
-class ServerProcess : public ::testing::Test {
+class ServerProcess : public ServerRoom {
 protected:
-    void SetUp() override {
-        if (!inPrivateNetwork())
-            GTEST_SKIP() << NotInNamespace;
-        application();
-        serverUdp_ = freeUdpPort();
-        clientUdp_ = freeUdpPort();
-        ASSERT_NE(serverUdp_, 0);
-        ASSERT_NE(clientUdp_, 0);
-    }
-
-    QStringList serverArguments(bool trace = false) {
-        QStringList args;
-        if (trace)
-            args << QStringLiteral("-DUMP");
-        args << QStringLiteral("--headless") << QStringLiteral("--home") << home_.root();
-        for (const QString& setting : networkSettings(serverUdp_, clientUdp_, freeTcpPort()))
-            args << QStringLiteral("--set") << setting;
-        return args;
+    // -DUMP must come first on the command line.
+    QStringList tracingServerArguments() const {
+        return QStringList{QStringLiteral("-DUMP")} + serverArguments();
     }
 
     int traceCount(const QString& word) const {
@@ -93,14 +79,10 @@ protected:
         QSqlDatabase::removeDatabase(QStringLiteral("e2e-log"));
         return kinds;
     }
-
-    test::TempHome home_;
-    quint16 serverUdp_ = 0;
-    quint16 clientUdp_ = 0;
 };
 
 TEST_F(ServerProcess, StopsOnSigtermWithStatusZero) {
-    Child server(serverProgram(), serverArguments(true));
+    Child server(serverProgram(), tracingServerArguments());
     ASSERT_TRUE(server.waitForError(QStringLiteral("running"))) << qPrintable(server.errors());
     // Stopped once it serves: it has handled a PC's ping from start to end.
     ASSERT_TRUE(sendPing(QStringLiteral("PC1")));
@@ -117,7 +99,7 @@ TEST_F(ServerProcess, StopsOnSigtermWithStatusZero) {
 
 TEST_F(ServerProcess, ShutdownBacksUpTheDatabaseAndTheBackupRestoresIntoANewHome) {
     {
-        Child server(serverProgram(), serverArguments(false));
+        Child server(serverProgram(), serverArguments());
         ASSERT_TRUE(server.waitForError(QStringLiteral("running"))) << qPrintable(server.errors());
         ASSERT_TRUE(server.stop());
         ASSERT_EQ(server.process().exitCode(), 0) << qPrintable(server.errors());
@@ -156,16 +138,9 @@ TEST_F(ServerProcess, BusyUdpPortEndsTheStartWithStatusOne) {
 
 TEST_F(ServerProcess, SimulatedPcsAreFoundByTheGroupPingAndTracedOncePerPc) {
     constexpr int Pcs = 3;
-    Child simulator(simulatorProgram(),
-                    {QStringLiteral("--count"), QString::number(Pcs), QStringLiteral("--first-ip"),
-                     firstPcAddress().toString(), QStringLiteral("--server"),
-                     QStringLiteral("127.0.0.1:%1").arg(serverUdp_),
-                     QStringLiteral("--client-port"), QString::number(clientUdp_),
-                     QStringLiteral("--group"), groupAddress().toString(),
-                     QStringLiteral("--ping-interval"), QStringLiteral("0"),
-                     QStringLiteral("--online-interval"), QStringLiteral("0")});
+    Child simulator(simulatorProgram(), simulatorArguments(Pcs, 0));
     ASSERT_TRUE(simulator.process().waitForStarted(WaitMs));
-    Child server(serverProgram(), serverArguments(true));
+    Child server(serverProgram(), tracingServerArguments());
     ASSERT_TRUE(server.waitForError(QStringLiteral("running"))) << qPrintable(server.errors());
 
     // The server pings twice as it starts and every 3 s after: wait for two answers per PC,
