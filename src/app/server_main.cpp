@@ -1,6 +1,7 @@
 // lanora-server [-DUMP] [--home DIR] [--headless] [--set NAME=VALUE]... [--restore-backup FILE]
 
 #include "app/unix_signals.h"
+#include "app/window_entry.h"
 #include "db/restore.h"
 #include "desk/control_channel.h"
 #include "desk/member_commands.h"
@@ -8,17 +9,7 @@
 #include "desk/session_actions.h"
 #include "desk/session_commands.h"
 #include "operators/rights.h"
-#include "ui/error_application.h"
-#include "ui/language_dialog.h"
-#include "ui/operator_first_run_dialog.h"
-#include "ui/operator_login_dialog.h"
-#include "ui/operator_prompts.h"
-#include "ui/operator_startup.h"
-#include "ui/run_window.h"
-#include "ui/single_instance.h"
-
-#include <QApplication>
-#include <QMessageBox>
+#include "platform/single_instance.h"
 
 #include <QCoreApplication>
 
@@ -72,28 +63,6 @@ void say(const QString& text) {
     std::fprintf(stderr, "lanora-server: %s\n", qPrintable(text));
 }
 
-// Before the server starts: the language, the administrator's first password and the
-// operator's login. Nothing when the program must end.
-std::optional<operators::LoginResult> loginAtStart(const CommandLine& cl, const QString& home) {
-    ui::StartupDesk desk(platform::HomeFolder(home), cl.runtime.settingAssignments);
-    if (!desk.open()) {
-        say(desk.error());
-        return std::nullopt;
-    }
-    ui::StartupLoginSteps steps;
-    steps.ensureAdminPassword = [&] { return ui::ensureAdminPassword(desk.cashiers()); };
-    steps.askLogin = [&] { return ui::askOperatorLogin(desk.cashiers(), false, nullptr); };
-    steps.error = [](const QString& text) {
-        QMessageBox::critical(nullptr, lang::Translate(QStringLiteral("Error")), text);
-    };
-    auto login = ui::startupLogin(desk.loginRequired(), steps);
-    if (!login)
-        return std::nullopt;
-    // Without a usable language the operator picks one, when the folder offers any.
-    ui::chooseLanguageAtStart(desk.localisation(), ui::messageBoxPrompts(nullptr));
-    return login;
-}
-
 } // namespace
 
 // The window needs a QApplication; everything else runs on a QCoreApplication.
@@ -108,9 +77,8 @@ bool wantsWindow(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     const bool window = wantsWindow(argc, argv);
-    std::unique_ptr<QCoreApplication> app = window
-                                                ? std::make_unique<ui::ErrorApplication>(argc, argv)
-                                                : std::make_unique<QCoreApplication>(argc, argv);
+    std::unique_ptr<QCoreApplication> app = window ? app::makeWindowApplication(argc, argv)
+                                                   : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("lanora-server"));
     const CommandLine cl = parse(QCoreApplication::arguments());
     if (!cl.error.isEmpty()) {
@@ -122,14 +90,14 @@ int main(int argc, char** argv) {
 
     // One server per home folder; a second start brings the running window forward.
     const QString home = platform::HomeFolder::resolve(cl.runtime.home);
-    ui::SingleInstance instance(home);
+    platform::SingleInstance instance(home);
     if (!instance.acquire()) {
         if (window)
             instance.raiseRunning();
         say(QStringLiteral("already running with the home folder %1").arg(home));
         return 0;
     }
-    const auto temporaryClaim = ui::wipeTemporaryFolder(platform::programTempFolder());
+    const auto temporaryClaim = platform::wipeTemporaryFolder(platform::programTempFolder());
 
     if (!cl.restoreFile.isEmpty()) {
         const db::RestoreResult result = db::restoreBackup(cl.restoreFile, home);
@@ -146,7 +114,7 @@ int main(int argc, char** argv) {
     app::UnixSignals stop({SIGTERM, SIGINT});
     operators::LoginResult login;
     if (window) {
-        const auto loggedIn = loginAtStart(cl, home);
+        const auto loggedIn = app::loginAtStart(home, cl.runtime.settingAssignments);
         if (!loggedIn)
             return 0;
         login = *loggedIn;
@@ -179,7 +147,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "lanora-server: running, home %s\n", qPrintable(runtime.home().root()));
 
     if (window) {
-        const int rc = ui::runWindow(runtime, static_cast<QApplication&>(*app), login, &instance);
+        const int rc = app::runWindow(runtime, *app, login, &instance);
         control.close();
         runtime.shutdown();
         return rc;

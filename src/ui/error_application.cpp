@@ -1,6 +1,6 @@
 #include "ui/error_application.h"
 
-#include "ui/error_log.h"
+#include "desk/error_log.h"
 
 #include <typeinfo>
 
@@ -8,8 +8,8 @@ namespace lanora::ui {
 
 namespace {
 
-ErrorReport reportOf(QObject* receiver, const std::exception& e) {
-    ErrorReport report;
+desk::ErrorReport reportOf(QObject* receiver, const std::exception& e) {
+    desk::ErrorReport report;
     report.kind = QString::fromLatin1(typeid(e).name());
     report.message = QString::fromLocal8Bit(e.what());
     if (receiver) {

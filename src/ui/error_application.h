@@ -2,9 +2,11 @@
 
 #include <QApplication>
 
-namespace lanora::ui {
-
+namespace lanora::desk {
 class ErrorHandler;
+}
+
+namespace lanora::ui {
 
 // The window program's application object: an exception that escapes an event handler goes
 // to the program's error handling instead of ending the program.
@@ -12,11 +14,11 @@ class ErrorApplication : public QApplication {
     Q_OBJECT
 public:
     ErrorApplication(int& argc, char** argv) : QApplication(argc, argv) {}
-    void setHandler(ErrorHandler* handler) { handler_ = handler; }
+    void setHandler(desk::ErrorHandler* handler) { handler_ = handler; }
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:
-    ErrorHandler* handler_ = nullptr;
+    desk::ErrorHandler* handler_ = nullptr;
 };
 
 } // namespace lanora::ui

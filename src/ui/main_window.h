@@ -1,10 +1,10 @@
 #pragma once
 
+#include "desk/error_log.h"
 #include "desk/menu_rules.h"
 #include "operators/cashier_store.h"
 #include "platform/clock.h"
 #include "ui/client_commands.h"
-#include "ui/error_log.h"
 #include "ui/monitor_icon_view.h"
 #include "ui/monitor_model.h"
 #include "ui/monitor_positions.h"
@@ -67,7 +67,7 @@ public:
     // The login dialog that "Change Operator..." opens; by default "Operator Login".
     void setLoginDialog(std::function<operators::LoginResult()> ask) { login_ = std::move(ask); }
     // The error window of the program's error handling; by default the dialog.
-    void setErrorWindow(ErrorHandler::ErrorWindow window) {
+    void setErrorWindow(desk::ErrorHandler::ErrorWindow window) {
         errors_.setErrorWindow(std::move(window));
     }
 
@@ -89,7 +89,7 @@ public:
     bool hiddenToTray() const { return hiddenToTray_; }
     TrayIcon& tray() { return *tray_; }
 
-    ErrorHandler& errors() { return errors_; }
+    desk::ErrorHandler& errors() { return errors_; }
     QTabWidget& pages() { return *pages_; }
     QWidget& monitoringPage() { return *monitoringPage_; }
     SystemLogPage& systemLogPage() { return *logPage_; }
@@ -170,7 +170,7 @@ private:
     std::function<bool(const QString&)> ask_;
     OperatorPrompts messages_;
     std::function<operators::LoginResult()> login_;
-    ErrorHandler errors_;
+    desk::ErrorHandler errors_;
     MonitorPositions positions_;
     std::function<void(sessions::TVornClient&, sessions::TVornClient&)> drop_;
     bool operatorLoggedIn_ = false; // a SetCashier has run: the next one logs the logout

@@ -2,17 +2,17 @@
 
 #include "desk/client_events.h"
 #include "desk/server_runtime.h"
+#include "platform/single_instance.h"
 #include "ui/desk_commands.h"
 #include "ui/error_application.h"
 #include "ui/main_window.h"
-#include "ui/single_instance.h"
 
 #include <QApplication>
 
 namespace lanora::ui {
 
 int runWindow(desk::ServerRuntime& runtime, QApplication& app, const operators::LoginResult& login,
-              SingleInstance* instance) {
+              platform::SingleInstance* instance) {
     // The window decides when the program ends: only its shutdown path quits.
     app.setQuitOnLastWindowClosed(false);
     MainWindow window(runtime);

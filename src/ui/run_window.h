@@ -8,15 +8,16 @@ namespace lanora::desk {
 class ServerRuntime;
 }
 
-namespace lanora::ui {
-
+namespace lanora::platform {
 class SingleInstance;
-class ErrorHandler;
+}
+
+namespace lanora::ui {
 
 // Shows the front-desk window over a started runtime for the operator who logged in and runs
 // the event loop until the window's shutdown ends it. A later start of the program raises
 // the window through instance. Returns the loop's exit code.
 int runWindow(desk::ServerRuntime& runtime, QApplication& app, const operators::LoginResult& login,
-              SingleInstance* instance = nullptr);
+              platform::SingleInstance* instance = nullptr);
 
 } // namespace lanora::ui

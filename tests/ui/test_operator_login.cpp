@@ -1,4 +1,5 @@
 #include "db/database.h"
+#include "desk/operator_startup.h"
 #include "operators/cashier_store.h"
 #include "operators/password_hash.h"
 #include "qt_app.h"
@@ -6,7 +7,6 @@
 #include "ui/operator_first_run_dialog.h"
 #include "ui/operator_login_dialog.h"
 #include "ui/operator_reminder_wizard.h"
-#include "ui/operator_startup.h"
 
 #include <gtest/gtest.h>
 
@@ -64,11 +64,11 @@ TEST_F(OperatorLoginTest, StartupLoginAsksUntilSuccessOrThreeFailures) {
         SCOPED_TRACE(c.name);
         int asked = 0;
         QStringList said;
-        ui::StartupLoginSteps steps;
+        desk::StartupLoginSteps steps;
         steps.ensureAdminPassword = [] { return true; };
         steps.askLogin = [&] { return c.answers.value(asked++); };
         steps.error = [&](const QString& text) { said << text; };
-        const auto result = ui::startupLogin(true, steps);
+        const auto result = desk::startupLogin(true, steps);
         EXPECT_EQ(asked, c.expectedAsks);
         EXPECT_EQ(result.has_value(), c.runs);
         if (c.runs) {
@@ -81,11 +81,11 @@ TEST_F(OperatorLoginTest, StartupLoginAsksUntilSuccessOrThreeFailures) {
 
 TEST_F(OperatorLoginTest, WithoutLoginNothingIsAskedAndACancelledFirstRunEnds) {
     bool asked = false;
-    ui::StartupLoginSteps steps;
+    desk::StartupLoginSteps steps;
     steps.ensureAdminPassword = [&] { return asked = true, false; };
     steps.askLogin = [&] { return asked = true, ok("x"); };
     steps.error = [](const QString&) {};
-    const auto free = ui::startupLogin(false, steps);
+    const auto free = desk::startupLogin(false, steps);
     ASSERT_TRUE(free.has_value());
     EXPECT_TRUE(free->CanRun);
     EXPECT_TRUE(free->Cashier.isEmpty()); // the window installs the administrator
@@ -93,7 +93,7 @@ TEST_F(OperatorLoginTest, WithoutLoginNothingIsAskedAndACancelledFirstRunEnds) {
 
     int logins = 0;
     steps.askLogin = [&] { return ++logins, ok("x"); };
-    EXPECT_FALSE(ui::startupLogin(true, steps).has_value());
+    EXPECT_FALSE(desk::startupLogin(true, steps).has_value());
     EXPECT_EQ(logins, 0); // no password, no login
 }
 

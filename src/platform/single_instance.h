@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-namespace lanora::ui {
+namespace lanora::platform {
 
 // One server per home folder: a lock file there is held while the server runs. A second
 // start finds it taken and, instead of starting, asks the running window to come forward
@@ -44,4 +44,4 @@ private:
 // returned guard keeps the user-wide claim while this server runs.
 std::unique_ptr<QLockFile> wipeTemporaryFolder(const QString& folder);
 
-} // namespace lanora::ui
+} // namespace lanora::platform

@@ -1,10 +1,10 @@
-#include "ui/operator_startup.h"
+#include "desk/operator_startup.h"
 
 #include "db/db_error.h"
 #include "lang/translation_table.h"
 #include "operators/operator_texts.h"
 
-namespace lanora::ui {
+namespace lanora::desk {
 
 std::optional<operators::LoginResult>
 askLoginThreeTimes(const std::function<operators::LoginResult()>& ask) {
@@ -80,4 +80,4 @@ bool StartupDesk::open() {
     return true;
 }
 
-} // namespace lanora::ui
+} // namespace lanora::desk

@@ -12,7 +12,7 @@ namespace lanora::sessions {
 class TVornClient;
 }
 
-namespace lanora::ui {
+namespace lanora::desk {
 
 // What went wrong: the kind of error, its message, and where it came from.
 struct ErrorReport {
@@ -66,4 +66,4 @@ private:
     bool windowOpen_ = false;
 };
 
-} // namespace lanora::ui
+} // namespace lanora::desk

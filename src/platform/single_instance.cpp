@@ -1,9 +1,9 @@
-#include "ui/single_instance.h"
+#include "platform/single_instance.h"
 
 #include <QDir>
 #include <QLocalSocket>
 
-namespace lanora::ui {
+namespace lanora::platform {
 
 namespace {
 
@@ -93,4 +93,4 @@ std::unique_ptr<QLockFile> wipeTemporaryFolder(const QString& folder) {
     return claim;
 }
 
-} // namespace lanora::ui
+} // namespace lanora::platform

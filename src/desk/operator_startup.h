@@ -14,7 +14,7 @@
 #include <memory>
 #include <optional>
 
-namespace lanora::ui {
+namespace lanora::desk {
 
 // How many failed logins in a row end the program (or, when changing the operator, shut the
 // server down).
@@ -65,4 +65,4 @@ struct StartupLoginSteps {
 std::optional<operators::LoginResult> startupLogin(bool loginRequired,
                                                    const StartupLoginSteps& steps);
 
-} // namespace lanora::ui
+} // namespace lanora::desk

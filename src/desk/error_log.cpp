@@ -1,4 +1,4 @@
-#include "ui/error_log.h"
+#include "desk/error_log.h"
 
 #include "net/client_data.h"
 #include "net/commands.h"
@@ -8,7 +8,7 @@
 
 #include <QLocale>
 
-namespace lanora::ui {
+namespace lanora::desk {
 
 namespace {
 
@@ -110,4 +110,4 @@ void ErrorHandler::show(const QString& file, const QString& block) {
         setNoError_(!*showMessages);
 }
 
-} // namespace lanora::ui
+} // namespace lanora::desk
