@@ -28,9 +28,7 @@ using sessions::TVornClient;
 
 namespace {
 
-QString tx(const char* text) {
-    return lang::Translate(QLatin1String(text));
-}
+using lang::tx;
 
 constexpr int stRunning = 0;
 constexpr int stFree = 1;

@@ -153,4 +153,8 @@ QString Translate(const QString& text) {
     return translationTable().translate(text);
 }
 
+QString tx(const char* text) {
+    return Translate(QString::fromUtf8(text));
+}
+
 } // namespace lanora::lang

@@ -66,5 +66,7 @@ QString matchKey(const QString& text);
 // calls for every text it shows, logs or prints.
 TranslationTable& translationTable();
 QString Translate(const QString& text);
+// The same for a text written in the program's source.
+QString tx(const char* text);
 
 } // namespace lanora::lang

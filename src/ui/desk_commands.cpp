@@ -29,9 +29,7 @@ using enum desk::ClientAction;
 
 namespace {
 
-QString tx(const char* text) {
-    return lang::Translate(QLatin1String(text));
-}
+using lang::tx;
 
 constexpr int stRunning = 0;
 constexpr int stFree = 1;

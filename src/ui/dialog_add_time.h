@@ -1,11 +1,9 @@
 #pragma once
 
 #include "desk/time_dialogs.h"
-#include "sessions/tariffs.h"
+#include "ui/time_dialog_fields.h"
 
-#include <QComboBox>
 #include <QDialog>
-#include <QLineEdit>
 
 #include <functional>
 
@@ -24,10 +22,10 @@ public:
 
     void setMinutes(qint64 minutes);
 
-    QLineEdit& minutesEdit() { return *minutes_; }
-    QLineEdit& amountEdit() { return *amount_; }
-    QComboBox& packageMinutes() { return *packageMinutes_; }
-    QComboBox& packageCosts() { return *packageCosts_; }
+    QLineEdit& minutesEdit() { return *fields_.minutes; }
+    QLineEdit& amountEdit() { return *fields_.amount; }
+    QComboBox& packageMinutes() { return *fields_.packageMinutes; }
+    QComboBox& packageCosts() { return *fields_.packageCosts; }
 
     // Leaving the minute edit: an empty edit becomes "0"; minutes below the lowest allowed are
     // refused and replaced by that lowest value. False when refused.
@@ -43,16 +41,11 @@ protected:
 private:
     void minutesChanged();
     void amountTyped();
-    void packageChosen(int index);
     qint64 minutes() const;
 
     desk::AddTimeForm form_;
-    QList<sessions::TPrepaid> packages_;
+    TimeFields fields_;
     std::function<void(const QString&)> error_;
-    QLineEdit* minutes_;
-    QLineEdit* amount_;
-    QComboBox* packageMinutes_;
-    QComboBox* packageCosts_;
     double total_ = 0;
     bool typingAmount_ = false;
     desk::TimeAnswer answer_;

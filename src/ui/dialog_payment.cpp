@@ -5,7 +5,7 @@
 #include "sessions/price_format.h"
 #include "sessions/time_text.h"
 #include "sessions/vorn_client.h"
-#include "ui/dialog_prepaid.h"
+#include "ui/time_dialog_fields.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -17,9 +17,7 @@ namespace lanora::ui {
 
 namespace {
 
-QString tx(const char* text) {
-    return lang::Translate(QLatin1String(text));
-}
+using lang::tx;
 
 QString shown(const QString& value) {
     return QStringLiteral(":  ") + value;

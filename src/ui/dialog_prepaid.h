@@ -1,13 +1,10 @@
 #pragma once
 
 #include "desk/time_dialogs.h"
-#include "sessions/tariffs.h"
+#include "ui/time_dialog_fields.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QDialog>
-#include <QLabel>
-#include <QLineEdit>
 
 namespace lanora::ui {
 
@@ -29,11 +26,11 @@ public:
     // Continuing a session: the minutes buy time, no money changes hands here.
     void lockAmount();
 
-    QLineEdit& minutesEdit() { return *minutes_; }
-    QLineEdit& amountEdit() { return *amount_; }
+    QLineEdit& minutesEdit() { return *fields_.minutes; }
+    QLineEdit& amountEdit() { return *fields_.amount; }
     QCheckBox& autoCalculate() { return *auto_; }
-    QComboBox& packageMinutes() { return *packageMinutes_; }
-    QComboBox& packageCosts() { return *packageCosts_; }
+    QComboBox& packageMinutes() { return *fields_.packageMinutes; }
+    QComboBox& packageCosts() { return *fields_.packageCosts; }
     QString header() const { return header_->text(); }
 
     // What OK settled on.
@@ -44,23 +41,14 @@ public:
 private:
     void minutesChanged();
     void amountTyped();
-    void packageChosen(int index);
 
     desk::PrepaidForm form_;
-    QList<sessions::TPrepaid> packages_;
+    TimeFields fields_;
     QLabel* header_;
-    QLineEdit* minutes_;
-    QLineEdit* amount_;
     QCheckBox* auto_;
-    QComboBox* packageMinutes_;
-    QComboBox* packageCosts_;
     double total_ = 0;
     bool typingAmount_ = false;
     desk::TimeAnswer answer_;
 };
-
-// Text of an amount in an edit, and back; what is not a number counts as 0.
-QString amountText(double amount);
-double amountOf(const QString& text);
 
 } // namespace lanora::ui

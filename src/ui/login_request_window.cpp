@@ -11,9 +11,7 @@ namespace lanora::ui {
 
 namespace {
 
-QString tx(const char* text) {
-    return lang::Translate(QLatin1String(text));
-}
+using lang::tx;
 
 constexpr int IconRelogin = 6; // a held session the PC can take up again
 constexpr int IconOwing = 11;  // the last session is not paid yet

@@ -12,9 +12,7 @@ namespace lanora::ui {
 
 namespace {
 
-QString tx(const char* text) {
-    return lang::Translate(QLatin1String(text));
-}
+using lang::tx;
 
 QWidget* page(QWidget* parent, const char* heading, QFormLayout*& form) {
     auto* widget = new QWidget(parent);

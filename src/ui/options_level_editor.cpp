@@ -15,9 +15,7 @@ namespace lanora::ui {
 
 namespace {
 
-QString tx(const char* text) {
-    return lang::Translate(QLatin1String(text));
-}
+using lang::tx;
 
 template <std::size_t N>
 QListWidget* checkList(const char* name, const std::array<operators::FlagCaption, N>& captions,

@@ -23,9 +23,7 @@ namespace {
 using operators::EditOutcome;
 namespace texts = operators::texts;
 
-QString tx(const char* text) {
-    return lang::Translate(QLatin1String(text));
-}
+using lang::tx;
 
 QPushButton* button(QWidget* parent, const char* name, const char* caption) {
     auto* b = new QPushButton(tx(caption), parent);
