@@ -203,7 +203,14 @@ void ServerRuntime::bindSettingsHooks() {
     hooks.gamePriceChanged = [this](double price) {
         sessions::SetRunningGamePrice(hub_->VornClients(), price);
     };
-    hooks.changedByName = [this](const QString&) { hub_->setSettings(settings_->server()); };
+    hooks.changed = [this](const QString&) { hub_->setSettings(settings_->server()); };
+    hooks.clientStyleChanged = [this](const QString& theme) { hub_->setClientStyle(theme); };
+    // The PCs learn a changed logout rule at once rather than at their next login.
+    hooks.terminateChanged = [this] {
+        hub_->setSettings(settings_->server());
+        hub_->UpdateTerminate();
+    };
+    hooks.applied = [this] { hub_->PingRequest(); };
     settings_->setHooks(std::move(hooks));
 }
 

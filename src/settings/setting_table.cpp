@@ -1,6 +1,7 @@
 #include "settings/setting_table.h"
 
 #include "platform/money.h"
+#include "settings/setting_rules.h"
 
 #include <QRegularExpression>
 #include <QtEndian>
@@ -21,6 +22,7 @@ const QVector<Setting<ServerSettings>>& serverTable() {
     using K = Kind;
     constexpr unsigned LS = Load | Save;
     constexpr qint64 PortMin = 1, PortMax = 65535;
+    constexpr qint64 MoneyMax = 1'000'000'000;
     static const QVector<Setting<S>> table = {
         {QStringLiteral("Key"), K::Text, FIELD(Key), LS | Secret, Effect::None, 0, 0, KeyLength},
         {QStringLiteral("ServerUdp"), K::Integer, FIELD(LocalPort), LS, Effect::None, PortMin,
@@ -29,7 +31,7 @@ const QVector<Setting<ServerSettings>>& serverTable() {
          PortMax},
         {QStringLiteral("ServerTcp"), K::Integer, FIELD(TcpPort), LS, Effect::None, PortMin,
          PortMax},
-        {QStringLiteral("FirstMinutes"), K::Integer, FIELD(FirstMinutes)},
+        {QStringLiteral("FirstMinutes"), K::Integer, FIELD(FirstMinutes), LS, Effect::None, 0},
         {QStringLiteral("PriceByDay"), K::Boolean, FIELD(PriceByDay)},
         {QStringLiteral("TimerPriceByDay"), K::Boolean, FIELD(TimerPriceByDay)},
         {QStringLiteral("PriceByTime"), K::Boolean, FIELD(PriceByTime)},
@@ -37,7 +39,8 @@ const QVector<Setting<ServerSettings>>& serverTable() {
         {QStringLiteral("RebootOn"), K::Boolean, FIELD(RebootOn)},
         {QStringLiteral("ShutDownOn"), K::Boolean, FIELD(ShutDownOn)},
         {QStringLiteral("DblClick"), K::Boolean, FIELD(DblClick)},
-        {QStringLiteral("TerminateApp"), K::Boolean, FIELD(TerminateOnClose)},
+        {QStringLiteral("TerminateApp"), K::Boolean, FIELD(TerminateOnClose), LS,
+         Effect::Terminate},
         {QStringLiteral("ShowPCName"), K::Boolean, FIELD(ShowPCName)},
         {QStringLiteral("AutoPrint"), K::Boolean, FIELD(AutoPrint)},
         {QStringLiteral("AutoLog"), K::Boolean, FIELD(AutoLog)},
@@ -62,17 +65,20 @@ const QVector<Setting<ServerSettings>>& serverTable() {
         {QStringLiteral("USBUnit"), K::Integer, FIELD(USBUnit), LS, Effect::None, 0, 6},
         {QStringLiteral("StartTime"), K::TimeOfDay, FIELD(RStartTime), LS, Effect::StartTime},
         {QStringLiteral("EndTime"), K::TimeOfDay, FIELD(REndTime), Save | Derived},
-        {QStringLiteral("HourPrice"), K::Money, FIELD(HourPrice), LS, Effect::HourPrice},
-        {QStringLiteral("GamePrice"), K::Money, FIELD(GamePrice), LS, Effect::GamePrice},
-        {QStringLiteral("PrintPrice"), K::Money, FIELD(PrintPrice)},
-        {QStringLiteral("USBPrice"), K::Money, FIELD(USBPrice)},
-        {QStringLiteral("MinimalCost"), K::Money, FIELD(MinimalCost)},
-        {QStringLiteral("USBRound"), K::Money, FIELD(USBRound)},
-        {QStringLiteral("RoundBy"), K::Money, FIELD(RoundBy)},
+        {QStringLiteral("HourPrice"), K::Money, FIELD(HourPrice), LS, Effect::HourPrice, 0,
+         MoneyMax},
+        {QStringLiteral("GamePrice"), K::Money, FIELD(GamePrice), LS, Effect::GamePrice, 0,
+         MoneyMax},
+        {QStringLiteral("PrintPrice"), K::Money, FIELD(PrintPrice), LS, Effect::None, 0, MoneyMax},
+        {QStringLiteral("USBPrice"), K::Money, FIELD(USBPrice), LS, Effect::None, 0, MoneyMax},
+        {QStringLiteral("MinimalCost"), K::Money, FIELD(MinimalCost), LS, Effect::None, 0,
+         MoneyMax},
+        {QStringLiteral("USBRound"), K::Money, FIELD(USBRound), LS, Effect::None, 0, MoneyMax},
+        {QStringLiteral("RoundBy"), K::Money, FIELD(RoundBy), LS, Effect::None, 0, MoneyMax},
         {QStringLiteral("PrinterInfo"), K::Record, FIELD(PrinterInfo)},
         {QStringLiteral("FontInfo"), K::Record, FIELD(FontInfo)},
         {QStringLiteral("Adapter"), K::Text, FIELD(MacAddress), LS, Effect::Adapter},
-        {QStringLiteral("MultiCastIP"), K::Text, FIELD(MulticastIP), LS | Trimmed,
+        {QStringLiteral("MultiCastIP"), K::Text, FIELD(MulticastIP), LS | Trimmed | Address,
          Effect::Multicast},
         {QStringLiteral("CustomName"), K::Text, FIELD(CustomName)},
         {QStringLiteral("PlaypayName"), K::Text, FIELD(PlaypayName)},
@@ -95,12 +101,13 @@ const QVector<Setting<ServerSettings>>& serverTable() {
         {QStringLiteral("DefaultPlaypay"), K::Boolean, FIELD(DefaultPlaypay)},
         {QStringLiteral("PrintConfirm"), K::Boolean, FIELD(PrintConfirm)},
         {QStringLiteral("TicketPrefix"), K::Text, FIELD(TicketPrefix)},
-        {QStringLiteral("TicketULen"), K::Integer, FIELD(TicketULen), LS, Effect::None, 0},
-        {QStringLiteral("TicketPLen"), K::Integer, FIELD(TicketPLen), LS, Effect::None, 0},
-        {QStringLiteral("TicketExpires"), K::Integer, FIELD(TicketExpires), LS, Effect::None, 0},
+        {QStringLiteral("TicketULen"), K::Integer, FIELD(TicketULen), LS, Effect::None, 0, 30},
+        {QStringLiteral("TicketPLen"), K::Integer, FIELD(TicketPLen), LS, Effect::None, 0, 30},
+        {QStringLiteral("TicketExpires"), K::Integer, FIELD(TicketExpires), LS, Effect::None, 0,
+         36500},
         {QStringLiteral("SCEnabled"), K::Boolean, FIELD(SCEnabled)},
         {QStringLiteral("SCTickets"), K::Boolean, FIELD(SCTickets)},
-        {QStringLiteral("VatValue"), K::Real, FIELD(VatValue)},
+        {QStringLiteral("VatValue"), K::Real, FIELD(VatValue), LS, Effect::None, 0, 100},
         {QStringLiteral("ShutIDLE"), K::Boolean, FIELD(ShutdownOnIDLE)},
         {QStringLiteral("ShutLogout"), K::Boolean, FIELD(ShutdownOnLogout)},
         {QStringLiteral("ShutIDLEMinute"), K::Integer, FIELD(ShutdownOnIDLEMinute), LS,
@@ -110,10 +117,10 @@ const QVector<Setting<ServerSettings>>& serverTable() {
         {QStringLiteral("BWEnabled"), K::Boolean, FIELD(BWEnabled)},
         {QStringLiteral("BWDownload"), K::Integer, FIELD(BWDownload), LS, Effect::None, 0},
         {QStringLiteral("BWUpload"), K::Integer, FIELD(BWUpload), LS, Effect::None, 0},
-        {QStringLiteral("ZColor1"), K::Integer, FIELD(ZebraColor1)},
-        {QStringLiteral("ZColor2"), K::Integer, FIELD(ZebraColor2)},
-        {QStringLiteral("ZFont1"), K::Integer, FIELD(ZebraFont1)},
-        {QStringLiteral("ZFont2"), K::Integer, FIELD(ZebraFont2)},
+        {QStringLiteral("ZColor1"), K::Integer, FIELD(ZebraColor1), LS | Colour},
+        {QStringLiteral("ZColor2"), K::Integer, FIELD(ZebraColor2), LS | Colour},
+        {QStringLiteral("ZFont1"), K::Integer, FIELD(ZebraFont1), LS | Colour},
+        {QStringLiteral("ZFont2"), K::Integer, FIELD(ZebraFont2), LS | Colour},
         {QStringLiteral("WarnClient"), K::Boolean, FIELD(WarnClient)},
         {QStringLiteral("WarnServer"), K::Boolean, FIELD(WarnServer)},
         {QStringLiteral("ClnBWMsg"), K::Text, FIELD(ClnBWMsg)},
@@ -155,7 +162,7 @@ const QVector<Setting<ViewSettings>>& viewTable() {
         {QStringLiteral("TimeFormat"), K::Text, FIELD(TimeFormat)},
         {QStringLiteral("Style"), K::Text, FIELD(Style)},
         {QStringLiteral("MonitorBG"), K::Text, FIELD(MonitorBG)},
-        {QStringLiteral("ClientTheme"), K::Text, FIELD(ClientTheme)},
+        {QStringLiteral("ClientTheme"), K::Text, FIELD(ClientTheme), LS, Effect::ClientStyle},
         {QStringLiteral("MonitorColor"), K::Colour4, FIELD(MonitorColor)},
         {QStringLiteral("ViewStyle"), K::Integer, FIELD(ViewStyle), LS, Effect::None, 0, 3},
         {QStringLiteral("GridLines"), K::Boolean, FIELD(GridLines)},
@@ -165,7 +172,7 @@ const QVector<Setting<ViewSettings>>& viewTable() {
         {QStringLiteral("TrayIcon"), K::Boolean, FIELD(TrayIcon)},
         {QStringLiteral("URLLogActive"), K::Boolean, FIELD(URLLogActive)},
         {QStringLiteral("AutoHide"), K::Boolean, FIELD(AutoHide)},
-        {QStringLiteral("Currency"), K::Text, FIELD(Currency)},
+        {QStringLiteral("Currency"), K::Text, FIELD(Currency), LS, Effect::None, 0, 0, 10},
         {QStringLiteral("CurrencyFormat"), K::Integer, FIELD(CurrencyFormat), LS, Effect::None, 0,
          3},
         {QStringLiteral("SyncOption"), K::Integer, FIELD(SyncOption)},
@@ -330,9 +337,6 @@ qint64 parseInteger(const QString& t, bool* ok) {
         return v.mid(2).toLongLong(ok, 16);
     return v.toLongLong(ok, 10);
 }
-
-// Money as the registry keeps it: far below the 64-bit limit of ten-thousandths.
-constexpr double MoneyLimit = 1e14;
 
 double parseNumber(const QString& t, bool* ok) {
     const double v = t.trimmed().toDouble(ok); // "." as decimal separator, whatever the locale
@@ -514,9 +518,23 @@ template <class S> QString formatSetting(const Setting<S>& s, const S& values) {
     return {};
 }
 
+// "#rrggbb" as a colour number with red in the low byte.
+std::optional<qint64> parseColourText(const QString& text) {
+    static const QRegularExpression re(QStringLiteral("^#([0-9A-Fa-f]{6})$"));
+    const auto m = re.match(text.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    const uint rgb = m.captured(1).toUInt(nullptr, 16);
+    return qint64(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
+}
+
 template <class S>
 bool parseSetting(const Setting<S>& s, const QString& text, S& values, QString* error) {
     const FieldRef field = s.field(values);
+    auto refuse = [&](const Refusal& r) {
+        *error = QStringLiteral("%1: %2").arg(s.name, r.text());
+        return false;
+    };
     bool ok = false;
     switch (s.kind) {
     case Kind::Boolean: {
@@ -530,34 +548,31 @@ bool parseSetting(const Setting<S>& s, const QString& text, S& values, QString* 
     }
     case Kind::Integer:
     case Kind::Colour4: {
-        const qint64 v = parseInteger(text, &ok);
-        if (!ok) {
-            *error = QStringLiteral("%1 expects an integer").arg(s.name);
-            return false;
+        const bool colour = s.kind == Kind::Colour4 || (s.flags & Colour);
+        const std::optional<qint64> rgb = colour ? parseColourText(text) : std::nullopt;
+        const qint64 v = rgb ? *rgb : parseInteger(text, &ok);
+        if (colour) {
+            if (!rgb && (!ok || v < std::numeric_limits<qint32>::min() ||
+                         v > std::numeric_limits<quint32>::max()))
+                return refuse({QStringLiteral("Enter a colour as #rrggbb."), {}});
+        } else if (const auto r = refuseWhole(v, ok, s.min, s.max)) {
+            return refuse(*r);
         }
-        const qint64 lo = s.kind == Kind::Colour4 ? std::numeric_limits<qint32>::min() : s.min;
-        const qint64 hi = s.kind == Kind::Colour4 ? std::numeric_limits<quint32>::max() : s.max;
-        if (v < lo || v > hi) {
-            *error =
-                QStringLiteral("%1 expects an integer from %2 to %3").arg(s.name).arg(lo).arg(hi);
-            return false;
-        }
-        *std::get<qint32*>(field) = qint32(v);
+        *std::get<qint32*>(field) = qint32(quint32(v));
         return true;
     }
-    case Kind::Text:
-        *std::get<QString*>(field) = text;
-        normaliseSetting(s, values);
+    case Kind::Text: {
+        const QString kept = (s.flags & Trimmed) ? text.trimmed() : text;
+        if (const auto r = refuseText(kept, s.maxLength, s.flags & Address))
+            return refuse(*r);
+        *std::get<QString*>(field) = kept;
         return true;
+    }
     case Kind::Money:
     case Kind::Real: {
         const double v = parseNumber(text, &ok);
-        if (!ok || (s.kind == Kind::Money && std::fabs(v) >= MoneyLimit)) {
-            *error = s.kind == Kind::Money
-                         ? QStringLiteral("%1 expects an amount such as 12.345").arg(s.name)
-                         : QStringLiteral("%1 expects a number").arg(s.name);
-            return false;
-        }
+        if (const auto r = refuseNumber(v, ok, double(s.min), double(s.max)))
+            return refuse(*r);
         *std::get<double*>(field) = s.kind == Kind::Money ? platform::roundCurrency(v) : v;
         return true;
     }

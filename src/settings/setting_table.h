@@ -33,6 +33,8 @@ enum Flag : unsigned {
     PerUser = 1u << 4, // kept under the user root instead of the machine root
     Derived = 1u << 5, // follows another value; not settable by name
     Unheld = 1u << 6,  // nobody keeps it in memory: by-name reads go to the registry
+    Address = 1u << 7, // text holding a dotted IPv4 address
+    Colour = 1u << 8,  // integer colour number (red in the low byte); "#rrggbb" sets it too
 };
 
 // What else happens when a value changes (the hub's part goes through its hooks).
@@ -44,7 +46,9 @@ enum class Effect {
     HourPrice,
     GamePrice,
     Credentials,
-    PrintMonitor
+    PrintMonitor,
+    ClientStyle, // the PCs' lock-screen style
+    Terminate,   // the PCs' rule for programs left open at logout
 };
 
 using FieldRef = std::variant<bool*, qint32*, QString*, double*, TPrinterRecord*, TFontInfo*,
@@ -58,9 +62,10 @@ template <class S> struct Setting {
     FieldRef (*field)(S&);
     unsigned flags = Load | Save;
     Effect effect = Effect::None;
+    // Integers, amounts and numbers: the lowest and highest value accepted.
     qint64 min = std::numeric_limits<qint32>::min();
     qint64 max = std::numeric_limits<qint32>::max();
-    int maxLength = -1; // text: characters kept, -1 for all
+    int maxLength = -1; // text: characters accepted, -1 for all
 };
 
 // The table of the server settings and the single values the hub keeps beside them, and the
@@ -100,7 +105,8 @@ template <class S> bool readSetting(const platform::Registry& reg, const Setting
 template <class S> bool writeSetting(platform::Registry& reg, const Setting<S>& s, const S& values);
 // The value as text; secrets are masked.
 template <class S> QString formatSetting(const Setting<S>& s, const S& values);
-// Parses text into the field; on failure the field is unchanged and *error says why.
+// Parses text into the field and applies the setting's rules (setting_rules.h); on failure
+// the field is unchanged and *error says why, in the words the options dialog uses.
 template <class S>
 bool parseSetting(const Setting<S>& s, const QString& text, S& values, QString* error);
 // Applies the setting's text rules (trimming, length) to its field.

@@ -88,7 +88,85 @@ void SettingsStore::runEffect(Effect effect, bool changed) {
             server_.PrintMonitor =
                 hooks_.printMonitor(server_.PrintMonitor, server_.PrinterInfo.Name);
         break;
+    case Effect::ClientStyle:
+        if (changed && hooks_.clientStyleChanged)
+            hooks_.clientStyleChanged(view_.ClientTheme);
+        break;
+    case Effect::Terminate:
+        if (changed && hooks_.terminateChanged)
+            hooks_.terminateChanged();
+        break;
     }
+}
+
+template <class S>
+void SettingsStore::applyTable(const QVector<Setting<S>>& table, const S& was, const S& now,
+                               S& live, QList<Effect>& effects) {
+    for (const Setting<S>& s : table) {
+        if (!(s.flags & Save) || (s.flags & Derived))
+            continue;
+        const FieldValue value = valueOf(s.field(const_cast<S&>(now)));
+        if (value == valueOf(s.field(const_cast<S&>(was))))
+            continue;
+        assign(s.field(live), value);
+        if (s.effect != Effect::None && !effects.contains(s.effect))
+            effects.append(s.effect);
+    }
+}
+
+std::optional<SettingRefused> SettingsStore::applyChanges(const SettingsDraft& was,
+                                                          const SettingsDraft& now) {
+    auto refusedIn = [](const auto& table, const auto& w,
+                        const auto& n) -> std::optional<SettingRefused> {
+        for (const auto& s : table) {
+            using S = std::decay_t<decltype(n)>;
+            if (valueOf(s.field(const_cast<S&>(n))) == valueOf(s.field(const_cast<S&>(w))))
+                continue;
+            if (const auto r = checkSetting(s, n))
+                return SettingRefused{s.name, *r};
+        }
+        return std::nullopt;
+    };
+    if (auto r = refusedIn(serverTable(), was.server, now.server))
+        return r;
+    if (auto r = refusedIn(viewTable(), was.view, now.view))
+        return r;
+
+    // The printer before its watcher, the client's user name and password together: every
+    // effect runs once, after all values are in.
+    QList<Effect> effects;
+    applyTable(serverTable(), was.server, now.server, server_, effects);
+    applyTable(viewTable(), was.view, now.view, view_, effects);
+    if (now.server.PrinterInfo.Name != was.server.PrinterInfo.Name &&
+        !effects.contains(Effect::PrintMonitor))
+        effects.append(Effect::PrintMonitor); // the watcher follows the printer it watches
+    if (effects.removeOne(Effect::PrintMonitor))
+        effects.append(Effect::PrintMonitor);
+    for (const Effect e : effects)
+        runEffect(e, true);
+
+    server_.AutoRun = now.server.AutoRun;
+    server_.CompressData = now.server.CompressData;
+    if (now.server.Company != was.server.Company)
+        SetCompany(now.server.Company);
+    const ServerSettings &n = now.server, &w = was.server;
+    if (n.BadList != w.BadList || n.AutoMsg != w.AutoMsg || n.ShowCloseMsg != w.ShowCloseMsg ||
+        n.AutoClose != w.AutoClose)
+        SetBadList(n.BadList, n.AutoMsg, n.ShowCloseMsg, n.AutoClose);
+    if (n.SteInterval != w.SteInterval)
+        SetSteInterval(n.SteInterval);
+
+    SaveSettings();
+    SaveViewSettings();
+    if (hooks_.applied)
+        hooks_.applied();
+    return std::nullopt;
+}
+
+void SettingsStore::SetColumnToSort(qint32 column) {
+    server_.ColumnToSort = column;
+    if (hooks_.changed)
+        hooks_.changed(QStringLiteral("ColumnToSort"));
 }
 
 std::optional<SettingsError> SettingsStore::LoadSettings() {
@@ -106,7 +184,7 @@ std::optional<SettingsError> SettingsStore::LoadSettings() {
                     continue;
                 if (s.effect == Effect::PrintMonitor)
                     printMonitorRead = true;
-                else
+                else if (s.effect != Effect::Terminate) // the PCs learn it at their login
                     runEffect(s.effect, valueOf(s.field(server_)) != before);
             }
         } catch (const StoredValueError& e) {
@@ -356,8 +434,8 @@ bool SettingsStore::setInTable(const Setting<S>& s, S& values, const QString& te
     const FieldValue after = valueOf(s.field(parsed));
     assign(s.field(values), after);
     runEffect(s.effect, before != after);
-    if (hooks_.changedByName)
-        hooks_.changedByName(s.name);
+    if (hooks_.changed)
+        hooks_.changed(s.name);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/registry.h"
 #include "settings/autostart.h"
 #include "settings/server_settings.h"
+#include "settings/setting_rules.h"
 #include "settings/setting_table.h"
 #include "settings/view_settings.h"
 
@@ -33,7 +34,22 @@ struct SettingsHooks {
     std::function<void()> clientCredentialsChanged;             // send them to the PCs again
     // Stops the spooler watcher and, when on, starts it on the printer; true when it runs.
     std::function<bool(bool on, const QString& printer)> printMonitor;
-    std::function<void(const QString& name)> changedByName; // after setByName
+    std::function<void(const QString& theme)> clientStyleChanged; // the PCs' lock screen
+    std::function<void()> terminateChanged; // the PCs' rule for programs left open at logout
+    std::function<void(const QString& name)> changed; // a value changed outside a save
+    std::function<void()> applied;                    // the options were applied
+};
+
+// The settings an operator edits as one draft: the options dialog's working copy.
+struct SettingsDraft {
+    ServerSettings server;
+    ViewSettings view;
+};
+
+// A value one of the paths that change settings refused, and why.
+struct SettingRefused {
+    QString setting;
+    Refusal why;
 };
 
 // Loads and saves the server's and the main window's settings in the registry, keeps the
@@ -87,6 +103,14 @@ public:
     void LoadBadList();
     bool ReadAutoDelete();
 
+    // What the options dialog's OK does. Every value that differs between was and now is
+    // checked by the same rules as setByName, then (all of them or none) applied with its
+    // effect, each effect once after all values are in, and both tables are saved. Values
+    // the operator did not change stay as the server has them now.
+    std::optional<SettingRefused> applyChanges(const SettingsDraft& was, const SettingsDraft& now);
+    // The view's sort column, kept until the next save.
+    void SetColumnToSort(qint32 column);
+
     // Every named value by its registry name (case does not matter), for the command line
     // and the control channel. Setting stores the value at once. Passwords read as a mask.
     bool setByName(const QString& name, const QString& text, QString* error);
@@ -95,6 +119,9 @@ public:
 
 private:
     void runEffect(Effect effect, bool changed);
+    template <class S>
+    void applyTable(const QVector<Setting<S>>& table, const S& was, const S& now, S& live,
+                    QList<Effect>& effects);
     template <class S>
     bool setInTable(const Setting<S>& s, S& values, const QString& text, QString* error);
     void checkClientVer();

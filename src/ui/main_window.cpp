@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include "desk/client_events.h"
+#include "desk/operator_startup.h"
 #include "desk/server_runtime.h"
 #include "lang/translation_table.h"
 #include "net/client_data.h"
@@ -11,7 +12,6 @@
 #include "ui/error_window.h"
 #include "ui/language_dialog.h"
 #include "ui/operator_login_dialog.h"
-#include "ui/operator_startup.h"
 #include "ui/options_dialog.h"
 #include "ui/pc_icons.h"
 #include "ui/translate_form.h"
@@ -35,9 +35,7 @@ using sessions::TVornClient;
 
 namespace {
 
-QString tx(const char* text) {
-    return lang::Translate(QLatin1String(text));
-}
+using lang::tx;
 
 // The context menu's layout: an item, or a sub-menu with its items.
 struct MenuNode {
@@ -393,7 +391,7 @@ void MainWindow::SetCashier(const QString& szCashier, bool IsAdmin) {
 }
 
 void MainWindow::ChangeOperator() {
-    if (const auto result = askLoginThreeTimes(login_)) {
+    if (const auto result = desk::askLoginThreeTimes(login_)) {
         SetCashier(result->Cashier, result->IsAdmin);
         return;
     }
@@ -513,8 +511,7 @@ void MainWindow::clientAdded() {
     auto& store = runtime_.settingsStore();
     if (!store.view().AutoArrange)
         return;
-    store.server().ColumnToSort = 0;
-    runtime_.hub().setSettings(store.server());
+    store.SetColumnToSort(0);
     runtime_.hub().VornClients().Sort();
 }
 

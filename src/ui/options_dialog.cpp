@@ -7,6 +7,7 @@
 #include "platform/datetime.h"
 #include "platform/paths.h"
 #include "sessions/custom_pricing_file.h"
+#include "settings/settings_store.h"
 #include "ui/options_page_operators.h"
 #include "ui/options_page_pricing.h"
 #include "ui/options_pages_general.h"
@@ -25,9 +26,7 @@ namespace lanora::ui {
 
 namespace {
 
-QString tx(const char* text) {
-    return lang::Translate(QLatin1String(text));
-}
+using lang::tx;
 
 OptionsDraft draftOf(desk::ServerRuntime& runtime) {
     OptionsDraft d;
@@ -157,90 +156,18 @@ bool OptionsDialog::apply() {
     for (const OptionsPage& p : pages_)
         p.store();
 
-    settings::SettingsStore& store = runtime_.settingsStore();
-    applyServerSettings();
-    applyViewSettings();
-    store.SaveSettings();
-    runtime_.hub().setClientStyle(store.view().ClientTheme);
-    store.SaveViewSettings();
-    if (draft_.server.TerminateOnClose != original_.server.TerminateOnClose)
-        updateTerminate();
+    if (const auto rejected = runtime_.settingsStore().applyChanges(
+            {original_.server, original_.view}, {draft_.server, draft_.view})) {
+        // The pages check by the same rules, so this is a value no page shows.
+        prompts_.error(
+            QStringLiteral("%1: %2").arg(rejected->setting, rejected->why.text(lang::Translate)));
+        return false;
+    }
     applyTables();
     if (draft_.language != original_.language)
         runtime_.localisation().selectLanguage(draft_.language);
-    runtime_.hub().PingRequest();
     original_ = draft_;
     return true;
-}
-
-// Only what the operator changed reaches the server, each value through its setter when it
-// has effects beyond the value (running sessions' rates, the adapter, the client PCs'
-// credentials), so that a value changed meanwhile by the server is not put back.
-void OptionsDialog::applyServerSettings() {
-    settings::SettingsStore& store = runtime_.settingsStore();
-    settings::ServerSettings& live = store.server();
-    settings::ServerSettings& was = original_.server;
-    settings::ServerSettings& now = draft_.server;
-    bool printMonitor = false;
-    for (const settings::Setting<settings::ServerSettings>& s : settings::serverTable()) {
-        if (!(s.flags & settings::Save) || (s.flags & settings::Derived))
-            continue;
-        const settings::FieldValue value = settings::valueOf(s.field(now));
-        if (value == settings::valueOf(s.field(was)))
-            continue;
-        switch (s.effect) {
-        case settings::Effect::StartTime:
-            store.SetRStartTime(now.RStartTime);
-            break;
-        case settings::Effect::Multicast:
-            store.SetMulticastIP(now.MulticastIP);
-            break;
-        case settings::Effect::Adapter:
-            store.SetMacAddress(now.MacAddress);
-            break;
-        case settings::Effect::HourPrice:
-            store.SetHourPrice(now.HourPrice);
-            break;
-        case settings::Effect::GamePrice:
-            store.SetGamePrice(now.GamePrice);
-            break;
-        case settings::Effect::Credentials:
-            store.SetClientUsername(now.ClientUsername);
-            store.SetClientPassword(now.ClientPassword);
-            break;
-        case settings::Effect::PrintMonitor:
-            printMonitor = true;
-            break;
-        case settings::Effect::None:
-            settings::assign(s.field(live), value);
-            // The watcher follows the printer it watches.
-            if (s.name == QLatin1String("PrinterInfo"))
-                printMonitor = true;
-            break;
-        }
-    }
-    if (printMonitor)
-        store.SetPrintMonitor(now.PrintMonitor);
-    live.AutoRun = now.AutoRun;
-    live.CompressData = now.CompressData;
-    if (now.Company != was.Company)
-        store.SetCompany(now.Company);
-    if (now.BadList != was.BadList || now.AutoMsg != was.AutoMsg ||
-        now.ShowCloseMsg != was.ShowCloseMsg || now.AutoClose != was.AutoClose)
-        store.SetBadList(now.BadList, now.AutoMsg, now.ShowCloseMsg, now.AutoClose);
-    if (now.SteInterval != was.SteInterval)
-        store.SetSteInterval(now.SteInterval);
-}
-
-void OptionsDialog::applyViewSettings() {
-    settings::ViewSettings& live = runtime_.settingsStore().view();
-    for (const settings::Setting<settings::ViewSettings>& s : settings::viewTable()) {
-        if (!(s.flags & settings::Save))
-            continue;
-        const settings::FieldValue value = settings::valueOf(s.field(draft_.view));
-        if (value != settings::valueOf(s.field(original_.view)))
-            settings::assign(s.field(live), value);
-    }
 }
 
 void OptionsDialog::applyTables() {
@@ -281,11 +208,6 @@ void OptionsDialog::applyTables() {
         if (draft_.byHour[hour] != original_.byHour[hour])
             discounts.WriteDiscount(discounts.hourKey(int(hour)), draft_.byHour[hour], true);
     discounts.reload();
-}
-
-// The client PCs learn a changed logout rule at once rather than at their next login.
-void OptionsDialog::updateTerminate() {
-    runtime_.hub().UpdateTerminate();
 }
 
 bool showOptionsDialog(desk::ServerRuntime& runtime, const operators::TCashier* cashier,

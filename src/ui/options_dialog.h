@@ -38,10 +38,7 @@ public:
     void accept() override;
 
 private:
-    void applyServerSettings();
-    void applyViewSettings();
     void applyTables();
-    void updateTerminate();
 
     desk::ServerRuntime& runtime_;
     OptionsPrompts prompts_;

@@ -17,8 +17,11 @@ namespace lanora::ui {
 
 namespace {
 
-QString tx(const char* text) {
-    return lang::Translate(QLatin1String(text));
+using lang::tx;
+
+// The refusal in the operator's language; empty when the value is accepted.
+QString message(const std::optional<settings::Refusal>& refusal) {
+    return refusal ? refusal->text(lang::Translate) : QString();
 }
 
 bool isSystemColour(qint32 value) {
@@ -44,12 +47,6 @@ bool parseNumber(const QString& text, double* value) {
         return false;
     *value = v;
     return true;
-}
-
-QString numberText(double value) {
-    QLocale locale = QLocale::system();
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(value, 'g', QLocale::FloatingPointShortest);
 }
 
 OptionsForm::OptionsForm(QWidget* parent) : QWidget(parent), grid_(new QGridLayout(this)) {
@@ -98,15 +95,24 @@ QLineEdit* OptionsForm::text(const QString& name, const QString& caption, QStrin
     edit->setObjectName(name);
     if (secret)
         edit->setEchoMode(QLineEdit::Password);
+    const std::optional<settings::SettingRule> rule = settings::ruleOf(name);
+    const bool named = rule && rule->kind == settings::Kind::Text;
+    const int limit = named ? rule->maxLength : maxLength;
+    const bool address = named && rule->address;
     addRow(edit, caption,
            {[edit, &field] { edit->setText(field); },
-            [edit, maxLength] {
-                return maxLength >= 0 && edit->text().size() > maxLength
-                           ? tx("At most %1 characters.").arg(maxLength)
-                           : QString();
+            [edit, limit, address] {
+                return message(settings::refuseText(edit->text(), limit, address));
             },
             [edit, &field] { field = edit->text(); }});
     return edit;
+}
+
+QLineEdit* OptionsForm::integer(const QString& name, const QString& caption, qint32& field,
+                                qint64 scale) {
+    const std::optional<settings::SettingRule> rule = settings::ruleOf(name);
+    Q_ASSERT(rule && rule->kind == settings::Kind::Integer);
+    return integer(name, caption, field, rule->min, rule->max, scale);
 }
 
 QLineEdit* OptionsForm::integer(const QString& name, const QString& caption, qint32& field,
@@ -118,39 +124,33 @@ QLineEdit* OptionsForm::integer(const QString& name, const QString& caption, qin
         *v = edit->text().trimmed().toLongLong(&ok);
         return ok;
     };
-    addRow(
-        edit, caption,
-        {[edit, &field, scale] { edit->setText(QString::number(field / scale)); },
-         [parse, min, max, scale] {
-             qint64 v = 0;
-             if (!parse(&v) || v < min / scale || v > max / scale)
-                 return tx("Enter a whole number from %1 to %2.").arg(min / scale).arg(max / scale);
-             return QString();
-         },
-         [parse, &field, scale] {
-             qint64 v = 0;
-             if (parse(&v))
-                 field = qint32(v * scale);
-         }});
+    addRow(edit, caption,
+           {[edit, &field, scale] { edit->setText(QString::number(field / scale)); },
+            [parse, min, max, scale] {
+                qint64 v = 0;
+                const bool parsed = parse(&v);
+                return message(settings::refuseWhole(v, parsed, min, max, scale));
+            },
+            [parse, &field, scale] {
+                qint64 v = 0;
+                if (parse(&v))
+                    field = qint32(v * scale);
+            }});
     return edit;
 }
 
-QLineEdit* OptionsForm::number(const QString& name, const QString& caption, double& field,
-                               double min, double max) {
+QLineEdit* OptionsForm::number(const QString& name, const QString& caption, double& field) {
+    const std::optional<settings::SettingRule> rule = settings::ruleOf(name);
+    Q_ASSERT(rule && (rule->kind == settings::Kind::Money || rule->kind == settings::Kind::Real));
+    const double min = double(rule->min), max = double(rule->max);
     auto* edit = new QLineEdit(this);
     edit->setObjectName(name);
     addRow(edit, caption,
            {[edit, &field] { edit->setText(numberText(field)); },
             [edit, min, max] {
                 double v = 0;
-                if (!parseNumber(edit->text(), &v))
-                    return tx("Enter a number.");
-                if (v < min)
-                    return v < 0 && min == 0 ? tx("Must not be negative.")
-                                             : tx("Must be at least %1.").arg(numberText(min));
-                if (v > max)
-                    return tx("Must be at most %1.").arg(numberText(max));
-                return QString();
+                const bool parsed = parseNumber(edit->text(), &v);
+                return message(settings::refuseNumber(v, parsed, min, max));
             },
             [edit, &field] { parseNumber(edit->text(), &field); }});
     return edit;

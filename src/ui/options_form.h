@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/setting_rules.h"
+
 #include <QGridLayout>
 #include <QString>
 #include <QStringList>
@@ -27,15 +29,20 @@ public:
     void heading(const QString& caption);
     QCheckBox* check(const QString& name, const QString& caption, bool& field,
                      bool inverted = false);
+    // A control named after a setting refuses what the setting refuses (length, address);
+    // maxLength limits text that is no setting of its own.
     QLineEdit* text(const QString& name, const QString& caption, QString& field, int maxLength = -1,
                     bool secret = false);
-    // Whole numbers from min to max; the control shows field / scale (megabytes of a byte
-    // count, say) and stores the typed number times scale.
+    // Whole numbers within the limits of the setting of that name; the control shows
+    // field / scale (megabytes of a byte count, say) and stores the typed number times scale.
+    QLineEdit* integer(const QString& name, const QString& caption, qint32& field,
+                       qint64 scale = 1);
+    // The same for a value that is no setting of its own, from min to max.
     QLineEdit* integer(const QString& name, const QString& caption, qint32& field, qint64 min,
                        qint64 max, qint64 scale = 1);
-    // Amounts and percentages: decimal numbers from min to max in the locale's format.
-    QLineEdit* number(const QString& name, const QString& caption, double& field, double min,
-                      double max);
+    // Amounts and percentages within the limits of the setting of that name, in the locale's
+    // format.
+    QLineEdit* number(const QString& name, const QString& caption, double& field);
     QComboBox* choice(const QString& name, const QString& caption, qint32& field,
                       const QStringList& items);
     QTimeEdit* timeOfDay(const QString& name, const QString& caption, double& field);
@@ -72,7 +79,6 @@ private:
 
 // Parses a decimal number in the system locale or in the C locale; nothing for anything else.
 bool parseNumber(const QString& text, double* value);
-// A number for an edit box in the system locale, without group separators.
-QString numberText(double value);
+using settings::numberText;
 
 } // namespace lanora::ui

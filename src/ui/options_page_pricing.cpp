@@ -14,9 +14,7 @@ namespace lanora::ui {
 
 namespace {
 
-QString tx(const char* text) {
-    return lang::Translate(QLatin1String(text));
-}
+using lang::tx;
 QString n(const char* name) {
     return QLatin1String(name);
 }
@@ -91,14 +89,14 @@ OptionsForm* pricesForm(OptionsContext& c) {
     auto* f = new OptionsForm;
     settings::ServerSettings& s = c.draft.server;
     settings::ViewSettings& v = c.draft.view;
-    f->number(n("HourPrice"), tx("Hour Price"), s.HourPrice, 0, MoneyMax);
-    f->number(n("GamePrice"), tx("Game Price"), s.GamePrice, 0, MoneyMax);
-    f->number(n("MinimalCost"), tx("Minimum Cost"), s.MinimalCost, 0, MoneyMax);
-    f->number(n("RoundBy"), tx("Round off"), s.RoundBy, 0, MoneyMax);
-    f->integer(n("FirstMinutes"), tx("First minutes"), s.FirstMinutes, 0, IntMax);
-    f->number(n("VatValue"), tx("VAT (%)"), s.VatValue, 0, 100);
+    f->number(n("HourPrice"), tx("Hour Price"), s.HourPrice);
+    f->number(n("GamePrice"), tx("Game Price"), s.GamePrice);
+    f->number(n("MinimalCost"), tx("Minimum Cost"), s.MinimalCost);
+    f->number(n("RoundBy"), tx("Round off"), s.RoundBy);
+    f->integer(n("FirstMinutes"), tx("First minutes"), s.FirstMinutes);
+    f->number(n("VatValue"), tx("VAT (%)"), s.VatValue);
     // The client PCs receive at most ten characters of the currency text.
-    f->text(n("Currency"), tx("Currency"), v.Currency, 10);
+    f->text(n("Currency"), tx("Currency"), v.Currency);
     f->choice(n("CurrencyFormat"), tx("Currency Format"), v.CurrencyFormat,
               {tx("$1"), tx("1$"), tx("$ 1"), tx("1 $")});
     f->heading(tx("Pricing tables"));
@@ -108,11 +106,11 @@ OptionsForm* pricesForm(OptionsContext& c) {
     f->check(n("TimerPriceByTime"), tx("Enable Pricing By Time for Timers"), s.TimerPriceByTime);
     f->heading(tx("USB"));
     f->check(n("USBPricing"), tx("Enable USB pricing"), s.USBPricing);
-    f->number(n("USBPrice"), tx("USB Price"), s.USBPrice, 0, MoneyMax);
+    f->number(n("USBPrice"), tx("USB Price"), s.USBPrice);
     f->choice(n("USBUnit"), tx("per"), s.USBUnit,
               {tx("MB / Megabyte"), tx("GB / Gigabyte"), tx("TB / Terabyte"), tx("PB / Petabyte"),
                tx("EB / Exabyte"), tx("ZB / Zettabyte"), tx("YB / Yottabyte")});
-    f->number(n("USBRound"), tx("Round off"), s.USBRound, 0, MoneyMax);
+    f->number(n("USBRound"), tx("Round off"), s.USBRound);
     return f;
 }
 

@@ -15,14 +15,10 @@ namespace lanora::ui {
 
 namespace {
 
-QString tx(const char* text) {
-    return lang::Translate(QLatin1String(text));
-}
+using lang::tx;
 QString n(const char* name) {
     return QLatin1String(name);
 }
-
-constexpr qint64 PortMin = 1, PortMax = 65535, IntMax = 2147483647;
 
 OptionsForm* generalForm(OptionsContext& c) {
     auto* f = new OptionsForm;
@@ -47,10 +43,9 @@ OptionsForm* clientForm(OptionsContext& c) {
     f->text(n("CLNPass"), tx("Client Admin Password"), s.ClientPassword, -1, true);
     f->text(n("ClientTheme"), tx("Client Style"), v.ClientTheme);
     f->check(n("ShutIDLE"), tx("Shutdown computers by time when they are idle"), s.ShutdownOnIDLE);
-    f->integer(n("ShutIDLEMinute"), tx("Idle minutes"), s.ShutdownOnIDLEMinute, 0, IntMax);
+    f->integer(n("ShutIDLEMinute"), tx("Idle minutes"), s.ShutdownOnIDLEMinute);
     f->check(n("ShutLogout"), tx("Shutdown computers after logout"), s.ShutdownOnLogout);
-    f->integer(n("ShutLogoutMinute"), tx("Minutes after logout"), s.ShutdownOnLogoutMinute, 0,
-               IntMax);
+    f->integer(n("ShutLogoutMinute"), tx("Minutes after logout"), s.ShutdownOnLogoutMinute);
     f->check(n("WarnUser"), tx("Warn user"), s.WarnUser);
     f->text(n("Speak"), tx("Warning text (# = minutes)"), s.Speak);
     f->check(n("WarnUserOnLogin"), tx("Play sound on login"), s.WarnUserOnLogin);
@@ -120,10 +115,10 @@ OptionsForm* optionsForm(OptionsContext& c) {
     f->check(n("AutoBackup"), tx("Auto Backup Database"), v.AutoBackup);
     f->text(n("BackupFile"), tx("Backup directory"), v.BackupFile);
     f->heading(tx("Connection"));
-    f->text(n("Key"), tx("Server / Client Password"), s.Key, settings::KeyLength, true);
-    f->integer(n("ServerUdp"), tx("Server UDP Port"), s.LocalPort, PortMin, PortMax);
-    f->integer(n("ClientUdp"), tx("Client UDP Port"), s.RemotePort, PortMin, PortMax);
-    f->integer(n("ServerTcp"), tx("Server TCP Port"), s.TcpPort, PortMin, PortMax);
+    f->text(n("Key"), tx("Server / Client Password"), s.Key, -1, true);
+    f->integer(n("ServerUdp"), tx("Server UDP Port"), s.LocalPort);
+    f->integer(n("ClientUdp"), tx("Client UDP Port"), s.RemotePort);
+    f->integer(n("ServerTcp"), tx("Server TCP Port"), s.TcpPort);
     f->check(n("CompressData"), tx("Use Compressed Data"), s.CompressData);
     return f;
 }
@@ -135,10 +130,10 @@ OptionsForm* syncForm(OptionsContext& c) {
     f->choice(n("SyncOption"), tx("Synchronisation"), v.SyncOption,
               {tx("Option 0"), tx("Option 1"), tx("Option 2")});
     f->check(n("Sync_Sch"), tx("Scheduled Sync"), v.Sync_Sch);
-    f->integer(n("Sync_Sch_Int"), tx("Interval (minutes)"), v.Sync_Sch_Int, 1, IntMax);
+    f->integer(n("Sync_Sch_Int"), tx("Interval (minutes)"), v.Sync_Sch_Int);
     f->check(n("Sync_Terminate"), tx("Terminate applications if they are running"),
              v.Sync_Terminate);
-    f->integer(n("Sync_LogSize"), tx("Log size"), v.Sync_LogSize, 0, IntMax);
+    f->integer(n("Sync_LogSize"), tx("Log size"), v.Sync_LogSize);
     f->check(n("Sync_ShowLog"), tx("Show Sync log"), v.Sync_ShowLog);
     return f;
 }
@@ -169,10 +164,7 @@ OptionsForm* networkForm(OptionsContext& c) {
             if (adapters->currentIndex() >= 0)
                 s.MacAddress = adapters->currentData().toString();
         });
-    auto* group = f->text(n("MultiCastIP"), tx("Multicast group"), s.MulticastIP);
-    f->addCheck(group, [group] {
-        return net::IsIp(group->text()) ? QString() : tx("Enter an address such as 230.4.4.46.");
-    });
+    f->text(n("MultiCastIP"), tx("Multicast group"), s.MulticastIP);
     return f;
 }
 
@@ -204,15 +196,15 @@ OptionsForm* printerForm(OptionsContext& c) {
     f->text(n("PrinterInfo"), tx("Default Printer"), s.PrinterInfo.Name, 255);
     f->check(n("PrintMonitor"), tx("Enable Print Monitoring"), s.PrintMonitor);
     f->check(n("PrintConfirm"), tx("Never ask confirmation"), s.PrintConfirm, true);
-    f->number(n("PrintPrice"), tx("Print Price"), s.PrintPrice, 0, 1e9);
+    f->number(n("PrintPrice"), tx("Print Price"), s.PrintPrice);
     f->heading(tx("Shortcuts"));
     f->check(n("SCEnabled"), tx("Enable Shortcuts"), s.SCEnabled);
     f->check(n("SCTickets"), tx("Shortcuts make Tickets (else add time to Members)"), s.SCTickets);
     f->heading(tx("Tickets"));
     f->text(n("TicketPrefix"), tx("Username Prefix"), s.TicketPrefix);
-    f->integer(n("TicketULen"), tx("Username Length"), s.TicketULen, 0, 30);
-    f->integer(n("TicketPLen"), tx("Password Length"), s.TicketPLen, 0, 30);
-    f->integer(n("TicketExpires"), tx("Expire (days)"), s.TicketExpires, 0, 36500);
+    f->integer(n("TicketULen"), tx("Username Length"), s.TicketULen);
+    f->integer(n("TicketPLen"), tx("Password Length"), s.TicketPLen);
+    f->integer(n("TicketExpires"), tx("Expire (days)"), s.TicketExpires);
     f->text(n("Company"), tx("Company"), s.Company);
     return f;
 }
@@ -234,7 +226,7 @@ OptionsForm* monitoringForm(OptionsContext& c) {
 
 OptionsForm* bannersForm(OptionsContext& c) {
     auto* f = new OptionsForm;
-    f->integer(n("MRInterval"), tx("Banner interval (ms)"), c.draft.server.SteInterval, 1, IntMax);
+    f->integer(n("MRInterval"), tx("Banner interval (ms)"), c.draft.server.SteInterval);
     return f;
 }
 
@@ -243,8 +235,8 @@ OptionsForm* bandwidthForm(OptionsContext& c) {
     settings::ServerSettings& s = c.draft.server;
     constexpr qint64 MB = 1048576;
     f->check(n("BWEnabled"), tx("Enable Bandwidth Warning"), s.BWEnabled);
-    f->integer(n("BWDownload"), tx("Download (MB/Login)"), s.BWDownload, 0, IntMax, MB);
-    f->integer(n("BWUpload"), tx("Upload (MB/Login)"), s.BWUpload, 0, IntMax, MB);
+    f->integer(n("BWDownload"), tx("Download (MB/Login)"), s.BWDownload, MB);
+    f->integer(n("BWUpload"), tx("Upload (MB/Login)"), s.BWUpload, MB);
     f->check(n("WarnClient"), tx("Warn User on 80%"), s.WarnClient);
     f->check(n("WarnServer"), tx("Warn Server on 80%"), s.WarnServer);
     f->text(n("ClnBWMsg"), tx("Client message"), s.ClnBWMsg);

@@ -131,7 +131,7 @@ TEST(SettingsByName, SecretsAreMaskedButUsed) {
     QStringList changed;
     SettingsHooks hooks;
     hooks.clientCredentialsChanged = [&] { ++credentialChanges; };
-    hooks.changedByName = [&](const QString& n) { changed << n; };
+    hooks.changed = [&](const QString& n) { changed << n; };
     f.store.setHooks(hooks);
 
     EXPECT_EQ(f.store.getByName(QStringLiteral("Key")), QStringLiteral("********"));
@@ -144,7 +144,9 @@ TEST(SettingsByName, SecretsAreMaskedButUsed) {
     EXPECT_EQ(credentialChanges, 1); // the second set changed nothing
     EXPECT_EQ(changed, (QStringList{QStringLiteral("CLNPass"), QStringLiteral("CLNPass")}));
 
-    ASSERT_TRUE(f.store.setByName(QStringLiteral("Key"), QStringLiteral("ABCDEFGHIJKL"), &error));
+    // A key longer than the PCs keep is refused, as the options dialog refuses it.
+    EXPECT_FALSE(f.store.setByName(QStringLiteral("Key"), QStringLiteral("ABCDEFGHIJKL"), &error));
+    ASSERT_TRUE(f.store.setByName(QStringLiteral("Key"), QStringLiteral("ABCDEFGHIJ"), &error));
     EXPECT_EQ(f.store.server().Key, QStringLiteral("ABCDEFGHIJ"));
     EXPECT_EQ(f.reg.readString(RegRoot::LocalMachine, SettingsKey, QStringLiteral("Key")),
               QStringLiteral("ABCDEFGHIJ"));

@@ -451,3 +451,53 @@ TEST(SettingsStore, SingleValuesWithTheirOwnWriters) {
     EXPECT_EQ(next->server().FilterData, filter);
     EXPECT_TRUE(next->ReadAutoDelete());
 }
+
+// The options dialog's OK and a change by name take one path: the same effects reach the
+// server, each once, and a refused value stops the whole change.
+TEST(SettingsChanges, OptionsAndChangesByNameRunTheSameEffectsOnce) {
+    Fixture f;
+    auto store = f.store();
+    ASSERT_FALSE(store->LoadSettings());
+    QStringList ran;
+    SettingsHooks hooks;
+    hooks.clientCredentialsChanged = [&] { ran << QStringLiteral("credentials"); };
+    hooks.clientStyleChanged = [&](const QString& theme) {
+        ran << QStringLiteral("style ") + theme;
+    };
+    hooks.terminateChanged = [&] { ran << QStringLiteral("terminate"); };
+    hooks.hourPriceChanged = [&](double price) { ran << QStringLiteral("price %1").arg(price); };
+    hooks.applied = [&] { ran << QStringLiteral("applied"); };
+    store->setHooks(hooks);
+
+    const SettingsDraft was{store->server(), store->view()};
+    SettingsDraft now = was;
+    now.server.ClientUsername = QStringLiteral("admin2");
+    now.server.ClientPassword = QStringLiteral("pw2");
+    now.server.TerminateOnClose = !was.server.TerminateOnClose;
+    now.view.ClientTheme = QStringLiteral("Dark");
+    ASSERT_FALSE(store->applyChanges(was, now));
+    EXPECT_EQ(ran, (QStringList{QStringLiteral("terminate"), QStringLiteral("credentials"),
+                                QStringLiteral("style Dark"), QStringLiteral("applied")}));
+    EXPECT_EQ(f.text("CLNUser"), QStringLiteral("admin2"));
+
+    ran.clear();
+    QString error;
+    ASSERT_TRUE(store->setByName(
+        QStringLiteral("TerminateApp"),
+        was.server.TerminateOnClose ? QStringLiteral("true") : QStringLiteral("false"), &error));
+    ASSERT_TRUE(store->setByName(QStringLiteral("ClientTheme"), QStringLiteral("Light"), &error));
+    EXPECT_EQ(ran, (QStringList{QStringLiteral("terminate"), QStringLiteral("style Light")}));
+
+    // One refused value keeps every other change of the draft out too.
+    ran.clear();
+    SettingsDraft bad{store->server(), store->view()};
+    const SettingsDraft before = bad;
+    bad.server.HourPrice = 4;
+    bad.server.LocalPort = 0;
+    const auto refused = store->applyChanges(before, bad);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->setting, QStringLiteral("ServerUdp"));
+    EXPECT_EQ(refused->why.text(), QStringLiteral("Enter a whole number from 1 to 65535."));
+    EXPECT_NE(store->server().HourPrice, 4.0);
+    EXPECT_TRUE(ran.isEmpty());
+}

@@ -2,10 +2,12 @@
 // Cancel drops, bad values are refused beside their field, and OK reaches the running server.
 // Opens the server's sockets: run only under scripts/netns-run.
 
+#include "desk/control_commands.h"
 #include "sessions/vorn_clients.h"
 #include "settings/settings_store.h"
 #include "test_options_fixture.h"
 
+#include <QJsonArray>
 #include <QLabel>
 
 using namespace lanora;
@@ -102,6 +104,9 @@ const Refusal refusals[] = {
     {"Pricing", "HourPrice", "-1", "Must not be negative."},
     {"Pricing", "MinimalCost", "-0.5", "Must not be negative."},
     {"Pricing", "VatValue", "abc", "Enter a number."},
+    {"Pricing", "VatValue", "101", "Must be at most 100."},
+    {"Pricing", "Currency", "ABCDEFGHIJK", "At most 10 characters."},
+    {"Printer / Tickets", "TicketULen", "31", "from 0 to 30"},
     {"Options", "Key", "ABCDEFGHIJK", "At most 10 characters."},
     {"Options", "ServerUdp", "0", "from 1 to 65535"},
     {"Options", "ClientUdp", "65536", "from 1 to 65535"},
@@ -130,6 +135,27 @@ TEST_F(OptionsDialogTest, BadValuesAreRefusedBesideTheirFieldAndNothingIsKept) {
         EXPECT_EQ(stored(s("Anonymous")), s("Guest"));
         EXPECT_EQ(runtime->settingsStore().server().Anonymous, s("Guest"));
         dialog->reject();
+    }
+}
+
+// The front desk on the command line changes settings by name: every value the dialog refuses
+// is refused there too, in the same words, and nothing is kept.
+TEST_F(OptionsDialogTest, SettingsSetRefusesWhatTheDialogRefusesInTheSameWords) {
+    desk::ControlContext context{runtime->hub(), runtime->settingsStore(), runtime->database(),
+                                 runtime->clock()};
+    desk::ControlCommands table;
+    desk::OperatorCalls calls;
+    desk::addServerCommands(table, context, calls);
+    for (const Refusal& c : refusals) {
+        SCOPED_TRACE(c.control);
+        const QString before = stored(s(c.control));
+        QJsonObject request{{s("cmd"), s("settings")},
+                            {s("args"), QJsonArray{s("set"), s(c.control), s(c.typed)}}};
+        const QJsonObject answer = table.execute(request);
+        EXPECT_FALSE(answer.value(s("ok")).toBool());
+        const QString error = answer.value(s("error")).toString();
+        EXPECT_TRUE(error.contains(s(c.message))) << error.toStdString();
+        EXPECT_EQ(stored(s(c.control)), before);
     }
 }
 
