@@ -4,6 +4,8 @@
 #include "app/window_entry.h"
 #include "db/restore.h"
 #include "desk/control_channel.h"
+#include "desk/error_log.h"
+#include "desk/headless_application.h"
 #include "desk/member_commands.h"
 #include "desk/server_runtime.h"
 #include "desk/session_actions.h"
@@ -12,6 +14,8 @@
 #include "platform/single_instance.h"
 
 #include <QCoreApplication>
+
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdio>
@@ -76,9 +80,19 @@ bool wantsWindow(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
+    // Everything the server writes in its home folder is the operator's alone.
+    ::umask(077);
     const bool window = wantsWindow(argc, argv);
-    std::unique_ptr<QCoreApplication> app = window ? app::makeWindowApplication(argc, argv)
-                                                   : std::make_unique<QCoreApplication>(argc, argv);
+    std::unique_ptr<QCoreApplication> app =
+        window ? app::makeWindowApplication(argc, argv)
+               : std::make_unique<desk::HeadlessApplication>(argc, argv);
+    // A start that fails says why on standard error and, in the window program, in a box.
+    auto fail = [window](const QString& text) {
+        say(text);
+        if (window)
+            app::showStartError(text);
+        return 1;
+    };
     QCoreApplication::setApplicationName(QStringLiteral("lanora-server"));
     const CommandLine cl = parse(QCoreApplication::arguments());
     if (!cl.error.isEmpty()) {
@@ -122,10 +136,8 @@ int main(int argc, char** argv) {
     desk::ServerRuntime runtime(cl.runtime);
     if (login.CanRun && !login.Cashier.isEmpty())
         runtime.setOperatorName(login.Cashier);
-    if (!runtime.start()) {
-        say(runtime.error());
-        return 1;
-    }
+    if (!runtime.start())
+        return fail(runtime.error());
     desk::ControlContext context{runtime.hub(), runtime.settingsStore(), runtime.database(),
                                  runtime.clock()};
     context.mayRemoveClients = [&runtime] {
@@ -135,22 +147,28 @@ int main(int argc, char** argv) {
     desk::addSessionCommands(control.commands(), runtime);
     desk::addMemberCommands(control.commands(), runtime);
     if (!control.listen()) {
-        say(control.error());
         runtime.shutdown();
-        return 1;
+        return fail(control.error());
     }
+    std::fprintf(stderr, "lanora-server: running, home %s\n", qPrintable(runtime.home().root()));
+
+    if (window) {
+        // A signal (the desktop session or the system going down) takes the window's own
+        // shutdown path without asking the operator.
+        const int rc =
+            app::runWindow(runtime, *app, login, &instance, [&stop](std::function<void()> down) {
+                QObject::connect(&stop, &app::UnixSignals::received, &stop, std::move(down));
+            });
+        control.close();
+        runtime.shutdown();
+        return rc;
+    }
+    desk::ErrorHandler errors(runtime.home(), runtime.clock());
+    static_cast<desk::HeadlessApplication&>(*app).setHandler(&errors);
     QObject::connect(&stop, &app::UnixSignals::received, app.get(), [&] {
         control.close();
         runtime.shutdown();
         QCoreApplication::quit();
     });
-    std::fprintf(stderr, "lanora-server: running, home %s\n", qPrintable(runtime.home().root()));
-
-    if (window) {
-        const int rc = app::runWindow(runtime, *app, login, &instance);
-        control.close();
-        runtime.shutdown();
-        return rc;
-    }
     return QCoreApplication::exec();
 }

@@ -25,6 +25,7 @@ std::optional<operators::LoginResult> loginAtStart(const QString& home,
     desk::StartupDesk desk(platform::HomeFolder(home), settingAssignments);
     if (!desk.open()) {
         std::fprintf(stderr, "lanora-server: %s\n", qPrintable(desk.error()));
+        showStartError(desk.error());
         return std::nullopt;
     }
     desk::StartupLoginSteps steps;
@@ -42,8 +43,13 @@ std::optional<operators::LoginResult> loginAtStart(const QString& home,
 }
 
 int runWindow(desk::ServerRuntime& runtime, QCoreApplication& app,
-              const operators::LoginResult& login, platform::SingleInstance* instance) {
-    return ui::runWindow(runtime, static_cast<QApplication&>(app), login, instance);
+              const operators::LoginResult& login, platform::SingleInstance* instance,
+              const std::function<void(std::function<void()> shutdown)>& bindStop) {
+    return ui::runWindow(runtime, static_cast<QApplication&>(app), login, instance, bindStop);
+}
+
+void showStartError(const QString& text) {
+    QMessageBox::critical(nullptr, lang::Translate(QStringLiteral("Error")), text);
 }
 
 } // namespace lanora::app

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -29,8 +30,13 @@ std::unique_ptr<QCoreApplication> makeWindowApplication(int& argc, char** argv);
 std::optional<operators::LoginResult> loginAtStart(const QString& home,
                                                    const QStringList& settingAssignments);
 
-// Shows the front-desk window over the started runtime until the window's shutdown.
+// Shows the front-desk window over the started runtime until the window's shutdown;
+// bindStop receives that shutdown path for stop requests from outside.
 int runWindow(desk::ServerRuntime& runtime, QCoreApplication& app,
-              const operators::LoginResult& login, platform::SingleInstance* instance);
+              const operators::LoginResult& login, platform::SingleInstance* instance,
+              const std::function<void(std::function<void()> shutdown)>& bindStop);
+
+// Why the program could not start, in an error box.
+void showStartError(const QString& text);
 
 } // namespace lanora::app

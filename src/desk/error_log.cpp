@@ -8,6 +8,8 @@
 
 #include <QLocale>
 
+#include <typeinfo>
+
 namespace lanora::desk {
 
 namespace {
@@ -25,6 +27,30 @@ QString dateTimeText(platform::TDateTime value) {
 }
 
 } // namespace
+
+ErrorReport errorReportOf(const QObject* receiver, const std::exception& e) {
+    ErrorReport report;
+    report.kind = QString::fromLatin1(typeid(e).name());
+    report.message = QString::fromLocal8Bit(e.what());
+    if (receiver) {
+        report.sender = QString::fromLatin1(receiver->metaObject()->className());
+        if (const QObject* parent = receiver->parent())
+            report.owner = parent->objectName() + QLatin1Char(' ') +
+                           QString::fromLatin1(parent->metaObject()->className());
+    }
+    return report;
+}
+
+QString settingErrorBlock(const QString& setting, const QString& message, platform::TDateTime now) {
+    const QStringList lines{stamp(now),
+                            QStringLiteral("Server Version: ") + QString(net::ServerVersion),
+                            QStringLiteral("Error Type: Setting"),
+                            QStringLiteral("Error Message: ") + message,
+                            QStringLiteral("Call: LoadSettings ") + setting,
+                            QStringLiteral("The setting keeps its default value."),
+                            QStringLiteral("---")};
+    return lines.join(Eol);
+}
 
 QString errorBlock(const ErrorReport& report, platform::TDateTime now) {
     QStringList lines{QString(),

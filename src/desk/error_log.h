@@ -3,8 +3,10 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 
+#include <QObject>
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -22,8 +24,14 @@ struct ErrorReport {
     QString owner;   // that object's name and the class of its parent
 };
 
+// What an exception that escaped an event handler of receiver says.
+ErrorReport errorReportOf(const QObject* receiver, const std::exception& e);
+
 // The "Error.log" block of an unexpected error.
 QString errorBlock(const ErrorReport& report, platform::TDateTime now);
+// The "DataError.log" block of a stored setting the server could not read and left at its
+// default.
+QString settingErrorBlock(const QString& setting, const QString& message, platform::TDateTime now);
 // The "DataError.log" block of an error the server met while handling one PC.
 QString dataErrorBlock(const sessions::TVornClient& client, const QString& szProc,
                        const QString& message, platform::TDateTime now);
@@ -50,6 +58,8 @@ public:
     // An error of the server while handling a PC (none: as any other error).
     void HandleServerException(const sessions::TVornClient* client, const QString& szProc,
                                const QString& kind, const QString& message);
+    // Shows a block that is already in its log file (written before the window existed).
+    void ShowLogged(const QString& file, const QString& block) { show(file, block); }
 
     QString errorLog() const { return home_.file(platform::files::ErrorLog); }
     QString dataErrorLog() const { return home_.file(platform::files::DataErrorLog); }

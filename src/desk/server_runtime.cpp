@@ -3,8 +3,10 @@
 #include "db/backup.h"
 #include "db/db_error.h"
 #include "db/upgrade.h"
+#include "desk/error_log.h"
 #include "desk/orders.h"
 #include "net/kel_udp.h"
+#include "platform/log_file.h"
 
 #include <QFileInfo>
 
@@ -61,11 +63,18 @@ bool ServerRuntime::start() {
     settings_ = std::make_unique<settings::SettingsStore>(*registry_, home_, clock_);
     if (!applyAssignments())
         return false;
-    if (auto err = settings_->LoadSettings())
-        return fail(err->message);
+    // The banner interval and the bad words are kept beside the settings and read first.
+    settings_->LoadSteInterval();
+    settings_->LoadBadList();
+    settings_->LoadSettings();
     // Shutdown saves the view settings too, so they must be the stored ones, not defaults.
-    if (auto err = settings_->LoadViewSettings())
-        return fail(err->message);
+    settings_->LoadViewSettings();
+    // A value stored with another type keeps its default: the server starts and says so.
+    for (const settings::SettingsError& e : settings_->loadErrors()) {
+        const QString block = settingErrorBlock(e.setting, e.message, clock_.now());
+        platform::appendLogLine(home_.file(platform::files::DataErrorLog), block);
+        startProblems_.append(block);
+    }
 
     database_ = std::make_unique<db::Database>(home_.file(platform::files::Database));
     try {

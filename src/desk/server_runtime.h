@@ -46,6 +46,8 @@ public:
     void shutdown();
 
     const QString& error() const { return error_; }
+    // What went wrong at start without stopping it, as written to "DataError.log".
+    const QStringList& startProblems() const { return startProblems_; }
     const platform::Clock& clock() const { return clock_; }
     const platform::HomeFolder& home() const { return home_; }
     platform::Registry& registry() { return *registry_; }
@@ -103,6 +105,7 @@ private:
     QString operator_;
     QTimer pingTimer_;
     QString error_;
+    QStringList startProblems_;
     bool running_ = false;
 };
 

@@ -171,43 +171,44 @@ void SettingsStore::SetColumnToSort(qint32 column) {
 
 std::optional<SettingsError> SettingsStore::LoadSettings() {
     server_.AutoRun = autostart_.exists();
-    std::optional<SettingsError> error;
+    const qsizetype errorsBefore = loadErrors_.size();
     if (registry_.keyExists(RegRoot::LocalMachine, SettingsKey)) {
         // The watcher needs the printer, which is stored after the switch: start it last.
         bool printMonitorRead = false;
-        try {
-            for (const Setting<ServerSettings>& s : serverTable()) {
-                if (!(s.flags & Load))
-                    continue;
-                const FieldValue before = valueOf(s.field(server_));
-                if (!readSetting(registry_, s, server_))
-                    continue;
-                if (s.effect == Effect::PrintMonitor)
-                    printMonitorRead = true;
-                else if (s.effect != Effect::Terminate) // the PCs learn it at their login
-                    runEffect(s.effect, valueOf(s.field(server_)) != before);
-            }
-        } catch (const StoredValueError& e) {
-            error = SettingsError{e.setting, e.message};
+        for (const Setting<ServerSettings>& s : serverTable()) {
+            if (!(s.flags & Load))
+                continue;
+            const FieldValue before = valueOf(s.field(server_));
+            if (!readKeepingDefault(s, server_))
+                continue;
+            if (s.effect == Effect::PrintMonitor)
+                printMonitorRead = true;
+            else if (s.effect != Effect::Terminate) // the PCs learn it at their login
+                runEffect(s.effect, valueOf(s.field(server_)) != before);
         }
         if (printMonitorRead)
             runEffect(Effect::PrintMonitor, true);
-        if (error)
-            return error;
     }
     const bool newInstallation = server_.UniqueServerID.isEmpty();
     if (newInstallation)
         server_.UniqueServerID = NewServerID(clock_);
 
     server_.FilterData = {};
-    try {
-        readSetting(registry_, *findSetting(serverTable(), QStringLiteral("FWall")), server_);
-    } catch (const StoredValueError& e) {
-        return SettingsError{e.setting, e.message};
-    }
+    readKeepingDefault(*findSetting(serverTable(), QStringLiteral("FWall")), server_);
     if (newInstallation)
         SaveSettings();
+    if (loadErrors_.size() > errorsBefore)
+        return loadErrors_.at(errorsBefore);
     return std::nullopt;
+}
+
+template <class S> bool SettingsStore::readKeepingDefault(const Setting<S>& s, S& values) {
+    try {
+        return readSetting(registry_, s, values);
+    } catch (const StoredValueError& e) {
+        loadErrors_.append(SettingsError{e.setting, e.message});
+        return false;
+    }
 }
 
 bool SettingsStore::SaveSettings() {
@@ -230,37 +231,30 @@ bool SettingsStore::SaveSettings() {
 }
 
 std::optional<SettingsError> SettingsStore::LoadViewSettings() {
-    std::optional<SettingsError> error;
+    const qsizetype errorsBefore = loadErrors_.size();
     view_.ClientVer = {};
     if (registry_.keyExists(RegRoot::LocalMachine, SettingsKey)) {
-        try {
-            for (const Setting<ViewSettings>& s : viewTable()) {
-                if (!(s.flags & Load) || (s.flags & PerUser))
-                    continue;
-                if (s.name == QLatin1String("LMenu") && !view_.LeftPanel)
-                    continue;
-                readSetting(registry_, s, view_);
-            }
-        } catch (const StoredValueError& e) {
-            error = SettingsError{e.setting, e.message};
+        for (const Setting<ViewSettings>& s : viewTable()) {
+            if (!(s.flags & Load) || (s.flags & PerUser))
+                continue;
+            if (s.name == QLatin1String("LMenu") && !view_.LeftPanel)
+                continue;
+            readKeepingDefault(s, view_);
         }
         checkClientVer();
     }
     if (view_.TimeFormat.isEmpty())
         view_.TimeFormat = defaultTimeFormat();
 
-    try {
-        readSetting(registry_, *findSetting(viewTable(), QStringLiteral("NoUpdate")), view_);
-    } catch (const StoredValueError& e) {
-        if (!error)
-            error = SettingsError{e.setting, e.message};
-    }
+    readKeepingDefault(*findSetting(viewTable(), QStringLiteral("NoUpdate")), view_);
 
     view_.BackupFile = view_.BackupFile.trimmed();
     if (view_.BackupFile.isEmpty())
         view_.BackupFile = home_.file(QStringLiteral("backupdb")) + QLatin1Char('/');
     QDir().mkpath(view_.BackupFile);
-    return error;
+    if (loadErrors_.size() > errorsBefore)
+        return loadErrors_.at(errorsBefore);
+    return std::nullopt;
 }
 
 // A downloaded client package is looked for by its file name in the home folder: a missing
@@ -391,11 +385,10 @@ bool SettingsStore::SetAutoDelete(bool value) {
 }
 
 std::optional<SettingsError> SettingsStore::LoadSteInterval() {
-    try {
-        readSetting(registry_, *findSetting(serverTable(), QStringLiteral("MRInterval")), server_);
-    } catch (const StoredValueError& e) {
-        return SettingsError{e.setting, e.message};
-    }
+    const qsizetype errorsBefore = loadErrors_.size();
+    readKeepingDefault(*findSetting(serverTable(), QStringLiteral("MRInterval")), server_);
+    if (loadErrors_.size() > errorsBefore)
+        return loadErrors_.at(errorsBefore);
     return std::nullopt;
 }
 

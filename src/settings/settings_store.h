@@ -71,13 +71,16 @@ public:
     const ViewSettings& view() const { return view_; }
 
     // The server settings and the filter record. A new installation gets its identifier,
-    // and then everything is saved at once. Stops at a value stored with another type.
+    // and then everything is saved at once. A value stored with another type keeps its
+    // default and is reported; the first such value of this load is returned, all of them
+    // stay in loadErrors().
     std::optional<SettingsError> LoadSettings();
     // Writes the server settings and the autostart entry, then activates the server in any
     // case; false when the settings could not be written.
     bool SaveSettings();
     std::optional<SettingsError> LoadViewSettings();
     bool SaveViewSettings();
+    const QList<SettingsError>& loadErrors() const { return loadErrors_; }
 
     // Setters with effects beyond the value.
     void SetRStartTime(platform::TDateTime value);
@@ -119,6 +122,7 @@ public:
 
 private:
     void runEffect(Effect effect, bool changed);
+    template <class S> bool readKeepingDefault(const Setting<S>& s, S& values);
     template <class S>
     void applyTable(const QVector<Setting<S>>& table, const S& was, const S& now, S& live,
                     QList<Effect>& effects);
@@ -133,6 +137,7 @@ private:
     SettingsHooks hooks_;
     ServerSettings server_;
     ViewSettings view_;
+    QList<SettingsError> loadErrors_;
 };
 
 } // namespace lanora::settings

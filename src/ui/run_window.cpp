@@ -8,11 +8,13 @@
 #include "ui/main_window.h"
 
 #include <QApplication>
+#include <QTimer>
 
 namespace lanora::ui {
 
 int runWindow(desk::ServerRuntime& runtime, QApplication& app, const operators::LoginResult& login,
-              platform::SingleInstance* instance) {
+              platform::SingleInstance* instance,
+              const std::function<void(std::function<void()> shutdown)>& bindStop) {
     // The window decides when the program ends: only its shutdown path quits.
     app.setQuitOnLastWindowClosed(false);
     MainWindow window(runtime);
@@ -26,7 +28,14 @@ int runWindow(desk::ServerRuntime& runtime, QApplication& app, const operators::
         errorApp->setHandler(&window.errors());
     if (instance)
         instance->listen([&window] { window.showFromTray(); });
+    if (bindStop)
+        bindStop([&window] { window.ShutdownServer(); });
     window.show();
+    // What went wrong at start without stopping it shows once the window is up.
+    for (const QString& block : runtime.startProblems())
+        QTimer::singleShot(0, &window, [&window, block] {
+            window.errors().ShowLogged(window.errors().dataErrorLog(), block);
+        });
     const int rc = QApplication::exec();
     if (errorApp)
         errorApp->setHandler(nullptr);

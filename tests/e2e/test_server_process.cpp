@@ -7,6 +7,7 @@
 #include "clientsim/report.h"
 #include "clientsim/sim_options.h"
 #include "platform/paths.h"
+#include "platform/registry.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +121,62 @@ TEST_F(ServerProcess, ShutdownBacksUpTheDatabaseAndTheBackupRestoresIntoANewHome
     // The backup was taken after the shutdown was logged: the restored journal has both.
     EXPECT_EQ(loggedKinds(restored.file(platform::files::Database)),
               QStringList({QStringLiteral("Server Start"), QStringLiteral("Server Shutdown")}));
+}
+
+TEST_F(ServerProcess, EveryFileAndFolderTheServerMakesInItsHomeIsPrivate) {
+    Child server(serverProgram(), serverArguments({QStringLiteral("AutoBackup=true")}));
+    ASSERT_TRUE(server.waitForError(QStringLiteral("running"))) << qPrintable(server.errors());
+    ASSERT_TRUE(server.stop());
+    ASSERT_EQ(server.process().exitCode(), 0) << qPrintable(server.errors());
+
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
+    int seen = 0;
+    QDirIterator all(home_.root(),
+                     QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                     QDirIterator::Subdirectories);
+    while (all.hasNext()) {
+        const QFileInfo entry(all.next());
+        if (entry.isSymLink())
+            continue;
+        ++seen;
+        EXPECT_EQ(entry.permissions() & others, QFileDevice::Permissions())
+            << qPrintable(entry.filePath());
+    }
+    EXPECT_GT(seen, 3); // the registry, the database, the backup at least
+}
+
+// A value stored with another type than its setting's (written by an older program, or by
+// hand) keeps its default: the server starts and says which value it could not read.
+TEST_F(ServerProcess, AValueStoredWithAnotherTypeIsReportedAndTheServerStartsAnyway) {
+    {
+        platform::Registry registry(home_.file(platform::files::Registry));
+        ASSERT_TRUE(registry.writeDWord(platform::RegRoot::LocalMachine,
+                                        platform::ServerKey + QStringLiteral("\\Settings"),
+                                        QStringLiteral("HourPrice"), 5));
+    }
+    Child server(serverProgram(), serverArguments());
+    ASSERT_TRUE(server.waitForError(QStringLiteral("running"))) << qPrintable(server.errors());
+    QFile log(home_.file(platform::files::DataErrorLog));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("HourPrice"));
+    ASSERT_TRUE(server.stop());
+    EXPECT_EQ(server.process().exitCode(), 0) << qPrintable(server.errors());
+}
+
+// The window program on a desktop that goes down: the signal takes the shutdown path without
+// a question nobody will answer.
+TEST_F(ServerProcess, TheWindowProgramStopsOnSigtermWithoutAsking) {
+    QStringList args =
+        serverArguments({QStringLiteral("DRDWay=false"), QStringLiteral("NoConfirm=false")});
+    args.removeAll(QStringLiteral("--headless"));
+    Child server(serverProgram(), args);
+    ASSERT_TRUE(server.waitForError(QStringLiteral("running"))) << qPrintable(server.errors());
+    QThread::msleep(300); // the window is up and its event loop runs
+    ASSERT_TRUE(server.stop()) << "the window program kept running";
+    EXPECT_EQ(server.process().exitCode(), 0) << qPrintable(server.errors());
+    EXPECT_EQ(loggedKinds().count(QStringLiteral("Server Shutdown")), 1);
 }
 
 TEST_F(ServerProcess, BusyUdpPortEndsTheStartWithStatusOne) {

@@ -178,7 +178,7 @@ TEST(SettingsStore, EndOfTheBusinessDayIsOneSecondBeforeItsStart) {
     EXPECT_EQ(platform::formatHhNnSs(store->server().REndTime), QStringLiteral("05:59:00"));
 }
 
-TEST(SettingsStore, WrongTypedValueStopsLoadingThereAndIsReported) {
+TEST(SettingsStore, AWrongTypedValueKeepsItsDefaultIsReportedAndTheRestLoads) {
     struct Case {
         const char* bad;
         void (*store)(platform::Registry&, const QString&);
@@ -213,10 +213,13 @@ TEST(SettingsStore, WrongTypedValueStopsLoadingThereAndIsReported) {
         EXPECT_EQ(error->setting, QString::fromLatin1(c.bad));
         EXPECT_TRUE(error->message.contains(QString::fromLatin1(c.bad)))
             << error->message.toStdString();
+        ASSERT_EQ(store->loadErrors().size(), 1);
+        EXPECT_EQ(store->loadErrors().first().setting, QString::fromLatin1(c.bad));
         EXPECT_EQ(store->server().LocalPort, 1710);
-        EXPECT_EQ(store->server().TicketULen, 5);
-        EXPECT_TRUE(store->server().UniqueServerID.isEmpty());
-        EXPECT_EQ(f.activations, 0);
+        EXPECT_EQ(store->server().TicketULen, 9);
+        const SettingsStore defaults(f.reg, f.home.home(), f.clock);
+        EXPECT_EQ(store->getByName(QString::fromLatin1(c.bad)),
+                  defaults.getByName(QString::fromLatin1(c.bad)));
     }
 }
 
