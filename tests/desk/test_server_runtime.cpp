@@ -4,6 +4,7 @@
 #include "desk/server_runtime.h"
 #include "platform/datetime.h"
 #include "platform/registry.h"
+#include "settings/data_files.h"
 #include "settings/settings_store.h"
 
 #include "support/manual_clock.h"
@@ -73,6 +74,26 @@ TEST(ServerRuntime, TheOperatorsCurrencyReplacesTheSystemsSymbolAndPosition) {
     EXPECT_EQ(system.Format, 0);
     EXPECT_EQ(system.Decimal, chosen.Decimal);
     EXPECT_EQ(system.Thousands, chosen.Thousands);
+    runtime.shutdown();
+}
+
+// The bad-word list and the banner interval live beside the settings and are read at start,
+// so that the next save of the options keeps them.
+TEST(ServerRuntime, StartReadsTheBadWordsAndTheBannerInterval) {
+    test::ManualClock clock{platform::encodeDate(2026, 5, 9) + platform::encodeTime(12, 0, 0)};
+    test::TempHome home;
+    {
+        platform::Registry registry(home.file(platform::files::Registry));
+        settings::SettingsStore store(registry, home.home(), clock);
+        ASSERT_TRUE(settings::writeBadWords(home.home(), {QStringLiteral("poker")}));
+        ASSERT_TRUE(store.SetSteInterval(45000));
+    }
+    desk::RuntimeOptions options;
+    options.home = home.root();
+    desk::ServerRuntime runtime(options, clock);
+    ASSERT_TRUE(runtime.start()) << qPrintable(runtime.error());
+    EXPECT_EQ(runtime.settingsStore().server().BadList, QStringList{QStringLiteral("poker")});
+    EXPECT_EQ(runtime.settingsStore().server().SteInterval, 45000);
     runtime.shutdown();
 }
 
