@@ -1,6 +1,7 @@
 #include "desk/operator_startup.h"
 
 #include "db/db_error.h"
+#include "desk/setting_assignments.h"
 #include "lang/translation_table.h"
 #include "operators/operator_texts.h"
 
@@ -51,22 +52,16 @@ bool StartupDesk::open() {
         return false;
     }
     localisation_ = std::make_unique<lang::Localisation>(home_, lang::translationTable());
-    localisation_->initialise(*registry_, platform::ServerKey);
+    localisation_->initialise(*registry_, settings::SettingsKey);
 
     // The command line's values count already for the login question.
     settings_ = std::make_unique<settings::SettingsStore>(*registry_, home_, clock_);
-    for (const QString& assignment : assignments_) {
-        const qsizetype eq = assignment.indexOf(QLatin1Char('='));
-        QString why;
-        if (eq <= 0 || !settings_->setByName(assignment.left(eq), assignment.mid(eq + 1), &why)) {
-            error_ = QStringLiteral("--set %1: %2").arg(assignment, why);
-            return false;
-        }
-    }
-    if (auto err = settings_->LoadViewSettings()) {
-        error_ = err->message;
+    if (const auto refused = applySettingAssignments(assignments_, *settings_, *localisation_)) {
+        error_ = *refused;
         return false;
     }
+    // A value stored with another type keeps its default; the server reports it at its start.
+    settings_->LoadViewSettings();
 
     database_ = std::make_unique<db::Database>(home_.file(platform::files::Database));
     try {

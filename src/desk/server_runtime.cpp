@@ -5,6 +5,7 @@
 #include "db/upgrade.h"
 #include "desk/error_log.h"
 #include "desk/orders.h"
+#include "desk/setting_assignments.h"
 #include "net/kel_udp.h"
 #include "platform/log_file.h"
 
@@ -36,18 +37,6 @@ bool ServerRuntime::fail(const QString& message) {
     return false;
 }
 
-bool ServerRuntime::applyAssignments() {
-    for (const QString& assignment : options_.settingAssignments) {
-        const qsizetype eq = assignment.indexOf(QLatin1Char('='));
-        if (eq <= 0)
-            return fail(QStringLiteral("--set expects NAME=VALUE, got \"%1\"").arg(assignment));
-        QString why;
-        if (!settings_->setByName(assignment.left(eq), assignment.mid(eq + 1), &why))
-            return fail(QStringLiteral("--set %1: %2").arg(assignment.left(eq), why));
-    }
-    return true;
-}
-
 bool ServerRuntime::start() {
     if (!home_.ensureExists())
         return fail(QStringLiteral("Cannot create the home folder %1").arg(home_.root()));
@@ -58,11 +47,12 @@ bool ServerRuntime::start() {
 
     // The language comes first: every text after this point may be shown or logged.
     localisation_ = std::make_unique<lang::Localisation>(home_, lang::translationTable());
-    localisation_->initialise(*registry_, platform::ServerKey);
+    localisation_->initialise(*registry_, settings::SettingsKey);
 
     settings_ = std::make_unique<settings::SettingsStore>(*registry_, home_, clock_);
-    if (!applyAssignments())
-        return false;
+    if (const auto refused =
+            applySettingAssignments(options_.settingAssignments, *settings_, *localisation_))
+        return fail(*refused);
     // The banner interval and the bad words are kept beside the settings and read first.
     settings_->LoadSteInterval();
     settings_->LoadBadList();

@@ -79,7 +79,6 @@ public:
 private:
     static const platform::Clock& systemClock();
     bool fail(const QString& message);
-    bool applyAssignments();
     void bindSettingsHooks();
     void bindHubHooks();
     void bindClientEvents();

@@ -29,11 +29,14 @@ std::optional<QVector<TLanguage>> decodeLanguageData(const QByteArray& fileBytes
     if (fileBytes.isEmpty())
         return QVector<TLanguage>{};
     const std::optional<QByteArray> data = platform::zInflate(fileBytes, MaxDataBytes);
-    if (!data || data->size() % RecordBytes != 0)
+    if (!data)
         return std::nullopt;
+    // Records run to the end of the data; bytes too few for one more record are no record,
+    // and the whole records before them still count.
+    const qsizetype whole = data->size() / RecordBytes;
     QVector<TLanguage> pairs;
-    pairs.reserve(data->size() / RecordBytes);
-    for (qsizetype at = 0; at < data->size(); at += RecordBytes) {
+    pairs.reserve(whole);
+    for (qsizetype at = 0; at < whole * RecordBytes; at += RecordBytes) {
         const char* record = data->constData() + at;
         pairs.append({readField(record), readField(record + TextFieldBytes)});
     }

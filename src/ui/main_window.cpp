@@ -354,8 +354,7 @@ void MainWindow::chooseLanguage() {
 }
 
 bool MainWindow::switchLanguage(const QString& fileName) {
-    const bool switched =
-        runtime_.localisation().selectLanguage(fileName, [this] { TranslateForm(this); });
+    const bool switched = runtime_.localisation().selectLanguage(fileName, TranslateOpenWindows);
     if (!switched) {
         messages_.error(lang::Translate(lang::texts::LanguageChangeFailed));
         return false;

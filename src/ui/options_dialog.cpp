@@ -11,6 +11,7 @@
 #include "ui/options_page_operators.h"
 #include "ui/options_page_pricing.h"
 #include "ui/options_pages_general.h"
+#include "ui/translate_form.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -165,7 +166,7 @@ bool OptionsDialog::apply() {
     }
     applyTables();
     if (draft_.language != original_.language)
-        runtime_.localisation().selectLanguage(draft_.language);
+        runtime_.localisation().selectLanguage(draft_.language, TranslateOpenWindows);
     original_ = draft_;
     return true;
 }

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -105,6 +106,13 @@ void TranslateForm(QWidget* form) {
             continue; // its caption is its menu action's
         translateWidget(*child);
     }
+}
+
+void TranslateOpenWindows() {
+    // Menus and dialogs with a parent are translated with their parent's window.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (!window->parentWidget())
+            TranslateForm(window);
 }
 
 } // namespace lanora::ui

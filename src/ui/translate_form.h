@@ -10,5 +10,7 @@ namespace lanora::ui {
 // with the table reversed (back to the base texts) and again with the new table.
 // Texts the operator typed (edit boxes) and the rows of data views are left alone.
 void TranslateForm(QWidget* form);
+// The same for every window the program has open, for a switch of the language.
+void TranslateOpenWindows();
 
 } // namespace lanora::ui

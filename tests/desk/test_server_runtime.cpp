@@ -2,6 +2,9 @@
 // the server binds its ports.
 
 #include "desk/server_runtime.h"
+#include "lang/language_file.h"
+#include "lang/localisation.h"
+#include "lang/translation_table.h"
 #include "platform/datetime.h"
 #include "platform/registry.h"
 #include "settings/data_files.h"
@@ -9,6 +12,9 @@
 
 #include "support/manual_clock.h"
 #include "support/temp_home.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +101,31 @@ TEST(ServerRuntime, StartReadsTheBadWordsAndTheBannerInterval) {
     EXPECT_EQ(runtime.settingsStore().server().BadList, QStringList{QStringLiteral("poker")});
     EXPECT_EQ(runtime.settingsStore().server().SteInterval, 45000);
     runtime.shutdown();
+}
+
+// `--set Language=` chooses the language of this start, not only of a first run.
+TEST(ServerRuntime, TheLanguageSetOnTheCommandLineIsTheOneLoaded) {
+    test::ManualClock clock{platform::encodeDate(2026, 5, 9) + platform::encodeTime(12, 0, 0)};
+    test::TempHome home;
+    QDir().mkpath(home.file(QStringLiteral("Language/Data")));
+    QFile file(home.file(QStringLiteral("Language/Data/de.lng")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        *lang::encodeLanguageData({{QStringLiteral("Username"), QStringLiteral("Benutzer")}}));
+    file.close();
+
+    for (const char* language : {"", "de.lng"}) {
+        desk::RuntimeOptions options;
+        options.home = home.root();
+        if (*language)
+            options.settingAssignments << QStringLiteral("Language=") + QLatin1String(language);
+        desk::ServerRuntime runtime(options, clock);
+        ASSERT_TRUE(runtime.start()) << qPrintable(runtime.error());
+        EXPECT_EQ(runtime.localisation().selectedFile(), QLatin1String(language));
+        runtime.shutdown();
+    }
+    EXPECT_EQ(lang::Translate(QStringLiteral("Username")), QStringLiteral("Benutzer"));
+    lang::translationTable().clear();
 }
 
 } // namespace

@@ -107,7 +107,7 @@ TEST(LanguageFile, SourceLinesThatCannotBeStoredAreReported) {
     EXPECT_FALSE(encodeLanguageData({{QString(MaxTextBytes + 1, QLatin1Char('x')), u("y")}}));
 }
 
-TEST(LanguageFile, DamagedFilesAreRefused) {
+TEST(LanguageFile, DamagedStreamsAreRefusedAndAPartialLastRecordIsDropped) {
     const QByteArray good = record("Open", "Auf") + record("Close", "Zu");
     const QByteArray stream = zCompress(good);
     struct Case {
@@ -118,12 +118,16 @@ TEST(LanguageFile, DamagedFilesAreRefused) {
         {stream.left(stream.size() / 2), "truncated stream"},
         {stream.left(stream.size() - 1), "stream without its last byte"},
         {QByteArray("not a language file at all"), "garbage"},
-        {zCompress(good.left(good.size() - 1)), "last record one byte short"},
-        {zCompress(good + QByteArray(10, 'x')), "a partial record at the end"},
         {zCompress(QByteArray(MaxDataBytes + RecordBytes, '\0')), "more records than allowed"},
     };
     for (const Case& c : cases)
         EXPECT_FALSE(decodeLanguageData(c.bytes).has_value()) << c.what;
+
+    // A partial record at the end is no record; the whole records before it are kept.
+    EXPECT_EQ(decodeLanguageData(zCompress(good.left(good.size() - 1)))->size(), 1);
+    const auto kept = decodeLanguageData(zCompress(good + QByteArray(10, 'x')));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(*kept, (QVector<TLanguage>{{u("Open"), u("Auf")}, {u("Close"), u("Zu")}}));
 
     // Corrupt bytes inside a stream must never crash; what survives is whole records.
     for (qsizetype at = 0; at < stream.size(); ++at) {

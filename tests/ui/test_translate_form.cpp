@@ -132,4 +132,16 @@ TEST_F(TranslateFormTest, SwitchingLanguageWhileRunningGoesThroughTheBaseTexts) 
     EXPECT_EQ(form.label->text(), QStringLiteral("Utilisateur"));
 }
 
+// Options -> Language and "Language..." switch every open window, not only the main one.
+TEST_F(TranslateFormTest, ASwitchTranslatesEveryOpenWindow) {
+    Form first;
+    Form second;
+    ASSERT_TRUE(localisation.selectLanguage(QStringLiteral("de.lng"), ui::TranslateOpenWindows));
+    EXPECT_EQ(first.label->text(), QStringLiteral("Benutzer"));
+    EXPECT_EQ(second.label->text(), QStringLiteral("Benutzer"));
+    ASSERT_TRUE(localisation.selectLanguage(QStringLiteral("fr.lng"), ui::TranslateOpenWindows));
+    EXPECT_EQ(second.menu->title(), QStringLiteral("File"));
+    EXPECT_EQ(second.label->text(), QStringLiteral("Utilisateur"));
+}
+
 } // namespace
