@@ -242,6 +242,9 @@ QJsonObject status(const ControlContext& ctx) {
         {key("tcpSent"), qint64(hub.TCPSent())},
         {key("tcpReceived"), qint64(hub.TCPRecv())},
         {key("startTime"), timeText(hub.StartTime())},
+        // Which adapter and address the PCs are reached through.
+        {key("adapter"), hub.MacAddress()},
+        {key("address"), hub.LocalIP()},
     };
 }
 

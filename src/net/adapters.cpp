@@ -3,6 +3,7 @@
 #include "net/kel_udp.h"
 #include "net/wire.h"
 
+#include <QFile>
 #include <QStringList>
 
 #include <arpa/inet.h>
@@ -120,9 +121,36 @@ QString GetLocalIp() {
     return firstIpv4Of(QByteArray(name));
 }
 
+QString chooseLocalIp(const QList<NetInterface>& interfaces, const QString& defaultRouteInterface,
+                      const QString& resolved) {
+    auto usable = [](const NetInterface& i) { return i.up && !i.loopback && !i.ip.isEmpty(); };
+    for (const NetInterface& i : interfaces)
+        if (i.name == defaultRouteInterface && usable(i))
+            return i.ip;
+    for (const NetInterface& i : interfaces)
+        if (usable(i))
+            return i.ip;
+    return resolved;
+}
+
+QString defaultRouteInterface() {
+    // Lines of "Iface Destination Gateway Flags ...", hexadecimal; the default route's
+    // destination is 00000000.
+    QFile routes(QStringLiteral("/proc/net/route"));
+    if (!routes.open(QIODevice::ReadOnly))
+        return {};
+    routes.readLine(); // the heading
+    while (!routes.atEnd()) {
+        const QList<QByteArray> fields = routes.readLine().simplified().split(' ');
+        if (fields.size() > 3 && fields.at(1) == "00000000" &&
+            (fields.at(3).toUInt(nullptr, 16) & 1))
+            return QString::fromLocal8Bit(fields.at(0));
+    }
+    return {};
+}
+
 HostNetwork HostNetwork::current() {
     HostNetwork net;
-    net.localIp = GetLocalIp();
     ifaddrs* first = nullptr;
     if (getifaddrs(&first) != 0)
         return net;
@@ -144,6 +172,7 @@ HostNetwork HostNetwork::current() {
             i.netmask = addressText(a->ifa_netmask);
         }
     }
+    net.localIp = chooseLocalIp(net.interfaces, defaultRouteInterface(), GetLocalIp());
     return net;
 }
 

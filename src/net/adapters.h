@@ -41,14 +41,23 @@ struct NetInterface {
     bool loopback = false;
 };
 
-// What the helpers look at: the interfaces and the host's local address (GetLocalIp).
-// Tests hand in their own; the program uses current().
+// What the helpers look at: the interfaces and the host's local address. Tests hand in their
+// own; the program uses current().
 struct HostNetwork {
     QList<NetInterface> interfaces;
     QString localIp;
 
     static HostNetwork current();
 };
+
+// The host's local address, taken from the interfaces themselves: the address of the
+// interface that carries the default route, else the first IPv4 address of an interface that
+// is up and not a loopback, else `resolved` (the address of the computer's name, which on a
+// stock system is a loopback address and useless to the café's PCs).
+QString chooseLocalIp(const QList<NetInterface>& interfaces, const QString& defaultRouteInterface,
+                      const QString& resolved);
+// The name of the interface of the IPv4 default route; empty when there is none.
+QString defaultRouteInterface();
 
 // Six bytes as "00-1a-2b-3c-4d-5e".
 QString macText(QByteArrayView hardwareAddress);

@@ -171,6 +171,8 @@ TEST_F(ControlCommandsTest, StatusCountsThePcsByStateAndClientsListsThem) {
     EXPECT_EQ(status.value(s("online")).toInt(), 1);
     EXPECT_EQ(status.value(s("waiting")).toInt(), 1);
     EXPECT_EQ(status.value(s("unreachable")).toInt(), 1);
+    EXPECT_EQ(status.value(s("address")).toString(), hub.LocalIP()); // the hub is not started
+    EXPECT_TRUE(status.contains(s("adapter")));
 
     const QJsonArray list = run(R"({"cmd":"clients"})").value(s("clients")).toArray();
     ASSERT_EQ(list.size(), 3);

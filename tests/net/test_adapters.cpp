@@ -300,5 +300,31 @@ TEST(GetBroadCastIP, UsesTheUpBroadcastInterfaceOfTheLocalAddress) {
         EXPECT_EQ(GetBroadCastIP(fallback, c.net), QString::fromLatin1(c.expected));
 }
 
+// A stock Debian resolves its own name to 127.0.1.1: the server's address comes from the
+// interfaces, preferring the one of the default route.
+TEST(ChooseLocalIp, TheDefaultRouteFirstThenAnyInterfaceUpThenTheName) {
+    NetInterface lo = nic("lo", {}, "127.0.0.1", false);
+    lo.loopback = true;
+    NetInterface wifi = nic("wlan0", hw(1), "10.0.0.5");
+    NetInterface lan = nic("eth0", hw(2), "192.168.1.10");
+    NetInterface down = nic("eth1", hw(3), "172.16.0.1");
+    down.up = false;
+    NetInterface bare = nic("eth2", hw(4), "");
+    const struct {
+        QList<NetInterface> interfaces;
+        const char* route;
+        const char* expected;
+    } cases[] = {
+        {{lo, wifi, lan}, "eth0", "192.168.1.10"},       {{lo, wifi, lan}, "", "10.0.0.5"},
+        {{lo, down, bare, lan}, "eth1", "192.168.1.10"}, {{lo}, "", "127.0.1.1"},
+        {{lo, down, bare}, "lo", "127.0.1.1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(
+            chooseLocalIp(c.interfaces, QString::fromLatin1(c.route), QStringLiteral("127.0.1.1")),
+            QString::fromLatin1(c.expected))
+            << c.route << " " << c.expected;
+}
+
 } // namespace
 } // namespace lanora::net
