@@ -43,7 +43,7 @@ QByteArray pingFrom(int i) {
     rec.Info.Mac = TMacAdStr::fromText(QStringLiteral("00-11-22-33-44-55"));
     rec.Info.WinUser = THostName::fromText(QStringLiteral("kiosk"));
     rec.Info.Version = TCafeKey::fromText(QStringLiteral("4.1.0"));
-    rec.Info.Status = 0;
+    rec.Info.Status = TClientState::csRunning;
     rec.Info.AccountType = atAnonymous;
     rec.Info.ResInt1 = 1;
     TPingReport report;

@@ -25,14 +25,11 @@ namespace lanora::desk {
 
 using net::TAccountType;
 using sessions::TVornClient;
+using enum net::TClientState;
 
 namespace {
 
 using lang::tx;
-
-constexpr int stRunning = 0;
-constexpr int stFree = 1;
-constexpr int stLoginPending = 7;
 
 double memberHourPrice(int priceType, double serverPrice, double memberPrice) {
     switch (priceType) {
@@ -114,7 +111,7 @@ QString ClientEvents::validateLogin(TVornClient& client, const QString& user,
     for (int i = 0; i < clients.Count(); ++i) {
         const TVornClient* other = clients.GetItem(i);
         if (other != &client &&
-            (other->Status() == stRunning || other->Status() == stLoginPending) &&
+            (other->Status() == csRunning || other->Status() == csLoginPending) &&
             other->User().trimmed().compare(user, cs) == 0)
             return tx("User is already in session");
     }
@@ -250,7 +247,7 @@ void ClientEvents::OnLogout(TVornClient* client) {
         client->setHourPrice(0);
     }
     client->setUser(QString());
-    client->setStatus(stFree);
+    client->setStatus(csFree);
     offerClientUpdate(*client);
     client->CleanWebs();
 }
@@ -288,7 +285,7 @@ void ClientEvents::applyMemberPricing(TVornClient& client) {
     client.setHourPrice(
         memberHourPrice(member->PriceType, ctx_.hub.settings().HourPrice, member->MemberPrice));
     client.CheckExpired();
-    if (client.Status() == stRunning)
+    if (client.Status() == csRunning)
         OnUpdateDb(&client);
 }
 
@@ -296,7 +293,7 @@ void ClientEvents::applySessionName(TVornClient& client) {
     const TAccountType type = client.AccountType();
     if (type != net::atCustom && type != net::atCustomPrepaid)
         return;
-    if (client.Status() == stFree && client.RemainMinutes() == 0 && client.UsedMinutes() == 0)
+    if (client.Status() == csFree && client.RemainMinutes() == 0 && client.UsedMinutes() == 0)
         return;
     const QString name = ctx_.sessions.readSessionName(client.MacAddr());
     if (name.isEmpty())
@@ -325,7 +322,7 @@ void ClientEvents::OnClientAdd(TVornClient* client) {
 
     if (settings.FilterData.Active && hooks_.sendFilterRules)
         hooks_.sendFilterRules(*client);
-    if (client->Status() == stRunning) {
+    if (client->Status() == csRunning) {
         client->CopyReg();
         server::ServerHooks& hub = ctx_.hub.hooks();
         double cafe = hub.cafeteriaTotal(client->Host());
@@ -366,7 +363,7 @@ void ClientEvents::offerClientUpdate(TVornClient& client) {
 
 // Adds only the growth since the previous update, so it may run any number of times.
 void ClientEvents::OnUpdateDb(TVornClient* client) {
-    if (client == nullptr || !isMemberSession(*client) || client->Status() != stRunning)
+    if (client == nullptr || !isMemberSession(*client) || client->Status() != csRunning)
         return;
     const qint64 used = client->UsedMinutes();
     const qint64 remain = client->RemainMinutes();

@@ -181,7 +181,7 @@ void OperatorCalls::remove(const QString& host) {
 QList<OperatorCall> OperatorCalls::pending(const sessions::TVornClients& clients) {
     calls_.removeIf([&](const OperatorCall& c) {
         const sessions::TVornClient* client = clients.GetFromHost(c.host);
-        return client == nullptr || client->Status() != 1;
+        return client == nullptr || client->Status() != net::TClientState::csFree;
     });
     return calls_;
 }
@@ -203,9 +203,9 @@ QJsonObject clientJson(sessions::TVornClient& c) {
         {key("ip"), c.Ip()},
         {key("mac"), c.MacAddr()},
         {key("version"), c.Version()},
-        {key("status"), c.Status()},
+        {key("status"), int(c.Status())},
         {key("statusText"), c.StatusText()},
-        {key("icon"), c.Icon()},
+        {key("icon"), int(c.Icon())},
         {key("user"), c.User()},
         {key("accountType"), int(c.AccountType())},
         {key("startTime"), timeText(c.StartTime())},

@@ -48,7 +48,8 @@ QJsonObject memberJson(ServerRuntime& rt, const Member& m) {
     sessions::TVornClients& clients = rt.hub().VornClients();
     for (int i = 0; i < clients.Count(); ++i) {
         const sessions::TVornClient* c = clients.GetItem(i);
-        if (c->Status() == 0 && c->User().trimmed().compare(m.UserName, Qt::CaseInsensitive) == 0)
+        if (c->Status() == net::TClientState::csRunning &&
+            c->User().trimmed().compare(m.UserName, Qt::CaseInsensitive) == 0)
             online = c->Host();
     }
     return {{key("name"), m.UserName},

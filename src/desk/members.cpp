@@ -44,9 +44,11 @@ Member memberFrom(const QSqlRecord& row) {
 
 // A running session of that user on one of the PCs: the one that is billed now.
 sessions::TVornClient* runningSessionOf(sessions::TVornClients& clients, const QString& name) {
+    using enum net::TClientState;
     for (int i = 0; i < clients.Count(); ++i) {
         sessions::TVornClient* c = clients.GetItem(i);
-        if ((c->Status() == 0 || c->Status() == 2 || c->Status() == 5) &&
+        if ((c->Status() == csRunning || c->Status() == csRunningVariant ||
+             c->Status() == csPaused) &&
             c->User().trimmed().compare(name.trimmed(), Qt::CaseInsensitive) == 0)
             return c;
     }

@@ -8,6 +8,8 @@
 namespace lanora::desk {
 
 using enum ClientAction;
+using enum net::TClientState;
+using enum sessions::TClientIcon;
 using sessions::TVornClient;
 
 bool owesAsMember(const TVornClient& c, const MenuContext& context) {
@@ -67,10 +69,10 @@ void running(MenuState& st, TVornClient& c) {
     st.enabled.set(AddTime, addTime);
     st.enabled.set(LimitTime, !addTime && (type == net::atAnonymous || type == net::atGame));
     st.enabled.set(Relogin, false);
-    st.enabled.set(PauseTime, c.Status() == 0);
-    st.enabled.set(ResumeTime, c.Status() != 0);
+    st.enabled.set(PauseTime, c.Status() == csRunning);
+    st.enabled.set(ResumeTime, c.Status() != csRunning);
     st.enabled.set(TransferPayment, c.Price() > 0 && type != net::atMember);
-    st.enabled.set(ChangeStartTime, c.Status() == 0 && type != net::atMember);
+    st.enabled.set(ChangeStartTime, c.Status() == csRunning && type != net::atMember);
     st.enabled.set(ConvertToUnlimited,
                    (sessions::isPrepaidKind(type) || type == net::atAnonLimited) &&
                        versionAbove(c, "3.3"));
@@ -83,7 +85,8 @@ void free(MenuState& st, TVornClient& c, bool cancelAllowed, const MenuContext& 
     st.enabled.set(Payment, priced && !sessions::isPrepaidKind(type));
     st.enabled.set(TransferPayment, st.enabled.has(Payment));
     st.enabled.set({Advanced, Control, Update}, true);
-    st.enabled.set(Relogin, c.Icon() == 6 || (c.Icon() == 11 && sessions::isPlayPayKind(type)));
+    st.enabled.set(Relogin,
+                   c.Icon() == icHeld || (c.Icon() == icOwed && sessions::isPlayPayKind(type)));
     bool login = false;
     if (type == net::atNull || sessions::isPrepaidKind(type))
         login = true;
@@ -111,7 +114,7 @@ void away(MenuState& st, TVornClient& c, bool cancelAllowed, const MenuContext& 
     st.enabled.set(Payment, c.Price() > 0);
     st.enabled.set(ChangePC, c.CanChangePC());
     st.enabled.set(TransferPayment, st.enabled.has(Payment));
-    if (c.Status() == 4) {
+    if (c.Status() == csUnreachable) {
         st.enabled.set(RemoveFromList);
         st.enabled.set(Wakeup);
         st.visible.set(Wakeup);
@@ -129,22 +132,22 @@ MenuState one(TVornClient& c, bool cancelAllowed, const MenuContext& context) {
         false);
     // Commands for the program running on the PC: the states below turn on the ones they allow.
     st.enabled.set({TerminateActiveApp, SendMessage, ForwardUrl, SendFile, Update}, false);
-    st.enabled.set(AdminLogin, c.Status() == 1 && versionAbove(c, "4.0.15"));
+    st.enabled.set(AdminLogin, c.Status() == csFree && versionAbove(c, "4.0.15"));
     st.enabled.set(TimefreezeControl, versionAbove(c, "4.0.15"));
     switch (c.Status()) {
-    case 0:
-    case 5:
+    case csRunning:
+    case csPaused:
         running(st, c);
         break;
-    case 1:
+    case csFree:
         free(st, c, cancelAllowed, context);
         break;
-    case 2:
+    case csRunningVariant:
         variant(st);
         break;
-    case -1:
-    case 4:
-    case 7:
+    case csNew:
+    case csUnreachable:
+    case csLoginPending:
         away(st, c, cancelAllowed, context);
         break;
     default:
@@ -163,13 +166,14 @@ MenuState several(const QList<TVornClient*>& selected, const MenuContext& contex
     MenuState st = everything(context);
     setAll(st.enabled, TopLevel, false);
     const bool login = std::all_of(selected.begin(), selected.end(), [](TVornClient* c) {
-        return (c->Status() == 1 || c->Status() == 4) && (c->Icon() == 1 || c->Icon() == 4) &&
-               c->RemainMinutes() == 0 && c->Price() == 0;
+        return (c->Status() == csFree || c->Status() == csUnreachable) &&
+               (c->Icon() == icFree || c->Icon() == icUnreachable) && c->RemainMinutes() == 0 &&
+               c->Price() == 0;
     });
     setAll(st.enabled, LoginItems, login);
     st.enabled.set(AdminLogin, false); // one PC at a time
-    st.enabled.set(SwitchClients, selected.size() == 2 && selected[0]->Status() == 0 &&
-                                      selected[1]->Status() == 0);
+    st.enabled.set(SwitchClients, selected.size() == 2 && selected[0]->Status() == csRunning &&
+                                      selected[1]->Status() == csRunning);
     return st;
 }
 
@@ -261,11 +265,11 @@ MenuState menuState(const QList<TVornClient*>& selected, const operators::TCashi
 std::optional<ClientAction> doubleClickAction(const TVornClient& c, int dbloption) {
     const auto type = c.AccountType();
     const bool openKind = sessions::isPlayPayKind(type) || type == net::atAnonLimited;
-    if ((c.Status() == 0 || c.Status() == 5) && openKind)
+    if ((c.Status() == csRunning || c.Status() == csPaused) && openKind)
         return Payment;
     const bool loginKind = (type == net::atAnonymous && c.Price() == 0) ||
                            (!sessions::isPlayPayKind(type) && type <= net::atAnonLimited);
-    if (c.Status() == 1 && loginKind) {
+    if (c.Status() == csFree && loginKind) {
         switch (dbloption) {
         case 0:
             return Login;
@@ -284,7 +288,7 @@ ActionSet toolbarState(TVornClient* c) {
     ActionSet on;
     if (!c)
         return on;
-    const bool reachable = c->Status() != 4;
+    const bool reachable = c->Status() != csUnreachable;
     on.set(Login, c->CanLogin());
     on.set(Logout, c->CanLogout());
     on.set(Payment, c->CanPay());
@@ -295,8 +299,8 @@ ActionSet toolbarState(TVornClient* c) {
     on.set({ScreenCapture, ApplicationList, SendFile, InstalledPrograms, Browse, RemoteManagement,
             CloseClient, RebootClient, ShutdownClient, Security},
            reachable);
-    on.set(SendMessage, c->Status() == 0 || c->Status() == 2);
-    on.set(Wakeup, c->Status() == 4);
+    on.set(SendMessage, c->Status() == csRunning || c->Status() == csRunningVariant);
+    on.set(Wakeup, c->Status() == csUnreachable);
     on.set({SendCommand, SendBat}, reachable && versionAbove(*c, "4.0.20"));
     return on;
 }

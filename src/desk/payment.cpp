@@ -11,9 +11,9 @@
 
 namespace lanora::desk {
 
-namespace {
+using enum net::TClientState;
 
-constexpr int stUnreachable = 4; // the PC stopped answering
+namespace {
 
 // What a USB order line is called and booked as.
 const QString UsbFileItem = QStringLiteral("USB File");
@@ -152,8 +152,8 @@ PaymentResult finishPayment(PaymentDesk& desk, sessions::TVornClient& client, co
 
 void paymentDialogClosed(sessions::TVornClient& client) {
     // An unreachable PC keeps its state; writing it again redraws it as it now stands.
-    if (client.Status() == stUnreachable)
-        client.setStatus(stUnreachable);
+    if (client.Status() == csUnreachable)
+        client.setStatus(csUnreachable);
 }
 
 PaymentDue settlePayment(PaymentDesk& desk, sessions::TVornClient& client,

@@ -16,13 +16,10 @@ namespace lanora::desk {
 
 using sessions::TVornClient;
 using namespace net; // account and pricing types
+using enum net::TClientState;
+using enum sessions::TClientIcon;
 
 namespace {
-
-constexpr int stRunning = 0;
-constexpr int stFree = 1;
-constexpr int stUnreachable = 4;
-constexpr int iconFree = 1;
 
 QString tr(const char* text) {
     return lang::Translate(QLatin1String(text));
@@ -65,8 +62,8 @@ void closeSettledSession(TVornClient& client) {
 }
 
 void redrawUnreachable(TVornClient& client) {
-    if (client.Status() == stUnreachable)
-        client.setStatus(stUnreachable);
+    if (client.Status() == csUnreachable)
+        client.setStatus(csUnreachable);
 }
 
 } // namespace
@@ -113,7 +110,7 @@ QList<TVornClient*> AdvPrepaidLogin(ServerRuntime& rt, const QList<TVornClient*>
     const settings::ServerSettings& s = rt.settingsStore().server();
     QList<TVornClient*> done;
     for (TVornClient* client : clients) {
-        if (client == nullptr || (client->Status() != stFree && client->Status() != stUnreachable))
+        if (client == nullptr || (client->Status() != csFree && client->Status() != csUnreachable))
             continue;
         if (type == atAnonLimited &&
             platform::versionBelow(client->Version(), PlayPayClientVersion))
@@ -162,7 +159,7 @@ void CustomPlayPayLogin(ServerRuntime& rt, TVornClient& client,
 void CustomPrepaidLogin(ServerRuntime& rt, TVornClient& client,
                         const sessions::CustomTariff& tariff, const TimeAnswer& answer) {
     requireMinutes(answer);
-    if (client.Status() != stFree)
+    if (client.Status() != csFree)
         refuse(client, QStringLiteral("only a free PC starts a prepaid session"));
     client.setPricingType(answer.pricingType);
     client.setUser(rt.settingsStore().server().Anonymous);
@@ -188,7 +185,7 @@ void CustomPrepaidLogin(ServerRuntime& rt, TVornClient& client,
 QuickTimeOutcome QuickTime(ServerRuntime& rt, TVornClient& client, int minutes, bool playAndPay) {
     if (minutes <= 0)
         return QuickTimeOutcome::Nothing;
-    if (client.Status() == stRunning) {
+    if (client.Status() == csRunning) {
         if (client.AccountType() == atAnonLimited) {
             AddSessionTimeDirect(client, minutes);
             return QuickTimeOutcome::Done;
@@ -196,7 +193,7 @@ QuickTimeOutcome QuickTime(ServerRuntime& rt, TVornClient& client, int minutes, 
         return AddTimeNeedsDialog(client, 0) ? QuickTimeOutcome::ShowAddTimeDialog
                                              : QuickTimeOutcome::Nothing;
     }
-    if (client.Status() != stFree)
+    if (client.Status() != csFree)
         return QuickTimeOutcome::Nothing;
     if (!playAndPay)
         return QuickTimeOutcome::ShowPrepaidDialog;
@@ -269,7 +266,7 @@ void ContinueSession(ServerRuntime& rt, TVornClient& client, int minutes) {
         refuse(client, QStringLiteral("it holds no limited play-and-pay session that ran out"));
     if (minutes <= 0)
         throw ControlError(QStringLiteral("the minutes must be more than 0"));
-    if (client.Status() != stFree)
+    if (client.Status() != csFree)
         refuse(client, QStringLiteral("the PC must be at its lock screen"));
     if (client.User().isEmpty())
         client.setUser(rt.settingsStore().server().Anonymous);
@@ -296,7 +293,7 @@ void ConvertToUnlimited(ServerRuntime& rt, TVornClient& client) {
 }
 
 void ChangeStartTime(ServerRuntime& rt, TVornClient& client, platform::TDateTime newStart) {
-    if (client.Status() != stRunning || client.AccountType() == atMember)
+    if (client.Status() != csRunning || client.AccountType() == atMember)
         refuse(client, QStringLiteral("only a running session that is no member's"));
     const TAccountType type = client.AccountType();
     const bool limited = type == atPrePaid || type == atAnonLimited;
@@ -317,7 +314,7 @@ QList<TVornClient*> IdleClients(ServerRuntime& rt) {
     const sessions::TVornClients& list = rt.hub().VornClients();
     for (int i = 0; i < list.Count(); ++i) {
         TVornClient* c = list.GetItem(i);
-        if (c->Status() == stFree && c->Icon() == iconFree && c->Price() == 0)
+        if (c->Status() == csFree && c->Icon() == icFree && c->Price() == 0)
             out.append(c);
     }
     return out;
@@ -328,7 +325,7 @@ QList<TVornClient*> OnlineClients(ServerRuntime& rt, const TVornClient* except) 
     const sessions::TVornClients& list = rt.hub().VornClients();
     for (int i = 0; i < list.Count(); ++i) {
         TVornClient* c = list.GetItem(i);
-        if (c->Status() == stRunning && c != except)
+        if (c->Status() == csRunning && c != except)
             out.append(c);
     }
     return out;
@@ -348,9 +345,9 @@ void ChangePC(ServerRuntime& rt, TVornClient& from, TVornClient& to) {
 void SwitchClients(ServerRuntime&, TVornClient& a, TVornClient& b) {
     if (&a == &b)
         throw ControlError(QStringLiteral("a PC cannot switch with itself"));
-    if (a.Status() != stRunning)
+    if (a.Status() != csRunning)
         refuse(a, QStringLiteral("only running sessions switch"));
-    if (b.Status() != stRunning)
+    if (b.Status() != csRunning)
         refuse(b, QStringLiteral("only running sessions switch"));
     a.SwitchClient(b);
 }
@@ -401,7 +398,7 @@ void RemoveFromList(ServerRuntime& rt, TVornClient& client) {
 void AddToMemberDebt(ServerRuntime& rt, TVornClient& client) {
     MenuContext context;
     context.guestName = rt.settingsStore().server().Anonymous;
-    if (client.Status() == stRunning || !owesAsMember(client, context))
+    if (client.Status() == csRunning || !owesAsMember(client, context))
         refuse(client, QStringLiteral("only a finished member session played on credit and "
                                       "still owed goes on the member's debt"));
     TClientRecord record = recordFor(client, tr("Usage Cost"));

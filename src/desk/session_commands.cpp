@@ -37,7 +37,7 @@ void require(TVornClient& client, bool allowed, const QString& needs) {
 
 QJsonObject sessionJson(TVornClient& c) {
     return {{key("host"), c.Host()},
-            {key("status"), c.Status()},
+            {key("status"), int(c.Status())},
             {key("user"), c.User()},
             {key("accountType"), int(c.AccountType())},
             {key("totalMinutes"), c.TotalTime()},

@@ -94,9 +94,10 @@ struct AddTimeForm {
 // Today's percentage from the weekday table, 0 unless prices follow the day.
 double dayPercent(ServerRuntime& rt);
 
-// The dialog for a time-limited login of that account type (2, 5, 8).
+// The dialog for a time-limited login of that account type (atPrePaid, atPrePaidGame,
+// atAnonLimited).
 PrepaidForm prepaidForm(ServerRuntime& rt, net::TAccountType type);
-// The dialog for a prepaid login at a custom tariff (type 7).
+// The dialog for a prepaid login at a custom tariff (atCustomPrepaid).
 PrepaidForm prepaidForm(ServerRuntime& rt, const sessions::CustomTariff& tariff);
 
 // The add-time dialog for the session of the client. type: 0 add time, 1 limit as prepaid,

@@ -19,7 +19,7 @@ TClientData TClientData::decode(QByteArrayView raw) {
     i.User = r.shortString<30>(TAddInfo::UserAt);
     i.Password = r.shortString<30>(TAddInfo::PasswordAt);
     i.WinUser = r.shortString<30>(TAddInfo::WinUserAt);
-    i.Status = r.get<qint32>(TAddInfo::StatusAt);
+    i.Status = r.get<TClientState>(TAddInfo::StatusAt);
     i.StartTime = r.get<double>(TAddInfo::StartTimeAt);
     i.RemainTime = r.get<qint32>(TAddInfo::RemainTimeAt);
     i.AccountType = r.get<TAccountType>(TAddInfo::AccountTypeAt);

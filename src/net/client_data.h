@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/client_state.h"
 #include "net/commands.h"
 #include "net/enums.h"
 #include "net/wire.h"
@@ -61,7 +62,7 @@ struct TAddInfo {
     THostName User;
     THostName Password;
     THostName WinUser;
-    qint32 Status = 0;
+    TClientState Status = TClientState::csRunning;
     double StartTime = 0;  // full date and time, days since 1899-12-30
     qint32 RemainTime = 0; // minutes, -1 for an unlimited session
     TAccountType AccountType = atNull;

@@ -11,8 +11,8 @@ namespace lanora::net {
 enum TSendMode : quint8 {
     smSelected, // the one client whose address the caller gives
     smAll,      // every client in the list; for cmPing the multicast group
-    smIdle,     // clients at the lock screen (status 1)
-    smOnline,   // clients in use (status 0 or 2)
+    smIdle,     // clients at the lock screen (csFree)
+    smOnline,   // clients in use (csRunning or csRunningVariant)
     smServer,   // set by a client on every datagram it sends to the server
 };
 

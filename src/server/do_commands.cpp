@@ -7,6 +7,7 @@
 namespace lanora::server {
 
 using namespace net;
+using enum TClientState;
 using platform::versionAbove;
 using platform::versionAtLeast;
 using platform::versionBelow;
@@ -32,13 +33,13 @@ QString lowerFileName(const TRunningApp& app) {
 } // namespace
 
 void TVornClass::DoCommands(TVornClient& client, const TClientData& rec) {
-    if (client.Status() == 1)
+    if (client.Status() == csFree)
         client.SetIdleTimer(true);
 
     switch (rec.Command) {
     case cmLoginRequest:
         if (isSignalConnected(QMetaMethod::fromSignal(&TVornClass::onLoginRequest))) {
-            client.setStatus(7);
+            client.setStatus(csLoginPending);
             Q_EMIT onLoginRequest(&client, rec);
         }
         break;
@@ -65,7 +66,7 @@ void TVornClass::DoCommands(TVornClient& client, const TClientData& rec) {
         updatePing(client, rec);
         break;
     case cmClose:
-        client.setStatus(4);
+        client.setStatus(csUnreachable);
         break;
     case cmBanner:
         client.setBanner(takePayload<TBannerRecord>(rec.Info.Data));
@@ -189,12 +190,12 @@ void TVornClass::pingForeground(TVornClient& client, const TRunningApp& reported
     const ShortString<255> titleBefore = client.RunningApp().Text;
 
     switch (client.Status()) {
-    case 0:
-    case 2:
+    case csRunning:
+    case csRunningVariant:
         client.setRunningApp(reported);
         hooks_.checkBadWords(client, reported);
         break;
-    case 1:
+    case csFree:
         client.setRunningApp(noApp());
         // The client program itself in front of an idle PC means its lock screen lost the
         // foreground: it is told to close whatever stands there.
@@ -311,7 +312,7 @@ void TVornClass::checkCurrency(TVornClient& client, const TClientData& rec) {
 // A logout request is handled once per run of requests: the guard looks at the command
 // the PC sent before this one, since this one is already stored.
 void TVornClass::logoutRequest(TVornClient& client, const TClientData& rec) {
-    if (previousCommand_ == cmLogoutRequest || client.Status() == 1)
+    if (previousCommand_ == cmLogoutRequest || client.Status() == csFree)
         return;
     Q_EMIT onLogoutRequest(&client);
     if (settings_.TerminateOnClose && versionBelow(client.Version(), CompressAlwaysBelow)) {

@@ -8,6 +8,7 @@
 namespace lanora::server {
 
 using namespace net;
+using enum TClientState;
 
 namespace {
 
@@ -16,9 +17,9 @@ bool addressed(const TVornClient& client, TSendMode mode) {
     case smAll:
         return true;
     case smIdle:
-        return client.Status() == 1;
+        return client.Status() == csFree;
     case smOnline:
-        return client.Status() == 0 || client.Status() == 2;
+        return client.Status() == csRunning || client.Status() == csRunningVariant;
     default:
         return false;
     }

@@ -25,14 +25,16 @@ public:
     int colSort() const override { return hub_.settings_.ColSort; }
 
     void onUpdate(TVornClient* client, bool force) override { Q_EMIT hub_.onUpdate(client, force); }
-    void onStatus(TVornClient& client, int oldStatus) override {
+    void onStatus(TVornClient& client, net::TClientState oldStatus) override {
         // A PC that comes back may have restarted its program: it is told the shutdown
         // state again.
-        if (client.Status() == 4)
+        if (client.Status() == net::TClientState::csUnreachable)
             hub_.shutdownStateSent_.remove(client.Host());
         Q_EMIT hub_.onStatus(&client, oldStatus);
     }
-    void onIcon(TVornClient& client, int icon) override { Q_EMIT hub_.onIcon(&client, icon); }
+    void onIcon(TVornClient& client, sessions::TClientIcon icon) override {
+        Q_EMIT hub_.onIcon(&client, icon);
+    }
     void onSelect(TVornClient* client) override { Q_EMIT hub_.onSelect(client); }
     void onUpdateDb(TVornClient& client) override { Q_EMIT hub_.onUpdateDb(&client); }
 

@@ -158,8 +158,8 @@ Q_SIGNALS:
     void onException(sessions::TVornClient* client, const QString& szProc, const QString& message);
     void onFlushTime();
     // Raised by the client objects.
-    void onStatus(sessions::TVornClient* client, int oldStatus);
-    void onIcon(sessions::TVornClient* client, int icon);
+    void onStatus(sessions::TVornClient* client, net::TClientState oldStatus);
+    void onIcon(sessions::TVornClient* client, sessions::TClientIcon icon);
     void onUpdateDb(sessions::TVornClient* client);
     void onPause(sessions::TVornClient* client);
     void onResume(sessions::TVornClient* client);

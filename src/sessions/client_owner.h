@@ -2,6 +2,7 @@
 
 #include "net/client_data.h"
 #include "platform/clock.h"
+#include "sessions/client_icon.h"
 
 #include <QString>
 
@@ -28,8 +29,8 @@ public:
 
     // Events. A null client in onUpdate means the whole list changed.
     virtual void onUpdate(TVornClient* client, bool force) = 0;
-    virtual void onStatus(TVornClient& client, int oldStatus) = 0;
-    virtual void onIcon(TVornClient& client, int icon) = 0;
+    virtual void onStatus(TVornClient& client, net::TClientState oldStatus) = 0;
+    virtual void onIcon(TVornClient& client, TClientIcon icon) = 0;
     virtual void onSelect(TVornClient* client) = 0;
     virtual void onUpdateDb(TVornClient& client) = 0;
 

@@ -13,10 +13,9 @@
 namespace lanora::sessions {
 
 using enum net::TAccountType;
+using enum net::TClientState;
 
 namespace {
-
-constexpr int Running = 0;
 
 bool billedInAdvance(TAccountType type) {
     return type == atNull || isPrepaidKind(type);
@@ -85,7 +84,7 @@ double CalcPrice(TVornClient& client, const PricingContext& context) {
             rate = s.HourPrice;
     }
 
-    const bool running = client.Status() == Running;
+    const bool running = client.Status() == csRunning;
     double price = s.PriceByTime && running ? priceByHourOfDay(usedMin, rate, context)
                                             : double(usedSec) * rate / 3600;
     if (!s.PriceByTime && !s.PriceByDay)
@@ -108,7 +107,7 @@ void RecalcPrice(TVornClient& client, const PricingContext& context) {
 void SetRunningHourPrice(TVornClients& clients, double hourPrice) {
     for (int i = 0; i < clients.Count(); ++i) {
         TVornClient& c = *clients.GetItem(i);
-        if (c.Status() == Running &&
+        if (c.Status() == csRunning &&
             (c.AccountType() == atAnonymous || c.AccountType() == atAnonLimited))
             c.setHourPrice(hourPrice);
     }
@@ -117,7 +116,7 @@ void SetRunningHourPrice(TVornClients& clients, double hourPrice) {
 void SetRunningGamePrice(TVornClients& clients, double gamePrice) {
     for (int i = 0; i < clients.Count(); ++i) {
         TVornClient& c = *clients.GetItem(i);
-        if (c.Status() == Running && c.AccountType() == atGame)
+        if (c.Status() == csRunning && c.AccountType() == atGame)
             c.setHourPrice(gamePrice);
     }
 }
@@ -142,7 +141,7 @@ double UsbPrice(qint64 bytes, const UsbPricing& pricing) {
 }
 
 double ChargeUsbReport(TVornClient& client, qint64 reportedBytes, const UsbPricing& pricing) {
-    if (client.Status() != Running || !pricing.USBPricing || pricing.USBPrice <= 0)
+    if (client.Status() != csRunning || !pricing.USBPricing || pricing.USBPrice <= 0)
         return 0;
     // A count can only grow: a negative report is a broken one.
     const qint64 total = addCapped(client.TotalUSBSize(), std::max<qint64>(reportedBytes, 0));

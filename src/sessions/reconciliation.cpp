@@ -9,13 +9,9 @@
 namespace lanora::sessions {
 
 using enum net::TAccountType;
+using enum net::TClientState;
 
 namespace {
-
-constexpr int stRunning = 0;
-constexpr int stFree = 1;
-constexpr int stUnreachable = 4;
-constexpr int stLoginPending = 7;
 
 // The session was moved to another PC or paid while this PC still showed it.
 bool settledElsewhere(const TVornClient& client, ChangeMarks& marks) {
@@ -44,7 +40,7 @@ void adoptMemberSession(TVornClient& client, const net::TAddInfo& report,
 // The PC is at its lock screen; what its report means depends on the kind of session the
 // server holds.
 void settleAtLockScreen(TVornClient& client, const net::TAddInfo& report, SessionStore& store) {
-    const int status = client.Status();
+    const net::TClientState status = client.Status();
     switch (client.AccountType()) {
     case atNull:
         if (store.CheckRelogin(client)) {
@@ -56,7 +52,7 @@ void settleAtLockScreen(TVornClient& client, const net::TAddInfo& report, Sessio
         }
         break;
     case atPrePaid: {
-        if (status == stRunning)
+        if (status == csRunning)
             break;
         const bool usedUp = report.RemainTime < 1 && report.UsedTime > 0 &&
                             (client.RemainTime() > 0 || client.TotalTime() > 0);
@@ -69,11 +65,11 @@ void settleAtLockScreen(TVornClient& client, const net::TAddInfo& report, Sessio
         break;
     }
     case atMember:
-        if (status == stUnreachable)
+        if (status == csUnreachable)
             client.ResetSession(true);
         break;
     case atAnonLimited:
-        if (status != stRunning && report.RemainTime < 1 && report.UsedTime > 0 &&
+        if (status != csRunning && report.RemainTime < 1 && report.UsedTime > 0 &&
             (client.RemainTime() > 0 || client.TotalTime() > 0))
             client.ExhaustTotalTime();
         break;
@@ -86,9 +82,9 @@ void settleAtLockScreen(TVornClient& client, const net::TAddInfo& report, Sessio
 
 bool reconcile(TVornClient& client, const net::TClientData& record, ReconcileContext& context) {
     const net::TAddInfo& report = record.Info;
-    const bool atLockScreen = report.Status == stFree || report.Status == stLoginPending;
+    const bool atLockScreen = report.Status == csFree || report.Status == csLoginPending;
 
-    if (atLockScreen && client.Status() != stFree && settledElsewhere(client, context.marks)) {
+    if (atLockScreen && client.Status() != csFree && settledElsewhere(client, context.marks)) {
         client.Logout(true);
         return false;
     }

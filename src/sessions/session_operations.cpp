@@ -14,23 +14,18 @@
 namespace lanora::sessions {
 
 using enum net::TAccountType;
+using enum net::TClientState;
+using enum TClientIcon;
 using net::TClientData;
 
 namespace {
-
-constexpr int stRunning = 0;
-constexpr int stFree = 1;
-constexpr int stUnreachable = 4;
-constexpr int stLoginPending = 7;
-
-constexpr int icFree = 1;
 
 // A PC whose client program is older than this cannot take a session over from another PC:
 // it is simply paid out.
 const QString HandOverSince = QStringLiteral("1.1.15");
 
-bool atLockScreen(int status) {
-    return status == stFree || status == stLoginPending;
+bool atLockScreen(net::TClientState status) {
+    return status == csFree || status == csLoginPending;
 }
 
 void putInt32(TClientData& rec, qint32 value) {
@@ -84,7 +79,7 @@ void TVornClient::Login(bool bRelogin) {
     FReloginTimer.stop();
 
     ChangeMarks* marks = events() ? events()->changeMarks() : nullptr;
-    if (FStatus == stUnreachable) {
+    if (FStatus == csUnreachable) {
         // Wake the PC; it is logged in once it reports from its lock screen.
         if (auto* owner = events())
             owner->wakeOnLan(FMacAddr);
@@ -130,7 +125,7 @@ void TVornClient::Login(bool bRelogin) {
 void TVornClient::ReLogin(bool sForce) {
     if (!sForce) {
         // Give the PC a moment at its lock screen before the session is handed back.
-        setStatus(stLoginPending);
+        setStatus(csLoginPending);
         startReloginTimer();
         return;
     }
@@ -141,7 +136,7 @@ void TVornClient::ReLogin(bool sForce) {
 }
 
 void TVornClient::AdminLogin() {
-    if (FStatus == stFree)
+    if (FStatus == csFree)
         send(sessionRecord(net::cmAdminLogin));
 }
 
@@ -177,7 +172,7 @@ void TVornClient::Logout(bool IsPayment) {
         rec.Info.RemainTime = qint32(RemainMinutes());
         rec.Info.StartTime = FStartTime;
         ClearReg();
-        if (FStatus == stFree)
+        if (FStatus == csFree)
             setIcon(icFree);
     } else {
         // The PC is asked to end the session; the server keeps what it knows of it.
@@ -274,7 +269,7 @@ void TVornClient::SetUnLimited() {
 }
 
 void TVornClient::ChangeStartTime(TDateTime aTime) {
-    if (FStatus != stRunning)
+    if (FStatus != csRunning)
         return;
     setStartTime(aTime);
     TClientData rec = sessionRecord(net::cmChangeStartTime);
@@ -312,7 +307,7 @@ void TVornClient::ChangePC(TVornClient& Cln) {
     if (platform::versionBelow(FVersion, HandOverSince)) {
         Logout(true);
     } else {
-        if (FStatus == stFree)
+        if (FStatus == csFree)
             setIcon(icFree);
         TClientData rec = sessionRecord(net::cmChange);
         rec.Info.User = net::THostName::fromText(FUser);

@@ -45,7 +45,7 @@ TSureRec TSureRec::decode(QByteArrayView bytes) {
     rec.Host = r.shortString<30>(HostAt);
     rec.User = r.shortString<30>(UserAt);
     rec.IP = r.shortString<15>(IPAt);
-    rec.Status = r.get<qint32>(StatusAt);
+    rec.Status = r.get<net::TClientState>(StatusAt);
     rec.StartTime = r.get<double>(StartTimeAt);
     rec.ExpireDate = r.get<double>(ExpireDateAt);
     rec.RemainTime = r.get<qint32>(RemainTimeAt);
@@ -209,7 +209,7 @@ int SessionStore::restore(TVornClients& clients) {
         client.setTotalTime(rec.TotalTime);
         client.setLastTime(rec.LastTime);
         client.setDiscount(rec.Discount);
-        client.setStatus(4);
+        client.setStatus(net::TClientState::csUnreachable);
         ++added;
     }
     clients.Sort();

@@ -61,7 +61,7 @@ struct TSureRec {
     net::ShortString<30> Host;
     net::ShortString<30> User;
     net::ShortString<15> IP;
-    qint32 Status = 0;
+    net::TClientState Status = net::TClientState::csRunning;
     platform::TDateTime StartTime = 0;
     platform::TDateTime ExpireDate = 0;
     qint32 RemainTime = 0;

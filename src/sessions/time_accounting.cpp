@@ -11,6 +11,7 @@
 namespace lanora::sessions {
 
 using enum net::TAccountType;
+using enum net::TClientState;
 
 namespace {
 
@@ -32,7 +33,7 @@ qint64 TVornClient::usedSecondsFrom(TDateTime start) {
     try {
         if (start <= 0)
             return 0;
-        const bool running = FStatus == 0;
+        const bool running = FStatus == csRunning;
         if (running && FPauseTime == FLastTime)
             FPauseTime = 0; // the session runs again: its automatic pause is over
         const TDateTime t = now();
@@ -139,7 +140,7 @@ void TVornClient::ExhaustTotalTime() {
 }
 
 void TVornClient::sendTime() {
-    if (FStatus != 0)
+    if (FStatus != csRunning)
         return;
     if (auto* owner = events())
         owner->sendSetTime(*this, UsedMinutes(), FTotalTime > 0 ? RemainMinutes() : -1);
@@ -163,7 +164,7 @@ void TVornClient::setUsedTime(int value) {
 }
 
 void TVornClient::onlineTick() {
-    if (FStatus != 0)
+    if (FStatus != csRunning)
         return;
     const TDateTime t = now();
     FLastTime = t;

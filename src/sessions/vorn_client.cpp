@@ -8,6 +8,8 @@
 namespace lanora::sessions {
 
 using enum net::TAccountType;
+using enum net::TClientState;
+using enum TClientIcon;
 
 bool isPrepaidKind(TAccountType type) {
     return type == atPrePaid || type == atPrePaidGame || type == atCustomPrepaid;
@@ -18,27 +20,6 @@ bool isPlayPayKind(TAccountType type) {
 }
 
 namespace {
-
-// Statuses the PC reports or the server sets.
-constexpr int stNew = -1;
-constexpr int stRunning = 0;
-constexpr int stFree = 1;
-constexpr int stRunningVariant = 2;
-constexpr int stUnreachable = 4;
-constexpr int stPaused = 5;
-constexpr int stLoginPending = 7;
-
-// Icons the monitoring view shows.
-constexpr int icRunning = 0;
-constexpr int icFree = 1;
-constexpr int icLimited = 3;
-constexpr int icUnreachable = 4;
-constexpr int icHeld = 6;
-constexpr int icMember = 8;
-constexpr int icLimitedEnding = 10;
-constexpr int icOwed = 11;
-constexpr int icUnreachableOwed = 12;
-constexpr int icLoginOrdered = 13;
 
 QString formatCounter(quint32 bytes) {
     QLocale locale = QLocale::c();
@@ -156,18 +137,18 @@ QString TVornClient::BytesSentStr() const {
 
 // ---- state and icon -------------------------------------------------------------------
 
-void TVornClient::setStatus(int value) {
-    const int old = FStatus;
-    if (old == stRunning && value != stRunning) {
+void TVornClient::setStatus(TClientState value) {
+    const TClientState old = FStatus;
+    if (old == csRunning && value != csRunning) {
         // The moment the session left the running state: the automatic pause starts here
         // and the used time is frozen afresh.
         FLastTime = now();
         FLastUsedSec = 0;
         saveSession();
     }
-    setIcon(value);
+    setIcon(stateIcon(value));
     if (!FDummy) {
-        if (value == stUnreachable)
+        if (value == csUnreachable)
             FNetstatTimer.stop();
         else
             FNetstatTimer.start(tickNow());
@@ -176,18 +157,18 @@ void TVornClient::setStatus(int value) {
         FStatus = value;
         if (auto* owner = events())
             owner->onStatus(*this, old);
-        if (value == stUnreachable)
+        if (value == csUnreachable)
             FFirstRun = true;
-        if (value != stFree)
+        if (value != csFree)
             SetIdleTimer(false);
         // The icon was worked out while the session still counted as stopped, which may have
         // begun an automatic pause at the moment it stopped. Settle it while that moment is
         // still the last time: after the next online tick it would no longer be recognised,
         // and the next stop would subtract it from the whole session.
-        if (value == stRunning)
+        if (value == csRunning)
             UsedSeconds();
     }
-    if (FPostLogin && (old == stFree || old == stLoginPending) && value == stFree) {
+    if (FPostLogin && (old == csFree || old == csLoginPending) && value == csFree) {
         if (auto* owner = events())
             owner->postLogin(*this);
     }
@@ -195,9 +176,9 @@ void TVornClient::setStatus(int value) {
 
 QString TVornClient::StatusText() const {
     switch (FStatus) {
-    case stRunning:
+    case csRunning:
         return QStringLiteral("Online");
-    case stUnreachable:
+    case csUnreachable:
         return QStringLiteral("Unreachable");
     default:
         return QStringLiteral("Offline");
@@ -209,12 +190,12 @@ void TVornClient::startPause() {
     saveSession();
 }
 
-int TVornClient::freeIcon() {
+TClientIcon TVornClient::freeIcon() {
     if (isPlayPayKind(FAccountType)) {
         if (UsedSeconds() > 0) {
             // The session is held for the customer: its time stops from the moment it left
             // the running state.
-            if (FIcon != icHeld && FPauseTime == 0 && FIcon != stNew)
+            if (FIcon != icHeld && FPauseTime == 0 && FIcon != icNew)
                 startPause();
             return icHeld;
         }
@@ -230,7 +211,7 @@ int TVornClient::freeIcon() {
     return FPrice > 0 ? icOwed : icFree;
 }
 
-int TVornClient::runningIcon() {
+TClientIcon TVornClient::runningIcon() {
     // A pause that started when the PC left the running state is dropped: the time away
     // counts as used. A real pause is booked.
     if (FPauseTime > 0 && FPauseTime == FLastTime)
@@ -247,26 +228,26 @@ int TVornClient::runningIcon() {
     return RemainMinutes() > 5 ? icLimited : icLimitedEnding;
 }
 
-void TVornClient::setIcon(int stateCode) {
-    switch (stateCode) {
-    case stFree:
+void TVornClient::setIcon(TClientIcon value) {
+    switch (value) {
+    case icFree:
         FIcon = freeIcon();
         break;
-    case stRunning:
+    case icRunning:
         FIcon = runningIcon();
         break;
-    case stUnreachable: {
-        const int target = FPrice > 0 ? icUnreachableOwed : icUnreachable;
+    case icUnreachable: {
+        const TClientIcon target = FPrice > 0 ? icUnreachableOwed : icUnreachable;
         if (FIcon != target) {
-            const int previous = FIcon;
+            const TClientIcon previous = FIcon;
             FIcon = target;
-            if (FPauseTime == 0 && previous != stNew)
+            if (FPauseTime == 0 && previous != icNew)
                 startPause();
         }
         break;
     }
     default:
-        FIcon = stateCode;
+        FIcon = value;
         break;
     }
     if (auto* owner = events())
@@ -277,13 +258,13 @@ void TVornClient::setPostLogin(bool value) {
     if (FPostLogin == value)
         return;
     FPostLogin = value;
-    setIcon(value ? icLoginOrdered : FStatus);
+    setIcon(value ? icLoginOrdered : stateIcon(FStatus));
 }
 
 // ---- predicates -----------------------------------------------------------------------
 
 bool TVornClient::CanLogin() {
-    if (FStatus == stFree) {
+    if (FStatus == csFree) {
         if (FAccountType == atNull || isPrepaidKind(FAccountType))
             return true;
         if (isPlayPayKind(FAccountType) || FAccountType == atAnonLimited)
@@ -295,18 +276,18 @@ bool TVornClient::CanLogin() {
         }
         return false;
     }
-    if (FStatus == stUnreachable)
+    if (FStatus == csUnreachable)
         return !FPostLogin && FPrice == 0 && RemainMinutes() == 0;
     return false;
 }
 
 bool TVornClient::CanLogout() const {
     switch (FStatus) {
-    case stRunning:
-    case stRunningVariant:
-    case stPaused:
+    case csRunning:
+    case csRunningVariant:
+    case csPaused:
         return true;
-    case stUnreachable:
+    case csUnreachable:
         return FPostLogin;
     default:
         return false;
@@ -315,13 +296,13 @@ bool TVornClient::CanLogout() const {
 
 bool TVornClient::CanPay() const {
     switch (FStatus) {
-    case stNew:
-    case stRunning:
-    case stUnreachable:
-    case stPaused:
-    case stLoginPending:
+    case csNew:
+    case csRunning:
+    case csUnreachable:
+    case csPaused:
+    case csLoginPending:
         return FPrice > 0;
-    case stFree:
+    case csFree:
         return FPrice > 0 && !isPrepaidKind(FAccountType);
     default:
         return false;
@@ -329,18 +310,18 @@ bool TVornClient::CanPay() const {
 }
 
 bool TVornClient::CanRelogin() const {
-    return FStatus == stFree &&
+    return FStatus == csFree &&
            (FIcon == icHeld || (isPlayPayKind(FAccountType) && FIcon == icOwed));
 }
 
 bool TVornClient::CanChangePC() {
     switch (FStatus) {
-    case stRunning:
-    case stPaused:
+    case csRunning:
+    case csPaused:
         return true;
-    case stNew:
-    case stUnreachable:
-    case stLoginPending:
+    case csNew:
+    case csUnreachable:
+    case csLoginPending:
         return UsedMinutes() > 0 || FCafeteria > 0 || FPrice > 0;
     default:
         return false;
@@ -399,7 +380,7 @@ void TVornClient::serviceTimers(qint64 nowTick) {
 }
 
 void TVornClient::netstatTimeout() {
-    setStatus(stUnreachable);
+    setStatus(csUnreachable);
 }
 
 void TVornClient::reloginTimeout() {

@@ -5,6 +5,7 @@
 #include "net/enums.h"
 #include "net/payloads.h"
 #include "platform/clock.h"
+#include "sessions/client_icon.h"
 #include "sessions/client_timer.h"
 
 #include <QByteArray>
@@ -16,6 +17,7 @@ namespace lanora::sessions {
 class ClientOwner;
 
 using net::TAccountType;
+using net::TClientState;
 using net::TPaymentType;
 using net::TPricingType;
 using platform::TDateTime;
@@ -66,11 +68,14 @@ public:
     void setVolume(int volume);
 
     // State and icon.
-    int Status() const { return FStatus; }
-    void setStatus(int value);
+    TClientState Status() const { return FStatus; }
+    void setStatus(TClientState value);
     QString StatusText() const;
-    int Icon() const { return FIcon; }
-    void setIcon(int stateCode);
+    TClientIcon Icon() const { return FIcon; }
+    // Writing icRunning, icFree or icUnreachable works the icon out from the session (its kind,
+    // the time left, the price owed); any other is shown as given. Writing the state writes
+    // the icon of the same number.
+    void setIcon(TClientIcon value);
     bool PostLogin() const { return FPostLogin; }
     void setPostLogin(bool value);
 
@@ -173,12 +178,12 @@ public:
     // What the front desk may do with the PC now.
     bool CanLogin();
     bool CanLogout() const;
-    bool CanPause() const { return FStatus == 0; }
-    bool CanResume() const { return FStatus == 5; }
+    bool CanPause() const { return FStatus == TClientState::csRunning; }
+    bool CanResume() const { return FStatus == TClientState::csPaused; }
     bool CanPay() const;
     bool CanRelogin() const;
     bool CanChangePC();
-    bool CanRemoveClient() const { return FStatus == 4; }
+    bool CanRemoveClient() const { return FStatus == TClientState::csUnreachable; }
 
     // Flags kept for the front desk and the session operations.
     bool PaymentDone() const { return FPaymentDone; }
@@ -244,8 +249,8 @@ private:
     void startPause();
     qint64 usedSecondsFrom(TDateTime start);
     qint64 measuredSeconds(TDateTime start, TDateTime at) const;
-    int freeIcon();
-    int runningIcon();
+    TClientIcon freeIcon();
+    TClientIcon runningIcon();
     void sendTime();
     void send(net::TClientData record);
     net::TClientData sessionRecord(net::TCafeCommand command);
@@ -262,18 +267,18 @@ private:
     QString FIp;
     TDateTime FStartTime = 0;
     double FPrice = 0;
-    int FStatus = -1;
+    TClientState FStatus = TClientState::csNew;
     ClientTimer FOnlineTimer{OnlineIntervalMs};
     ClientTimer FNetstatTimer{NetstatIntervalMs};
     ClientTimer FReloginTimer{ReloginIntervalMs};
     ClientTimer FCafeTimer{CafeIntervalMs};
     ClientTimer FIdleTimer{IdleIntervalMs};
-    int FIcon = -1;
+    TClientIcon FIcon = TClientIcon::icNew;
     quint32 FBytesReceived = 0;
     quint32 FBytesSent = 0;
     QString FPassword;
     QString FVersion;
-    TAccountType FAccountType = TAccountType(0);
+    TAccountType FAccountType = net::atNull;
     double FCafeteria = 0;
     net::TBannerRecord FBanner;
     QString FMacAddr;

@@ -43,7 +43,7 @@ TVornClient* TVornClients::Add(const QString& host) {
     auto client = std::make_unique<TVornClient>(owner_);
     TVornClient* added = client.get();
     added->setHost(host);
-    added->setStatus(-1);
+    added->setStatus(net::TClientState::csNew);
     items_.push_back(std::move(client));
     byHost_.insert(host, added);
     return added;
@@ -75,7 +75,7 @@ bool TVornClients::RemoveClient(TVornClient* client) {
     return true;
 }
 
-int TVornClients::countInState(int status) const {
+int TVornClients::countInState(net::TClientState status) const {
     return int(std::count_if(items_.begin(), items_.end(),
                              [status](const auto& client) { return client->Status() == status; }));
 }

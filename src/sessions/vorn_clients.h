@@ -35,9 +35,9 @@ public:
     // is not listed.
     bool RemoveClient(TVornClient* client);
 
-    int OnlineCount() const { return countInState(0); }
-    int WaitingCount() const { return countInState(1); }
-    int UnreachableCount() const { return countInState(4); }
+    int OnlineCount() const { return countInState(net::TClientState::csRunning); }
+    int WaitingCount() const { return countInState(net::TClientState::csFree); }
+    int UnreachableCount() const { return countInState(net::TClientState::csUnreachable); }
 
     void Sort();
     TVornClient* Selected() const { return selected_; }
@@ -48,7 +48,7 @@ public:
     void serviceTimers(qint64 nowTick);
 
 private:
-    int countInState(int status) const;
+    int countInState(net::TClientState status) const;
     QString sortText(TVornClient& client, int column) const;
 
     ClientOwner& owner_;

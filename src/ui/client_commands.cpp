@@ -142,7 +142,7 @@ void UnavailableCommands::run(desk::ClientAction action,
                                       lang::Translate(QStringLiteral("not available yet"))));
 }
 
-void UnavailableCommands::quickPrepaid(int accountType, int minutes) {
+void UnavailableCommands::quickPrepaid(net::TAccountType accountType, int minutes) {
     (void)minutes;
     run(accountType == net::atAnonLimited ? desk::ClientAction::PlayAndPay
                                           : desk::ClientAction::Prepaid,

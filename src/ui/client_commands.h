@@ -17,9 +17,9 @@ class ClientCommands {
 public:
     virtual ~ClientCommands() = default;
     virtual void run(desk::ClientAction action, const QList<sessions::TVornClient*>& clients) = 0;
-    // The quick items under "Prepaid" (type 2) and "Play and Pay" (type 8): 0 is "Login",
-    // which asks for the time; other minutes log the selected PCs in at once.
-    virtual void quickPrepaid(int accountType, int minutes) = 0;
+    // The quick items under "Prepaid" (atPrePaid) and "Play and Pay" (atAnonLimited): 0 is
+    // "Login", which asks for the time; other minutes log the selected PCs in at once.
+    virtual void quickPrepaid(net::TAccountType accountType, int minutes) = 0;
     // "Custom Login" -> "Play and Pay" or "Prepaid" -> a tariff, on the selected PC.
     virtual void customLogin(const sessions::CustomTariff& tariff, bool prepaid) = 0;
     // "Limit Time" -> "Prepaid" (type 1) or "Play and Pay" (type 2) on the first selected PC.
@@ -32,7 +32,7 @@ class UnavailableCommands final : public ClientCommands {
 public:
     explicit UnavailableCommands(std::function<void(const QString&)> say) : say_(std::move(say)) {}
     void run(desk::ClientAction action, const QList<sessions::TVornClient*>& clients) override;
-    void quickPrepaid(int accountType, int minutes) override;
+    void quickPrepaid(net::TAccountType accountType, int minutes) override;
     void customLogin(const sessions::CustomTariff& tariff, bool prepaid) override;
     void limitTime(const QList<sessions::TVornClient*>& clients, int type) override;
 

@@ -26,13 +26,11 @@ namespace lanora::ui {
 using desk::ClientAction;
 using sessions::TVornClient;
 using enum desk::ClientAction;
+using enum net::TClientState;
 
 namespace {
 
 using lang::tx;
-
-constexpr int stRunning = 0;
-constexpr int stFree = 1;
 
 const QString ChangePcQuestion = QStringLiteral("Are you sure to change PC?");
 
@@ -231,8 +229,8 @@ void DeskCommands::prepaidLogin(const QList<TVornClient*>& clients, net::TAccoun
         attempt([&] { desk::AdvPrepaidLogin(runtime_, clients, type, answer); });
 }
 
-void DeskCommands::quickPrepaid(int accountType, int minutes) {
-    prepaidLogin(window_.selectedClients(), net::TAccountType(accountType), minutes == 0, minutes);
+void DeskCommands::quickPrepaid(net::TAccountType accountType, int minutes) {
+    prepaidLogin(window_.selectedClients(), accountType, minutes == 0, minutes);
 }
 
 void DeskCommands::limitTime(const QList<TVornClient*>& clients, int type) {
@@ -252,7 +250,7 @@ void DeskCommands::customLogin(const sessions::CustomTariff& tariff, bool prepai
                          desk::OperatorMay(runtime_, operators::Right::AutoCalculate),
                          parentWidget());
     dialog.setCaptionFor(client->Host());
-    if (exec(dialog) && dialog.answer().minutes > 0 && client->Status() == stFree)
+    if (exec(dialog) && dialog.answer().minutes > 0 && client->Status() == csFree)
         attempt([&] { desk::CustomPrepaidLogin(runtime_, *client, tariff, dialog.answer()); });
 }
 
@@ -287,7 +285,7 @@ void DeskCommands::requestForLogin(TVornClient* client, int minutes) {
 
 void DeskCommands::answerCall(const QString& host, int minutes) {
     TVornClient* client = runtime_.hub().VornClients().GetFromHost(host);
-    if (!client || client->Status() != stFree)
+    if (!client || client->Status() != csFree)
         return; // the PC moved on while the call was open
     switch (callAnswer(client->Icon(), minutes)) {
     case CallAnswer::Relogin:
@@ -329,7 +327,7 @@ void DeskCommands::continueSession(TVornClient& client) {
                          parentWidget());
     dialog.setCaptionFor(client.Host());
     dialog.lockAmount();
-    if (exec(dialog) && dialog.answer().minutes > 0 && client.Status() == stFree)
+    if (exec(dialog) && dialog.answer().minutes > 0 && client.Status() == csFree)
         attempt([&] { desk::ContinueSession(runtime_, client, int(dialog.answer().minutes)); });
 }
 
@@ -341,10 +339,10 @@ void DeskCommands::convertToUnlimited(TVornClient& client) {
 }
 
 void DeskCommands::changeStartTime(TVornClient& client) {
-    if (client.Status() != stRunning || client.AccountType() == net::atMember)
+    if (client.Status() != csRunning || client.AccountType() == net::atMember)
         return;
     StartTimePicker picker(platform::toQDateTime(client.StartTime()), parentWidget());
-    if (!exec(picker) || client.Status() != stRunning)
+    if (!exec(picker) || client.Status() != csRunning)
         return;
     try {
         desk::ChangeStartTime(runtime_, client, platform::toTDateTime(picker.chosen()));
@@ -390,8 +388,8 @@ void DeskCommands::transferPayment(TVornClient& client) {
 }
 
 void DeskCommands::switchClients(const QList<TVornClient*>& clients) {
-    if (clients.size() != 2 || clients[0]->Status() != stRunning ||
-        clients[1]->Status() != stRunning)
+    if (clients.size() != 2 || clients[0]->Status() != csRunning ||
+        clients[1]->Status() != csRunning)
         return;
     // The question's first line is translated, the two host names stay as they are.
     QString question = desk::questions::switchClients(clients[0]->Host(), clients[1]->Host());

@@ -48,9 +48,9 @@ public:
 
     void run(desk::ClientAction action, const QList<sessions::TVornClient*>& clients) override;
 
-    // The quick prepaid menus under "Prepaid" (type 2) and "Play and Pay" (type 8): 0 shows
-    // the dialog, other minutes log the selected PCs in at once.
-    void quickPrepaid(int accountType, int minutes) override;
+    // The quick prepaid menus under "Prepaid" (atPrePaid) and "Play and Pay" (atAnonLimited): 0
+    // shows the dialog, other minutes log the selected PCs in at once.
+    void quickPrepaid(net::TAccountType accountType, int minutes) override;
     // "Custom Login" → "Play and Pay" or "Prepaid" → a tariff, on the selected PC.
     void customLogin(const sessions::CustomTariff& tariff, bool prepaid) override;
     void limitTime(const QList<sessions::TVornClient*>& clients, int type) override;

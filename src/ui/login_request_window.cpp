@@ -9,23 +9,22 @@
 
 namespace lanora::ui {
 
+using enum sessions::TClientIcon;
+
 namespace {
 
 using lang::tx;
 
-constexpr int IconRelogin = 6; // a held session the PC can take up again
-constexpr int IconOwing = 11;  // the last session is not paid yet
-
 } // namespace
 
-CallAnswer callAnswer(int icon, int minutes) {
-    if (icon == IconRelogin)
+CallAnswer callAnswer(sessions::TClientIcon icon, int minutes) {
+    if (icon == icHeld) // a held session the PC can take up again
         return CallAnswer::Relogin;
     return minutes > 0 ? CallAnswer::TimedLogin : CallAnswer::OpenLogin;
 }
 
-LoginRequestWindow::LoginRequestWindow(const QString& host, const QString& ip, int icon,
-                                       int minutes, PcIcons& icons)
+LoginRequestWindow::LoginRequestWindow(const QString& host, const QString& ip,
+                                       sessions::TClientIcon icon, int minutes, PcIcons& icons)
     : QWidget(nullptr, Qt::Window), host_(host), minutes_(minutes), panel_(new QLabel(this)),
       time_(new QLabel(this)), button_(new QPushButton(this)) {
     setObjectName(QStringLiteral("_loginRequest"));
@@ -41,10 +40,10 @@ LoginRequestWindow::LoginRequestWindow(const QString& host, const QString& ip, i
     panel_->setAlignment(Qt::AlignCenter);
     time_->setText(minutes > 0 ? QStringLiteral(":   %1").arg(minutes) : QStringLiteral(":   N/A"));
     auto* picture = new QLabel(this);
-    picture->setPixmap(icons.pixmap(RequestIcon, PcIcons::LargeSize));
+    picture->setPixmap(icons.pixmap(icLoginPending, PcIcons::LargeSize));
 
-    button_->setText(icon == IconRelogin ? tx("Relogin") : tx("Login"));
-    button_->setEnabled(icon != IconOwing);
+    button_->setText(icon == icHeld ? tx("Relogin") : tx("Login"));
+    button_->setEnabled(icon != icOwed); // the last session is not paid yet
     button_->setDefault(true);
 
     auto* fields = new QFormLayout;
@@ -79,8 +78,8 @@ LoginRequestWindow* LoginRequests::window(const QString& host) const {
     return open_.value(host).data();
 }
 
-LoginRequestWindow* LoginRequests::open(const QString& host, const QString& ip, int icon,
-                                        int minutes, const QPoint& at) {
+LoginRequestWindow* LoginRequests::open(const QString& host, const QString& ip,
+                                        sessions::TClientIcon icon, int minutes, const QPoint& at) {
     if (window(host))
         return nullptr;
     auto* w = new LoginRequestWindow(host, ip, icon, minutes, *icons_);

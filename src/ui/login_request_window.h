@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sessions/client_icon.h"
+
 #include <QHash>
 #include <QLabel>
 #include <QPointer>
@@ -14,7 +16,7 @@ class PcIcons;
 
 // What pressing the button of an operator call does for a free PC.
 enum class CallAnswer { Relogin, TimedLogin, OpenLogin };
-CallAnswer callAnswer(int icon, int minutes);
+CallAnswer callAnswer(sessions::TClientIcon icon, int minutes);
 
 // The window a PC's call for the operator opens: which PC, how much time it asks for, and
 // one button that starts the session. Its own top-level window, so that it stays on the
@@ -22,10 +24,8 @@ CallAnswer callAnswer(int icon, int minutes);
 class LoginRequestWindow : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int RequestIcon = 7; // login pending
-
-    LoginRequestWindow(const QString& host, const QString& ip, int icon, int minutes,
-                       PcIcons& icons);
+    LoginRequestWindow(const QString& host, const QString& ip, sessions::TClientIcon icon,
+                       int minutes, PcIcons& icons);
 
     const QString& host() const { return host_; }
     int minutes() const { return minutes_; }
@@ -53,8 +53,8 @@ public:
     ~LoginRequests() override;
 
     // Opens the call of that PC at the given place; nothing when one is open already.
-    LoginRequestWindow* open(const QString& host, const QString& ip, int icon, int minutes,
-                             const QPoint& at);
+    LoginRequestWindow* open(const QString& host, const QString& ip, sessions::TClientIcon icon,
+                             int minutes, const QPoint& at);
     LoginRequestWindow* window(const QString& host) const;
 
 private:

@@ -602,7 +602,7 @@ void MainWindow::connectHub() {
         model_->clientUpdated(client, force);
         updateToolBar();
     });
-    connect(&hub, &server::TVornClass::onStatus, this, [this](TVornClient*, int) {
+    connect(&hub, &server::TVornClass::onStatus, this, [this](TVornClient*, net::TClientState) {
         WriteStatus();
         model_->repaintDue();
         updateToolBar();
@@ -681,7 +681,8 @@ void MainWindow::PopupMenu1Popup() {
     fillCustomLoginMenus();
 }
 
-QAction* MainWindow::addQuickPrepaidMenu(QMenu& parent, int accountType, const QString& caption) {
+QAction* MainWindow::addQuickPrepaidMenu(QMenu& parent, net::TAccountType accountType,
+                                         const QString& caption) {
     QMenu* sub = parent.addMenu(caption);
     sub->addAction(tx("Login"), this,
                    [this, accountType] { commands_->quickPrepaid(accountType, 0); });
@@ -741,7 +742,8 @@ void MainWindow::secondTick() {
         return;
     model_->repaintDue();
     TVornClient* selected = runtime_.hub().VornClients().Selected();
-    if (selected && (selected->Status() == 0 || selected->Status() == 5))
+    if (selected && (selected->Status() == net::TClientState::csRunning ||
+                     selected->Status() == net::TClientState::csPaused))
         side_->refreshTimes(*selected);
 }
 

@@ -157,7 +157,8 @@ private:
     void columnClicked(int column);
     void doubleClicked();
     void run(desk::ClientAction action);
-    QAction* addQuickPrepaidMenu(QMenu& parent, int accountType, const QString& caption);
+    QAction* addQuickPrepaidMenu(QMenu& parent, net::TAccountType accountType,
+                                 const QString& caption);
     void fillCustomLoginMenus();
     const operators::TCashier* cashier() const { return cashier_.get(); }
 

@@ -17,6 +17,8 @@
 namespace lanora::ui {
 
 using sessions::TVornClient;
+using enum net::TClientState;
+using enum sessions::TClientIcon;
 
 const std::array<ColumnInfo, MonitorColumnCount>& monitorColumns() {
     static const std::array<ColumnInfo, MonitorColumnCount> columns{{
@@ -86,15 +88,11 @@ QColor settingColor(qint32 value, const QPalette& palette) {
 
 namespace {
 
-constexpr int stRunning = 0;
-constexpr int stFree = 1;
-constexpr int iconFree = 1;
-
 // Older client programs do not report the foreground application, and a PC without a
 // session has none worth showing.
 bool showsApplication(const TVornClient& client) {
     return !platform::versionBelow(client.Version(), QStringLiteral("1.1.15")) &&
-           (client.Status() == 0 || client.Status() == 2);
+           (client.Status() == csRunning || client.Status() == csRunningVariant);
 }
 
 QString labelled(const char* label, const QString& value) {
@@ -109,9 +107,9 @@ QString changePcDropRefusal(TVornClient& from, TVornClient& to) {
     };
     if (&from == &to)
         return why("%1 cannot take over its own session", from.Host());
-    if (from.Status() != stRunning)
+    if (from.Status() != csRunning)
         return why("%1 has no running session to move", from.Host());
-    if (to.Status() != stFree || to.Icon() != iconFree)
+    if (to.Status() != csFree || to.Icon() != icFree)
         return why("%1 is not idle", to.Host());
     if (to.Price() != 0 || to.RemainMinutes() != 0)
         return why("%1 still has money owed or time left on it", to.Host());
@@ -216,7 +214,7 @@ QVariant MonitorModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole:
         return infoTip(*client, currency_);
     case IconCodeRole:
-        return client->Icon();
+        return int(client->Icon());
     case Qt::BackgroundRole:
         if (zebra_.on)
             return zebraFirstPair(index.row(), shownRows_) ? zebra_.color1 : zebra_.color2;

@@ -5,6 +5,9 @@
 
 namespace lanora::ui {
 
+using sessions::TClientIcon;
+using enum sessions::TClientIcon;
+
 namespace {
 
 enum class Mark { None, Cross, Pause, Clock, Coin, Person, Warning, Arrow, Question };
@@ -14,35 +17,35 @@ struct Look {
     Mark mark;
 };
 
-Look lookOf(int code) {
+Look lookOf(TClientIcon code) {
     switch (code) {
-    case 0: // running, unlimited
+    case icRunning:
         return {QColor(0x2e, 0xa0, 0x43), Mark::None};
-    case 1: // free
+    case icFree:
         return {QColor(0x3a, 0x6e, 0xc8), Mark::None};
-    case 2: // running variant
+    case icRunningVariant:
         return {QColor(0x1f, 0x9e, 0x9e), Mark::None};
-    case 3: // limited, time left
+    case icLimited:
         return {QColor(0x8c, 0xc6, 0x3f), Mark::Clock};
-    case 4: // unreachable
+    case icUnreachable:
         return {QColor(0x55, 0x55, 0x55), Mark::Cross};
-    case 5: // paused
+    case icPaused:
         return {QColor(0xf0, 0x9a, 0x1e), Mark::Pause};
-    case 6: // session held, can be re-logged in
+    case icHeld:
         return {QColor(0x8e, 0x5c, 0xc8), Mark::Arrow};
-    case 7: // login pending
+    case icLoginPending:
         return {QColor(0x3c, 0xb4, 0xe6), Mark::Question};
-    case 8: // member
+    case icMember:
         return {QColor(0xd4, 0xa0, 0x17), Mark::Person};
-    case 9: // forbidden application
+    case icForbiddenApp:
         return {QColor(0xd0, 0x21, 0x21), Mark::Warning};
-    case 10: // limited, few minutes left
+    case icLimitedEnding:
         return {QColor(0xe8, 0x6a, 0x10), Mark::Clock};
-    case 11: // free, price owed
+    case icOwed:
         return {QColor(0xc2, 0x2e, 0x9a), Mark::Coin};
-    case 12: // unreachable, price owed
+    case icUnreachableOwed:
         return {QColor(0x7a, 0x1a, 0x1a), Mark::Coin};
-    case 13: // login ordered
+    case icLoginOrdered:
         return {QColor(0x9c, 0xc8, 0xf0), Mark::Arrow};
     default: // just added or unknown
         return {QColor(0xa0, 0xa0, 0xa0), Mark::Question};
@@ -100,7 +103,7 @@ void drawMark(QPainter& p, Mark mark, const QRectF& r) {
     }
 }
 
-QPixmap draw(int code, int size) {
+QPixmap draw(TClientIcon code, int size) {
     QPixmap pm(size, size);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
@@ -124,11 +127,11 @@ QPixmap draw(int code, int size) {
 
 } // namespace
 
-QColor iconColor(int iconCode) {
+QColor iconColor(TClientIcon iconCode) {
     return lookOf(iconCode).screen;
 }
 
-const QPixmap& PcIcons::pixmap(int iconCode, int size) {
+const QPixmap& PcIcons::pixmap(TClientIcon iconCode, int size) {
     const qint64 key = (qint64(iconCode) << 16) ^ qint64(size);
     auto it = cache_.find(key);
     if (it == cache_.end())
@@ -136,7 +139,7 @@ const QPixmap& PcIcons::pixmap(int iconCode, int size) {
     return *it;
 }
 
-const QIcon& PcIcons::icon(int iconCode) {
+const QIcon& PcIcons::icon(TClientIcon iconCode) {
     auto it = icons_.find(iconCode);
     if (it == icons_.end()) {
         QIcon icon;
@@ -149,7 +152,7 @@ const QIcon& PcIcons::icon(int iconCode) {
 
 QIcon programIcon() {
     PcIcons pictures;
-    return pictures.icon(0); // the picture of a running session
+    return pictures.icon(icRunning);
 }
 
 } // namespace lanora::ui

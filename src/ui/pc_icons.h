@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sessions/client_icon.h"
+
 #include <QHash>
 #include <QIcon>
 #include <QPixmap>
@@ -14,18 +16,18 @@ public:
     static constexpr int SmallSize = 32;
     static constexpr int LargeSize = 64;
 
-    const QPixmap& pixmap(int iconCode, int size);
-    const QIcon& icon(int iconCode);
+    const QPixmap& pixmap(sessions::TClientIcon iconCode, int size);
+    const QIcon& icon(sessions::TClientIcon iconCode);
 
 private:
     QHash<qint64, QPixmap> cache_;
-    QHash<int, QIcon> icons_;
+    QHash<sessions::TClientIcon, QIcon> icons_;
 };
 
 // The program's own picture (window and tray): a PC in use.
 QIcon programIcon();
 
 // The screen colour of an icon code; codes without a picture of their own share one.
-QColor iconColor(int iconCode);
+QColor iconColor(sessions::TClientIcon iconCode);
 
 } // namespace lanora::ui

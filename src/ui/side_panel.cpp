@@ -93,12 +93,12 @@ void SidePanel::enableTimeControls(const QList<sessions::TVornClient*>& selected
     if (selected.size() == 1 && selected.front()->PricingType() != net::poCustom) {
         const sessions::TVornClient& c = *selected.front();
         const net::TAccountType type = c.AccountType();
-        if (c.Status() == 0) {
+        if (c.Status() == net::TClientState::csRunning) {
             limit = type == net::atAnonymous || type == net::atGame;
             convert = (sessions::isPrepaidKind(type) || type == net::atAnonLimited) &&
                       platform::versionAbove(c.Version(), QStringLiteral("3.3"));
             plus = convert;
-        } else if (c.Status() == 1) {
+        } else if (c.Status() == net::TClientState::csFree) {
             const bool unpaid = c.Price() > 0;
             plus = ((sessions::isPlayPayKind(type) || type == net::atAnonLimited) && !unpaid) ||
                    type == net::atNull || sessions::isPrepaidKind(type);

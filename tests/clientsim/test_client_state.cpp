@@ -11,6 +11,7 @@ namespace lanora::clientsim {
 namespace {
 
 using namespace net;
+using enum TClientState;
 
 TClientData command(TCafeCommand cmd, const std::function<void(TAddInfo&)>& fill = {}) {
     TClientData d;
@@ -24,7 +25,7 @@ TClientData pause(TPauseMode mode) {
     return command(cmPause, [mode](TAddInfo& i) { i.Data[0] = char(mode); });
 }
 
-ClientState inSession(int status) {
+ClientState inSession(TClientState status) {
     ClientState s;
     s.status = status;
     s.user = QStringLiteral("anna");
@@ -50,7 +51,7 @@ TEST(ClientState, LoginTakesTheSessionAndIsReported) {
         i.Data[0] = char(ptPlayPay);
     });
     EXPECT_EQ(obey(s, login), Reaction::ReportLogin);
-    EXPECT_EQ(s.status, 0);
+    EXPECT_EQ(s.status, csRunning);
     EXPECT_EQ(s.user, QStringLiteral("member7"));
     EXPECT_EQ(s.password, QStringLiteral("secret"));
     EXPECT_EQ(s.startTime, 46001.25);
@@ -65,25 +66,26 @@ TEST(ClientState, LoginTakesTheSessionAndIsReported) {
 TEST(ClientState, SessionCommandsMoveTheState) {
     struct Case {
         const char* name;
-        int statusBefore;
+        TClientState statusBefore;
         TClientData received;
-        int statusAfter;
+        TClientState statusAfter;
         Reaction reaction;
         bool sessionKept;
     };
     const Case cases[] = {
-        {"logout locks, session held", 0, command(cmLogout), 1, Reaction::ReportLogout, true},
-        {"payment ends the session", 0, command(cmPayment), 1, Reaction::None, false},
-        {"reset from a pause", 5, command(cmSetZero), 1, Reaction::None, false},
-        {"session moved away", 0, command(cmChange), 1, Reaction::None, false},
-        {"pause", 0, pause(pmPause), 5, Reaction::None, true},
-        {"resume", 5, pause(pmResume), 0, Reaction::None, true},
-        {"pause at the lock screen", 1, pause(pmPause), 1, Reaction::None, true},
-        {"resume at the lock screen", 1, pause(pmResume), 1, Reaction::None, true},
-        {"resume while running", 0, pause(pmResume), 0, Reaction::None, true},
-        {"shutdown", 0, command(cmShutdown), 0, Reaction::PowerOff, true},
-        {"reboot", 1, command(cmReboot), 1, Reaction::Reboot, true},
-        {"a command without effect", 0, command(cmUrl), 0, Reaction::None, true},
+        {"logout locks, session held", csRunning, command(cmLogout), csFree, Reaction::ReportLogout,
+         true},
+        {"payment ends the session", csRunning, command(cmPayment), csFree, Reaction::None, false},
+        {"reset from a pause", csPaused, command(cmSetZero), csFree, Reaction::None, false},
+        {"session moved away", csRunning, command(cmChange), csFree, Reaction::None, false},
+        {"pause", csRunning, pause(pmPause), csPaused, Reaction::None, true},
+        {"resume", csPaused, pause(pmResume), csRunning, Reaction::None, true},
+        {"pause at the lock screen", csFree, pause(pmPause), csFree, Reaction::None, true},
+        {"resume at the lock screen", csFree, pause(pmResume), csFree, Reaction::None, true},
+        {"resume while running", csRunning, pause(pmResume), csRunning, Reaction::None, true},
+        {"shutdown", csRunning, command(cmShutdown), csRunning, Reaction::PowerOff, true},
+        {"reboot", csFree, command(cmReboot), csFree, Reaction::Reboot, true},
+        {"a command without effect", csRunning, command(cmUrl), csRunning, Reaction::None, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,7 +105,7 @@ TEST(ClientState, SessionCommandsMoveTheState) {
 }
 
 TEST(ClientState, PaymentTakesTheTimesTheServerComputed) {
-    ClientState s = inSession(0);
+    ClientState s = inSession(csRunning);
     obey(s, command(cmPayment, [](TAddInfo& i) {
              i.StartTime = 0;
              i.UsedTime = 0;
@@ -145,18 +147,18 @@ TEST(ClientState, TimeCommandsChangeTheSessionTimes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ClientState s = inSession(0);
+        ClientState s = inSession(csRunning);
         s.remainTime = c.remainBefore;
         EXPECT_EQ(obey(s, c.received), Reaction::None);
         EXPECT_EQ(s.remainTime, c.remainAfter);
         EXPECT_EQ(s.usedTime, c.usedAfter);
         EXPECT_EQ(s.startTime, c.startAfter);
-        EXPECT_EQ(s.status, 0);
+        EXPECT_EQ(s.status, csRunning);
     }
 }
 
 TEST(ClientState, RemembersWhatTheServerTold) {
-    ClientState s = inSession(0);
+    ClientState s = inSession(csRunning);
     obey(s, command(cmOnline, [](TAddInfo& i) { putOnlineCost(i.Data, 12.75); }));
     EXPECT_EQ(s.cost, 12.75);
 
@@ -194,34 +196,34 @@ TEST(ClientState, AdminInfoIsTakenOnlyWithTagZero) {
 }
 
 TEST(ClientState, MinutesRunOnlyInASessionAndALimitLocksThePc) {
-    ClientState limited = inSession(0);
+    ClientState limited = inSession(csRunning);
     limited.remainTime = 2;
     tickMinute(limited);
-    EXPECT_EQ(limited.status, 0);
+    EXPECT_EQ(limited.status, csRunning);
     tickMinute(limited);
-    EXPECT_EQ(limited.status, 1);
+    EXPECT_EQ(limited.status, csFree);
     EXPECT_EQ(limited.remainTime, 0);
     EXPECT_EQ(limited.usedTime, 14);
     tickMinute(limited); // locked: the clock stands
     EXPECT_EQ(limited.usedTime, 14);
 
-    ClientState open = inSession(0);
+    ClientState open = inSession(csRunning);
     open.remainTime = -1;
     tickMinute(open);
     EXPECT_EQ(open.remainTime, -1);
     EXPECT_EQ(open.usedTime, 13);
-    EXPECT_EQ(open.status, 0);
+    EXPECT_EQ(open.status, csRunning);
 
-    ClientState paused = inSession(5);
+    ClientState paused = inSession(csPaused);
     tickMinute(paused);
     EXPECT_EQ(paused.usedTime, 12);
     EXPECT_EQ(paused.remainTime, 30);
 }
 
 TEST(ClientState, AnOpenSessionReportsAnAnonymousUnlimitedSession) {
-    ClientState s = inSession(1);
+    ClientState s = inSession(csFree);
     startOpenSession(s, 46003.5);
-    EXPECT_EQ(s.status, 0);
+    EXPECT_EQ(s.status, csRunning);
     EXPECT_EQ(s.accountType, atAnonymous);
     EXPECT_EQ(s.startTime, 46003.5);
     EXPECT_EQ(s.remainTime, -1);
@@ -230,16 +232,16 @@ TEST(ClientState, AnOpenSessionReportsAnAnonymousUnlimitedSession) {
 }
 
 TEST(ClientState, CustomerEndsAMemberSessionButLeavesOthersToTheDesk) {
-    ClientState member = inSession(0);
+    ClientState member = inSession(csRunning);
     member.accountType = atMember;
     endByCustomer(member);
-    EXPECT_EQ(member.status, 1);
+    EXPECT_EQ(member.status, csFree);
     EXPECT_TRUE(member.user.isEmpty());
     EXPECT_EQ(member.accountType, atNull);
 
-    ClientState guest = inSession(0);
+    ClientState guest = inSession(csRunning);
     endByCustomer(guest);
-    EXPECT_EQ(guest.status, 1);
+    EXPECT_EQ(guest.status, csFree);
     EXPECT_EQ(guest.user, QStringLiteral("anna"));
     EXPECT_EQ(guest.usedTime, 12);
 }

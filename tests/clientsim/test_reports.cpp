@@ -9,13 +9,14 @@ namespace lanora::clientsim {
 namespace {
 
 using namespace net;
+using enum TClientState;
 
 const Identity Pc{QStringLiteral("PC07"), QStringLiteral("02-4C-00-00-00-07"),
                   QStringLiteral("4.0.37"), QStringLiteral("CAFEKEY"), QStringLiteral("guest")};
 
 ClientState running() {
     ClientState s;
-    s.status = 0;
+    s.status = csRunning;
     s.user = QStringLiteral("anna");
     s.startTime = 46000.5;
     s.remainTime = 25;
@@ -42,7 +43,7 @@ TEST(Reports, EveryDatagramCarriesThePcAndItsSession) {
         EXPECT_EQ(r.Info.Mac.text(), QStringLiteral("02-4C-00-00-00-07"));
         EXPECT_EQ(r.Info.Version.text(), QStringLiteral("4.0.37"));
         EXPECT_EQ(r.Info.WinUser.text(), QStringLiteral("guest"));
-        EXPECT_EQ(r.Info.Status, 0);
+        EXPECT_EQ(r.Info.Status, csRunning);
         EXPECT_EQ(r.Info.User.text(), QStringLiteral("anna"));
         EXPECT_EQ(r.Info.StartTime, 46000.5);
         EXPECT_EQ(r.Info.RemainTime, 25);

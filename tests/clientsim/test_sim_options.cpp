@@ -93,7 +93,7 @@ TEST(SimOptions, TheFullCommandLineIsRead) {
     EXPECT_EQ(o.firstIp, QHostAddress(QStringLiteral("127.0.1.2")));
     EXPECT_EQ(o.hostPattern, QStringLiteral("CAFE%1"));
     EXPECT_EQ(o.version, QStringLiteral("4.0.37"));
-    EXPECT_EQ(o.initialState, 0);
+    EXPECT_EQ(o.initialState, net::TClientState::csRunning);
     EXPECT_EQ(o.server, QHostAddress(QStringLiteral("127.0.0.1")));
     EXPECT_EQ(o.serverPort, 17710);
     EXPECT_EQ(o.clientPort, 17711);

@@ -23,6 +23,7 @@ namespace lanora::clientsim {
 namespace {
 
 using namespace net;
+using enum TClientState;
 
 const QHostAddress Group(QStringLiteral("230.4.4.46"));
 
@@ -183,7 +184,7 @@ TEST_F(SimulatorTest, GroupPingIsAnsweredByEveryPcFromItsOwnAddress) {
         EXPECT_EQ(h.record.Info.Mac.text(), macOf(i));
         EXPECT_EQ(h.record.Info.Version.text(), QStringLiteral("4.0.40"));
         EXPECT_EQ(h.record.Key.text(), QStringLiteral("LANORAKEY"));
-        EXPECT_EQ(h.record.Info.Status, i == 1 ? 0 : 1);
+        EXPECT_EQ(h.record.Info.Status, i == 1 ? csRunning : csFree);
         EXPECT_EQ(h.record.Info.ResInt1, 1);
         // A group ping tells nothing about how the server talks to this PC alone.
         EXPECT_FALSE(h.compressed);
@@ -205,17 +206,18 @@ TEST_F(SimulatorTest, LoginAndPauseMoveOnlyTheAddressedPc) {
     ASSERT_TRUE(sim->waitUntil([&] { return !server().heard(cmLogin).isEmpty(); }));
     const Heard login = server().heard(cmLogin).first();
     EXPECT_EQ(login.from, pc2);
-    EXPECT_EQ(login.record.Info.Status, 0);
+    EXPECT_EQ(login.record.Info.Status, csRunning);
     EXPECT_EQ(login.record.Info.User.text(), QStringLiteral("anna"));
     EXPECT_EQ(login.record.Info.RemainTime, 60);
     EXPECT_EQ(login.record.Info.AccountType, atPrePaid);
-    EXPECT_EQ(sim->pc(0).state().status, 1);
+    EXPECT_EQ(sim->pc(0).state().status, csFree);
     EXPECT_EQ(sim->pc(0).inbox().total(), 0);
 
-    const std::pair<TPauseMode, int> steps[] = {{pmPause, 5}, {pmResume, 0}, {pmPause, 5}};
+    const std::pair<TPauseMode, TClientState> steps[] = {
+        {pmPause, csPaused}, {pmResume, csRunning}, {pmPause, csPaused}};
     int pausesSent = 0;
     for (const auto& [mode, status] : steps) {
-        SCOPED_TRACE(status);
+        SCOPED_TRACE(int(status));
         const TPauseMode m = mode;
         server().send(command(cmPause, [m](TAddInfo& i) { i.Data[0] = char(m); }), pc2);
         const auto answer = pingOne(*sim, 1);
@@ -227,7 +229,7 @@ TEST_F(SimulatorTest, LoginAndPauseMoveOnlyTheAddressedPc) {
 
     server().send(command(cmLogout), pc2);
     ASSERT_TRUE(sim->waitUntil([&] { return !server().heard(cmLogout).isEmpty(); }));
-    EXPECT_EQ(server().heard(cmLogout).first().record.Info.Status, 1);
+    EXPECT_EQ(server().heard(cmLogout).first().record.Info.Status, csFree);
 }
 
 // A PC answers in the form the server last used with it alone, or always compressed when told.
@@ -288,11 +290,11 @@ TEST_F(SimulatorTest, ShutdownSilencesAndRebootReturnsAtTheLockScreen) {
     ASSERT_TRUE(sim->waitUntil([&] { return sim->pc(0).isSilent(); }));
     ASSERT_TRUE(sim->waitUntil([&] { return sim->pc(1).inbox().count(cmReboot) == 1; }));
     ASSERT_TRUE(sim->waitUntil([&] { return !sim->pc(1).isSilent(); }));
-    EXPECT_EQ(sim->pc(1).state().status, 1);
+    EXPECT_EQ(sim->pc(1).state().status, csFree);
     EXPECT_TRUE(sim->pc(0).isSilent());
     const auto answer = pingOne(*sim, 1);
     ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->record.Info.Status, 1);
+    EXPECT_EQ(answer->record.Info.Status, csFree);
 }
 
 TEST_F(SimulatorTest, ScriptedRequestsReachTheServer) {
@@ -393,7 +395,7 @@ TEST_F(SimulatorTest, DatagramsThatAreNoCommandAreIgnored) {
     EXPECT_EQ(sim->pc(0).inbox().total(), 1);
     EXPECT_EQ(sim->pc(0).inbox().lastCommand(), cmOnline);
     EXPECT_EQ(sim->pc(0).state().cost, 4.5);
-    EXPECT_EQ(sim->pc(0).state().status, 1);
+    EXPECT_EQ(sim->pc(0).state().status, csFree);
 }
 
 // A café-sized room needs more sockets than the usual soft limit of 1024 files allows.

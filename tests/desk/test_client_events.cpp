@@ -26,6 +26,7 @@
 using namespace lanora;
 using namespace lanora::desk;
 using sessions::TVornClient;
+using enum net::TClientState;
 
 namespace {
 
@@ -74,7 +75,7 @@ protected:
     }
     Member row(const char* name) { return *findMember(database, s(name)); }
 
-    TVornClient& pc(const char* host, int status) {
+    TVornClient& pc(const char* host, net::TClientState status) {
         TVornClient* c = hub.VornClients().Add(s(host));
         c->setIp(s("127.0.0.%1").arg(hub.VornClients().Count() + 1));
         c->setStatus(status);
@@ -86,7 +87,7 @@ protected:
         rec.Command = net::cmLoginRequest;
         rec.Info.User = net::THostName::fromText(s(user));
         rec.Info.Password = net::THostName::fromText(s(password));
-        client.setStatus(7);
+        client.setStatus(csLoginPending);
         events.OnLoginRequest(&client, rec);
     }
     QString reason(TVornClient& client, const char* user, const char* password) {
@@ -102,9 +103,9 @@ TEST_F(ClientEventsTest, AccountLoginIsCheckedInItsOrder) {
     setField("bob", "DExpireDate", platform::encodeDate(2026, 5, 8));
     setField("bob", "DActive", false);
     setField("bob", "DRemainTime", 1);
-    TVornClient& other = pc("PC2", 0);
+    TVornClient& other = pc("PC2", csRunning);
     other.setUser(s("bob"));
-    TVornClient& here = pc("PC1", 1);
+    TVornClient& here = pc("PC1", csFree);
     here.setPrice(3);
 
     struct Step {
@@ -112,8 +113,8 @@ TEST_F(ClientEventsTest, AccountLoginIsCheckedInItsOrder) {
         std::function<void()> fix; // takes away the fault that was reported
         const char* reason;
     } steps[] = {
-        {"pw", [&] { other.setStatus(7); }, "User is already in session"},
-        {"pw", [&] { other.setStatus(1); }, "User is already in session"},
+        {"pw", [&] { other.setStatus(csLoginPending); }, "User is already in session"},
+        {"pw", [&] { other.setStatus(csFree); }, "User is already in session"},
         {"pw", [&] { here.setPrice(0); }, "Unclosed transaction detected"},
         {"nope", [] {}, "Invalid Username or Password"},
         {"pw", [&] { setField("bob", "DExpireDate", platform::encodeDate(2026, 5, 9)); },
@@ -139,7 +140,7 @@ TEST_F(ClientEventsTest, AccountLoginIsCheckedInItsOrder) {
 
 TEST_F(ClientEventsTest, ARejectedLoginChangesNothingButTheLog) {
     member("bob", "pw", 1);
-    TVornClient& here = pc("PC1", 1);
+    TVornClient& here = pc("PC1", csFree);
     typed(here, "  bob ", "pw");
     EXPECT_EQ(here.User(), QString());
     EXPECT_EQ(here.AccountType(), net::atNull);
@@ -155,7 +156,7 @@ TEST_F(ClientEventsTest, AnAcceptedLoginSetsTheMembersSession) {
     setField("Bob", "DPriceType", int(net::poMember));
     setField("Bob", "DMemberPrice", 4.5);
     setField("Bob", "DDiscount", 10);
-    TVornClient& here = pc("PC1", 1);
+    TVornClient& here = pc("PC1", csFree);
     typed(here, "Bob", "pw");
     EXPECT_EQ(here.User(), s("Bob"));
     EXPECT_EQ(here.AccountType(), net::atMember);
@@ -171,7 +172,7 @@ TEST_F(ClientEventsTest, AnAcceptedLoginSetsTheMembersSession) {
     // Play and pay at the standard price: no time limit, the server's hourly price.
     member("carol", "pw", 0);
     setField("carol", "DAccountType", 1);
-    TVornClient& there = pc("PC2", 1);
+    TVornClient& there = pc("PC2", csFree);
     typed(there, "carol", "pw");
     EXPECT_EQ(there.TotalTime(), 0);
     EXPECT_DOUBLE_EQ(there.HourPrice(), 6);
@@ -179,16 +180,16 @@ TEST_F(ClientEventsTest, AnAcceptedLoginSetsTheMembersSession) {
 
 TEST_F(ClientEventsTest, SameMemberOnASecondPcIsRefusedWhileRunningAndTakenOverWhileHeld) {
     member("bob", "pw");
-    TVornClient& first = pc("PC1", 1);
+    TVornClient& first = pc("PC1", csFree);
     typed(first, "bob", "pw");
-    first.setStatus(0);
-    TVornClient& second = pc("PC2", 1);
+    first.setStatus(csRunning);
+    TVornClient& second = pc("PC2", csFree);
     typed(second, "bob", "pw");
     EXPECT_EQ(second.User(), QString());
     EXPECT_EQ(first.User(), s("bob"));
 
     // The first PC finished the session but it is not paid yet: the member moves over.
-    first.setStatus(1);
+    first.setStatus(csFree);
     typed(second, "bob", "pw");
     EXPECT_EQ(second.User(), s("bob"));
     EXPECT_EQ(second.AccountType(), net::atMember);
@@ -224,9 +225,9 @@ TEST_F(ClientEventsTest, ATicketIsSoldAtItsFirstLoginOnly) {
             TVornClient& client = *([&]() -> TVornClient* {
                 if (TVornClient* known = hub.VornClients().GetFromHost(s(host)))
                     return known;
-                return &pc(host, 1);
+                return &pc(host, csFree);
             }());
-            client.setStatus(1);
+            client.setStatus(csFree);
             typed(client, c.typedUser, c.typedPassword);
             EXPECT_EQ(client.User(), s(c.stored));
             EXPECT_TRUE(client.Ticket());
@@ -249,9 +250,9 @@ TEST_F(ClientEventsTest, ATicketIsSoldAtItsFirstLoginOnly) {
 
 TEST_F(ClientEventsTest, UsageUpdatesAddOnlyTheGrowth) {
     member("bob", "pw", 120);
-    TVornClient& here = pc("PC1", 1);
+    TVornClient& here = pc("PC1", csFree);
     typed(here, "bob", "pw");
-    here.setStatus(0);
+    here.setStatus(csRunning);
     events.OnLogin(&here);
     clock.advanceSeconds(10 * 60 + 5);
     here.setBytesReceived(1000);
@@ -278,7 +279,7 @@ TEST_F(ClientEventsTest, UsageUpdatesAddOnlyTheGrowth) {
     EXPECT_EQ(row("bob").BytesSent, 300);
 
     // A paused session is not billed on.
-    here.setStatus(5);
+    here.setStatus(csPaused);
     clock.advanceSeconds(20 * 60);
     events.OnUpdateDb(&here);
     EXPECT_EQ(row("bob").UsedTime, 15);
@@ -286,9 +287,9 @@ TEST_F(ClientEventsTest, UsageUpdatesAddOnlyTheGrowth) {
 
 TEST_F(ClientEventsTest, AMemberEndingTheSessionOwesItsPrice) {
     member("bob", "pw", 120);
-    TVornClient& here = pc("PC1", 1);
+    TVornClient& here = pc("PC1", csFree);
     typed(here, "bob", "pw");
-    here.setStatus(0);
+    here.setStatus(csRunning);
     here.setPrice(3.5);
     events.OnLogoutRequest(&here);
     const QList<QSqlRecord> rows = database.rows(s("select * from Transactions"));
@@ -323,7 +324,7 @@ TEST_F(ClientEventsTest, APasswordChangesOnlyWithTheOldPasswordAndTwoEqualNewOne
         member("bob", "pw");
         TVornClient* here = hub.VornClients().GetFromHost(s("PC1"));
         if (here == nullptr)
-            here = &pc("PC1", 0);
+            here = &pc("PC1", csRunning);
         here->setUser(s("bob"));
         here->setPassword(s("pw"));
         net::TPassInfo info;
@@ -341,7 +342,7 @@ TEST_F(ClientEventsTest, APasswordChangesOnlyWithTheOldPasswordAndTwoEqualNewOne
 
 TEST_F(ClientEventsTest, ANewPcIsMappedByMacAndPricedByItsSession) {
     change([](settings::ServerSettings& s) { s.DefaultPrepaid = true; });
-    TVornClient& guest = pc("PC1", 1);
+    TVornClient& guest = pc("PC1", csFree);
     guest.setMacAddr(s("00-11-22-33-44-55"));
     events.OnClientAdd(&guest);
     EXPECT_EQ(
@@ -353,7 +354,7 @@ TEST_F(ClientEventsTest, ANewPcIsMappedByMacAndPricedByItsSession) {
     member("bob", "pw");
     setField("bob", "DPriceType", int(net::poMember));
     setField("bob", "DMemberPrice", 3);
-    TVornClient& running = pc("PC2", 0);
+    TVornClient& running = pc("PC2", csRunning);
     running.setUser(s("bob"));
     running.setAccountType(net::atMember);
     running.setStartTime(clock.now() - 7 * platform::OneMinute);
@@ -364,7 +365,7 @@ TEST_F(ClientEventsTest, ANewPcIsMappedByMacAndPricedByItsSession) {
 }
 
 TEST_F(ClientEventsTest, OperatorCallsReachTheWindowUnlessIgnored) {
-    TVornClient& here = pc("PC1", 1);
+    TVornClient& here = pc("PC1", csFree);
     QList<int> calls;
     QObject::connect(&events, &ClientEvents::operatorCalled,
                      [&](TVornClient*, int minutes) { calls << minutes; });
@@ -376,7 +377,7 @@ TEST_F(ClientEventsTest, OperatorCallsReachTheWindowUnlessIgnored) {
 
 TEST_F(ClientEventsTest, PauseResumeAndAddedTimeAreLogged) {
     member("bob", "pw");
-    TVornClient& here = pc("PC1", 0);
+    TVornClient& here = pc("PC1", csRunning);
     here.setUser(s("bob"));
     events.OnPause(&here);
     events.OnResume(&here);

@@ -22,6 +22,7 @@
 
 using namespace lanora;
 using namespace lanora::desk;
+using enum net::TClientState;
 
 namespace {
 
@@ -54,7 +55,7 @@ protected:
     QJsonObject run(const QJsonObject& r) { return table.execute(r); }
     QJsonObject run(const char* json) { return run(request(json)); }
 
-    sessions::TVornClient& addClient(const char* host, const char* ip, int status) {
+    sessions::TVornClient& addClient(const char* host, const char* ip, net::TClientState status) {
         sessions::TVornClient* c = hub.VornClients().Add(s(host));
         c->setIp(s(ip));
         c->setStatus(status);
@@ -160,9 +161,9 @@ TEST(ControlTable, NumbersAmountsAndDaysAreChecked) {
 // ---- the server's commands ----------------------------------------------------------------
 
 TEST_F(ControlCommandsTest, StatusCountsThePcsByStateAndClientsListsThem) {
-    addClient("PC1", "127.0.0.2", 0).setUser(s("joe"));
-    addClient("PC2", "127.0.0.3", 1);
-    addClient("PC3", "127.0.0.4", 4);
+    addClient("PC1", "127.0.0.2", csRunning).setUser(s("joe"));
+    addClient("PC2", "127.0.0.3", csFree);
+    addClient("PC3", "127.0.0.4", csUnreachable);
 
     const QJsonObject status = run(R"({"cmd":"status"})");
     expectOk(status);
@@ -179,9 +180,9 @@ TEST_F(ControlCommandsTest, StatusCountsThePcsByStateAndClientsListsThem) {
     const QJsonObject first = list.at(0).toObject();
     EXPECT_EQ(first.value(s("host")).toString(), s("PC1"));
     EXPECT_EQ(first.value(s("ip")).toString(), s("127.0.0.2"));
-    EXPECT_EQ(first.value(s("status")).toInt(), 0);
+    EXPECT_EQ(first.value(s("status")).toInt(), int(csRunning));
     EXPECT_EQ(first.value(s("user")).toString(), s("joe"));
-    EXPECT_EQ(list.at(2).toObject().value(s("status")).toInt(), 4);
+    EXPECT_EQ(list.at(2).toObject().value(s("status")).toInt(), int(csUnreachable));
 }
 
 TEST_F(ControlCommandsTest, SettingsAreSetAndReadByNameAndBadValuesChangeNothing) {
@@ -212,7 +213,7 @@ TEST_F(ControlCommandsTest, ASecretSettingComesAsAFieldAndIsNeverShown) {
 }
 
 TEST_F(ControlCommandsTest, MessagesAreRefusedForUnknownPcsEmptyOrOverlongTexts) {
-    addClient("PC1", "127.0.0.2", 1);
+    addClient("PC1", "127.0.0.2", csFree);
     expectRefused(run(R"({"cmd":"message","args":["PC9","hello"]})"), "no PC named \"PC9\"");
     expectRefused(run(R"({"cmd":"message","args":["pc1","hello"]})"), "no PC named");
     expectRefused(run(R"({"cmd":"message","args":["PC1",""]})"), "empty");
@@ -223,12 +224,13 @@ TEST_F(ControlCommandsTest, MessagesAreRefusedForUnknownPcsEmptyOrOverlongTexts)
 }
 
 TEST_F(ControlCommandsTest, OnlyUnreachablePcsAreRemoved) {
-    for (const int status : {4, 0, 1, 5, 7}) {
-        SCOPED_TRACE(status);
+    for (const net::TClientState status :
+         {csUnreachable, csRunning, csFree, csPaused, csLoginPending}) {
+        SCOPED_TRACE(int(status));
         addClient("PC1", "127.0.0.2", status);
         const QJsonObject answer = run(R"({"cmd":"remove","args":["PC1"]})");
         sessions::TVornClient* left = hub.VornClients().GetFromHost(s("PC1"));
-        if (status == 4) {
+        if (status == csUnreachable) {
             expectOk(answer);
             EXPECT_EQ(left, nullptr);
             continue;
@@ -248,7 +250,7 @@ TEST_F(ControlCommandsTest, RemovalAsksForTheOperatorsRightEachTime) {
     ControlCommands own;
     OperatorCalls ownCalls;
     addServerCommands(own, limited, ownCalls);
-    addClient("PC1", "127.0.0.2", 4);
+    addClient("PC1", "127.0.0.2", csUnreachable);
     const QJsonObject remove = request(R"({"cmd":"remove","args":["PC1"]})");
 
     expectRefused(own.execute(remove), "may not remove");
@@ -359,22 +361,22 @@ TEST_F(ControlCommandsTest, OperatorCallsAreKeptPerPcWhileThePcWaitsFree) {
                        .arg(v.toObject().value(s("minutes")).toInt());
         return out;
     };
-    sessions::TVornClient& pc1 = addClient("PC1", "127.0.0.2", 1);
-    sessions::TVornClient& pc2 = addClient("PC2", "127.0.0.3", 1);
+    sessions::TVornClient& pc1 = addClient("PC1", "127.0.0.2", csFree);
+    sessions::TVornClient& pc2 = addClient("PC2", "127.0.0.3", csFree);
     Q_EMIT hub.onRequestforLogin(&pc1, 0);
     Q_EMIT hub.onRequestforLogin(&pc2, 30);
     Q_EMIT hub.onRequestforLogin(&pc1, 45); // the latest call of a PC counts
     EXPECT_EQ(pending(), (QStringList{s("PC2:30"), s("PC1:45")}));
 
-    pc2.setStatus(0); // someone started its session
+    pc2.setStatus(csRunning); // someone started its session
     EXPECT_EQ(pending(), QStringList{s("PC1:45")});
 
-    pc1.setStatus(4);
+    pc1.setStatus(csUnreachable);
     expectOk(channel.commands().execute(request(R"({"cmd":"remove","args":["PC1"]})")));
     EXPECT_TRUE(pending().isEmpty());
 
     settings.server().IgnoreRequest = true;
-    sessions::TVornClient& pc3 = addClient("PC3", "127.0.0.4", 1);
+    sessions::TVornClient& pc3 = addClient("PC3", "127.0.0.4", csFree);
     Q_EMIT hub.onRequestforLogin(&pc3, 10);
     EXPECT_TRUE(pending().isEmpty());
 }

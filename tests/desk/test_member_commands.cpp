@@ -18,6 +18,7 @@
 
 using namespace lanora;
 using namespace lanora::desk;
+using enum net::TClientState;
 
 namespace {
 
@@ -90,7 +91,7 @@ TEST_F(MemberCommandsTest, AddTimeReachesTheRunningSessionAndCollectSettlesTheDe
                     .value(s("ok"))
                     .toBool());
     sessions::TVornClient* pc = runtime->hub().VornClients().Add(s("PC1"));
-    pc->setStatus(0);
+    pc->setStatus(csRunning);
     pc->setUser(s("bob"));
     pc->setAccountType(net::atMember);
     pc->setTotalTime(30);
@@ -120,7 +121,7 @@ TEST_F(MemberCommandsTest, TheServerAnswersAnAccountTypedOnAPc) {
                     .value(s("ok"))
                     .toBool());
     sessions::TVornClient* pc = runtime->hub().VornClients().Add(s("PC1"));
-    pc->setStatus(1);
+    pc->setStatus(csFree);
     net::TClientData rec;
     rec.Command = net::cmLoginRequest;
     rec.Info.User = net::THostName::fromText(s("bob"));

@@ -18,6 +18,7 @@
 
 using namespace lanora;
 using namespace lanora::desk;
+using enum net::TClientState;
 
 namespace {
 
@@ -120,7 +121,7 @@ TEST_F(MembersTest, AddedTimeRaisesTheBalanceRecordsTheSaleAndOwesTheShortfall) 
     add("alice");
     database.exec(s("update Customers set DRemainTime = 15"));
     sessions::TVornClient* pc = hub.VornClients().Add(s("PC1"));
-    pc->setStatus(0);
+    pc->setStatus(csRunning);
     pc->setUser(s("alice"));
     pc->setAccountType(net::atMember);
     pc->setTotalTime(15);
@@ -140,7 +141,7 @@ TEST_F(MembersTest, AddedTimeRaisesTheBalanceRecordsTheSaleAndOwesTheShortfall) 
     EXPECT_EQ(rows[0].value(s("DCollected")).toLongLong(), platform::toCurrency(3));
 
     // Taking time back: no running session this time, nothing owed when fully paid.
-    pc->setStatus(1);
+    pc->setStatus(csFree);
     ASSERT_TRUE(AddMemberTime(database, journal, &hub.VornClients(), s("alice"), -30, 0, 0));
     EXPECT_EQ(findMember(database, s("alice"))->RemainTime, 45);
     EXPECT_EQ(pc->TotalTime(), 75);

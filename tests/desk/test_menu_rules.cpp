@@ -12,6 +12,7 @@ using namespace lanora;
 using namespace lanora::desk;
 using enum ClientAction;
 using enum net::TAccountType;
+using enum net::TClientState;
 using sessions::TVornClient;
 
 namespace {
@@ -64,7 +65,7 @@ std::string names(std::initializer_list<ClientAction> actions) {
 }
 
 struct Pc {
-    int state = 1;
+    net::TClientState state = csFree;
     net::TAccountType type = atNull;
     double price = 0;
     qint64 usedSec = 0;
@@ -107,55 +108,65 @@ TEST_F(MenuRulesTest, OneSelectedClientFollowsTheStateTable) {
     };
     const Case cases[] = {
         {"running prepaid owing",
-         {.state = 0, .type = atPrePaid, .price = 2, .usedSec = 600, .totalMin = 30},
+         {.state = csRunning, .type = atPrePaid, .price = 2, .usedSec = 600, .totalMin = 30},
          {Logout, Payment, ChangePC, TransferPayment, AddTime, PauseTime, ChangeStartTime,
           ConvertToUnlimited, TerminateActiveApp, SendMessage}},
         {"running prepaid on a client of version 3.3 itself",
-         {.state = 0, .type = atPrePaid, .usedSec = 600, .totalMin = 30, .version = "3.3"},
+         {.state = csRunning, .type = atPrePaid, .usedSec = 600, .totalMin = 30, .version = "3.3"},
          {Logout, ChangePC, AddTime, PauseTime, ChangeStartTime, TerminateActiveApp, SendMessage}},
         {"paused anonymous",
-         {.state = 5, .type = atAnonymous, .usedSec = 600},
+         {.state = csPaused, .type = atAnonymous, .usedSec = 600},
          {Logout, ChangePC, LimitTime, ResumeTime, TerminateActiveApp, SendMessage}},
         {"running member",
-         {.state = 0, .type = atMember, .price = 3, .usedSec = 600, .user = "ann"},
+         {.state = csRunning, .type = atMember, .price = 3, .usedSec = 600, .user = "ann"},
          {Logout, Payment, ChangePC, AddTime, PauseTime, TerminateActiveApp, SendMessage}},
         {"running on a custom tariff",
-         {.state = 0, .type = atAnonymous, .price = 5, .usedSec = 600, .pricing = net::poCustom},
+         {.state = csRunning,
+          .type = atAnonymous,
+          .price = 5,
+          .usedSec = 600,
+          .pricing = net::poCustom},
          {Logout, ChangePC, TransferPayment, AddTime, PauseTime, ChangeStartTime,
           TerminateActiveApp, SendMessage}},
         {"free, nothing owed",
-         {.state = 1, .version = "4.0.16"},
+         {.state = csFree, .version = "4.0.16"},
          {Login, Prepaid, PlayAndPay, Other, CustomLogin, AdminLogin}},
         {"free, admin login needs a version above 4.0.15",
-         {.state = 1, .version = "4.0.15"},
+         {.state = csFree, .version = "4.0.15"},
          {Login, Prepaid, PlayAndPay, Other, CustomLogin}},
         {"free anonymous owing",
-         {.state = 1, .type = atAnonymous, .price = 2},
+         {.state = csFree, .type = atAnonymous, .price = 2},
          {Payment, TransferPayment, CancelPayment, Relogin}},
         {"free prepaid with a price: paid in advance",
-         {.state = 1, .type = atPrePaid, .price = 2},
+         {.state = csFree, .type = atPrePaid, .price = 2},
          {Login, Prepaid, PlayAndPay, Other, CustomLogin, AdminLogin, CancelPayment}},
         {"free member owing on credit",
-         {.state = 1, .type = atMember, .price = 4, .user = "ann", .payment = net::ptPlayPay},
+         {.state = csFree, .type = atMember, .price = 4, .user = "ann", .payment = net::ptPlayPay},
          {Payment, TransferPayment, CancelPayment, AddToMemberDebt}},
         {"free guest member owing: no debt to add to",
-         {.state = 1, .type = atMember, .price = 4, .user = "Guest", .payment = net::ptPlayPay},
+         {.state = csFree,
+          .type = atMember,
+          .price = 4,
+          .user = "Guest",
+          .payment = net::ptPlayPay},
          {Payment, TransferPayment, CancelPayment, Login, Prepaid, PlayAndPay, Other, CustomLogin,
           AdminLogin}},
         {"free limited, time used up and owed",
-         {.state = 1, .type = atAnonLimited, .price = 4, .usedSec = 1800, .totalMin = 30},
+         {.state = csFree, .type = atAnonLimited, .price = 4, .usedSec = 1800, .totalMin = 30},
          {Payment, TransferPayment, CancelPayment, Continue}},
         {"running variant",
-         {.state = 2, .type = atAnonymous, .price = 1, .usedSec = 60},
+         {.state = csRunningVariant, .type = atAnonymous, .price = 1, .usedSec = 60},
          {Logout, TerminateActiveApp, SendMessage}},
         {"unreachable owing",
-         {.state = 4, .type = atAnonymous, .price = 3, .usedSec = 600},
+         {.state = csUnreachable, .type = atAnonymous, .price = 3, .usedSec = 600},
          {Payment, TransferPayment, CancelPayment, ChangePC, RemoveFromList, Wakeup}},
         {"unreachable, nothing held",
-         {.state = 4},
+         {.state = csUnreachable},
          {Login, Prepaid, PlayAndPay, Other, CustomLogin, RemoveFromList, Wakeup}},
-        {"login pending with a login ordered", {.state = 7, .postLogin = true}, {Logout}},
-        {"login pending, nothing held", {.state = 7}, Logins},
+        {"login pending with a login ordered",
+         {.state = csLoginPending, .postLogin = true},
+         {Logout}},
+        {"login pending, nothing held", {.state = csLoginPending}, Logins},
     };
     for (const Case& c : cases) {
         TVornClient& client = make(c.pc);
@@ -164,10 +175,13 @@ TEST_F(MenuRulesTest, OneSelectedClientFollowsTheStateTable) {
 }
 
 TEST_F(MenuRulesTest, WakeupAndMemberDebtShowOnlyWhenTheyApply) {
-    TVornClient& free = make({.state = 1});
-    TVornClient& away = make({.state = 4});
-    TVornClient& owing =
-        make({.state = 4, .type = atMember, .price = 4, .user = "ann", .payment = net::ptPlayPay});
+    TVornClient& free = make({.state = csFree});
+    TVornClient& away = make({.state = csUnreachable});
+    TVornClient& owing = make({.state = csUnreachable,
+                               .type = atMember,
+                               .price = 4,
+                               .user = "ann",
+                               .payment = net::ptPlayPay});
     EXPECT_FALSE(menuState({&free}, nullptr, context).visible.has(Wakeup));
     EXPECT_FALSE(menuState({&free}, nullptr, context).visible.has(AddToMemberDebt));
     EXPECT_TRUE(menuState({&away}, nullptr, context).visible.has(Wakeup));
@@ -186,20 +200,25 @@ TEST_F(MenuRulesTest, SeveralSelectedClientsShareLoginsAndTwoRunningOnesCanSwitc
         std::initializer_list<ClientAction> usable;
     };
     const Case cases[] = {
-        {"two free", {{.state = 1}, {.state = 1}}, Logins},
-        {"free and unreachable", {{.state = 1}, {.state = 4}}, Logins},
-        {"one owes", {{.state = 1}, {.state = 1, .type = atAnonymous, .price = 1}}, {}},
+        {"two free", {{.state = csFree}, {.state = csFree}}, Logins},
+        {"free and unreachable", {{.state = csFree}, {.state = csUnreachable}}, Logins},
+        {"one owes", {{.state = csFree}, {.state = csFree, .type = atAnonymous, .price = 1}}, {}},
         {"one holds time",
-         {{.state = 1}, {.state = 4, .type = atPrePaid, .usedSec = 60, .totalMin = 30}},
+         {{.state = csFree},
+          {.state = csUnreachable, .type = atPrePaid, .usedSec = 60, .totalMin = 30}},
          {}},
         {"two running",
-         {{.state = 0, .usedSec = 60}, {.state = 0, .usedSec = 60}},
+         {{.state = csRunning, .usedSec = 60}, {.state = csRunning, .usedSec = 60}},
          {SwitchClients}},
         {"three running",
-         {{.state = 0, .usedSec = 60}, {.state = 0, .usedSec = 60}, {.state = 0, .usedSec = 60}},
+         {{.state = csRunning, .usedSec = 60},
+          {.state = csRunning, .usedSec = 60},
+          {.state = csRunning, .usedSec = 60}},
          {}},
-        {"running and paused", {{.state = 0, .usedSec = 60}, {.state = 5, .usedSec = 60}}, {}},
-        {"running and free", {{.state = 0, .usedSec = 60}, {.state = 1}}, {}},
+        {"running and paused",
+         {{.state = csRunning, .usedSec = 60}, {.state = csPaused, .usedSec = 60}},
+         {}},
+        {"running and free", {{.state = csRunning, .usedSec = 60}, {.state = csFree}}, {}},
     };
     for (const Case& c : cases) {
         QList<TVornClient*> selected;
@@ -222,30 +241,30 @@ TEST_F(MenuRulesTest, ToolBarFollowsTheClientPredicatesAndVersion) {
     };
     const Case cases[] = {
         {"running, 4.0.21",
-         {.state = 0, .usedSec = 60, .version = "4.0.21"},
+         {.state = csRunning, .usedSec = 60, .version = "4.0.21"},
          true,
          true,
          false,
          true},
         {"running, 4.0.20",
-         {.state = 0, .usedSec = 60, .version = "4.0.20"},
+         {.state = csRunning, .usedSec = 60, .version = "4.0.20"},
          true,
          true,
          false,
          false},
         {"free, 4.0.3 is above 4.0.20 as text",
-         {.state = 1, .version = "4.0.3"},
+         {.state = csFree, .version = "4.0.3"},
          true,
          false,
          false,
          true},
         {"variant, 10.0 is below as text",
-         {.state = 2, .version = "10.0"},
+         {.state = csRunningVariant, .version = "10.0"},
          true,
          true,
          false,
          false},
-        {"unreachable", {.state = 4, .version = "4.0.40"}, false, false, true, false},
+        {"unreachable", {.state = csUnreachable, .version = "4.0.40"}, false, false, true, false},
     };
     for (const Case& c : cases) {
         TVornClient& client = make(c.pc);
@@ -260,8 +279,8 @@ TEST_F(MenuRulesTest, ToolBarFollowsTheClientPredicatesAndVersion) {
         EXPECT_EQ(on.has(Login), client.CanLogin());
         EXPECT_EQ(on.has(Logout), client.CanLogout());
         EXPECT_EQ(on.has(Payment), client.CanPay());
-        EXPECT_EQ(on.has(PauseTime), c.pc.state == 0);
-        EXPECT_EQ(on.has(ResumeTime), c.pc.state == 5);
+        EXPECT_EQ(on.has(PauseTime), c.pc.state == csRunning);
+        EXPECT_EQ(on.has(ResumeTime), c.pc.state == csPaused);
     }
 }
 
@@ -295,8 +314,9 @@ protected:
 
 TEST_F(MenuRightsTest, DeniedRightsHideTheirItems) {
     using operators::Right;
-    TVornClient& running = make({.state = 0, .type = atPrePaid, .usedSec = 60, .totalMin = 30});
-    TVornClient& owing = make({.state = 1, .type = atAnonymous, .price = 2});
+    TVornClient& running =
+        make({.state = csRunning, .type = atPrePaid, .usedSec = 60, .totalMin = 30});
+    TVornClient& owing = make({.state = csFree, .type = atAnonymous, .price = 2});
 
     const auto op = operatorDenied({Right::PauseTime, Right::CancelPayment, Right::CanLogout});
     const MenuState run = menuState({&running}, op.get(), context);
@@ -328,19 +348,22 @@ TEST_F(MenuRulesTest, DoubleClickPaysOpenSessionsAndLogsFreePcsInByTheSetting) {
         std::optional<ClientAction> action;
     };
     const Case cases[] = {
-        {"running anonymous", {.state = 0, .type = atAnonymous, .usedSec = 60}, 0, Payment},
+        {"running anonymous", {.state = csRunning, .type = atAnonymous, .usedSec = 60}, 0, Payment},
         {"paused limited",
-         {.state = 5, .type = atAnonLimited, .usedSec = 60, .totalMin = 30},
+         {.state = csPaused, .type = atAnonLimited, .usedSec = 60, .totalMin = 30},
          0,
          Payment},
-        {"running prepaid", {.state = 0, .type = atPrePaid, .usedSec = 60, .totalMin = 30}, 0, {}},
-        {"free anonymous, nothing owed", {.state = 1, .type = atAnonymous}, 1, Prepaid},
-        {"free anonymous owing", {.state = 1, .type = atAnonymous, .price = 2}, 0, {}},
-        {"free game", {.state = 1, .type = atGame}, 0, {}},
-        {"free member", {.state = 1, .type = atMember, .user = "ann"}, 2, PlayAndPay},
-        {"free, nothing held", {.state = 1}, 0, Login},
-        {"free, unknown option", {.state = 1}, 7, {}},
-        {"unreachable", {.state = 4}, 0, {}},
+        {"running prepaid",
+         {.state = csRunning, .type = atPrePaid, .usedSec = 60, .totalMin = 30},
+         0,
+         {}},
+        {"free anonymous, nothing owed", {.state = csFree, .type = atAnonymous}, 1, Prepaid},
+        {"free anonymous owing", {.state = csFree, .type = atAnonymous, .price = 2}, 0, {}},
+        {"free game", {.state = csFree, .type = atGame}, 0, {}},
+        {"free member", {.state = csFree, .type = atMember, .user = "ann"}, 2, PlayAndPay},
+        {"free, nothing held", {.state = csFree}, 0, Login},
+        {"free, unknown option", {.state = csFree}, 7, {}},
+        {"unreachable", {.state = csUnreachable}, 0, {}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(doubleClickAction(make(c.pc), c.dbloption), c.action) << c.name;

@@ -17,6 +17,7 @@
 using namespace lanora;
 using namespace lanora::desk;
 using platform::toCurrency;
+using enum net::TClientState;
 
 namespace {
 
@@ -36,7 +37,7 @@ protected:
 
     sessions::TVornClient& pc(const char* host, const char* user = "") {
         sessions::TVornClient* c = hub.VornClients().Add(s(host));
-        c->setStatus(0);
+        c->setStatus(csRunning);
         c->setUser(s(user));
         return *c;
     }

@@ -16,6 +16,8 @@
 using namespace lanora;
 using namespace lanora::desk;
 using platform::toCurrency;
+using enum net::TClientState;
+using enum sessions::TClientIcon;
 
 namespace {
 
@@ -122,7 +124,7 @@ protected:
     sessions::TVornClient& session(net::TAccountType type, const char* user, double price) {
         sessions::TVornClient* c = hub.VornClients().Add(s("PC1"));
         c->setIp(s("127.0.0.2"));
-        c->setStatus(0);
+        c->setStatus(csRunning);
         c->setUser(s(user));
         c->setAccountType(type);
         c->setStartTime(clock.now() - platform::encodeTime(1, 0, 0));
@@ -247,12 +249,12 @@ TEST_F(OrderBookPaymentTest, BytesCopiedToUsbAreSoldBeforeTheCafeteriaAmountIsTa
 
 TEST_F(OrderBookPaymentTest, AnUnreachablePcPaidForIsDrawnAsOwingNothing) {
     sessions::TVornClient& client = session(net::atAnonymous, "Guest", 10);
-    client.setStatus(4);
-    ASSERT_EQ(client.Icon(), 12); // unreachable with a price
+    client.setStatus(csUnreachable);
+    ASSERT_EQ(client.Icon(), icUnreachableOwed); // unreachable with a price
     const PaymentDue due = beginPayment(bookDesk, client);
     finishPayment(bookDesk, client, due, due.total(), AfterPayment::Nothing);
-    EXPECT_EQ(client.Status(), 4);
-    EXPECT_EQ(client.Icon(), 4);
+    EXPECT_EQ(client.Status(), csUnreachable);
+    EXPECT_EQ(client.Icon(), icUnreachable);
 }
 
 } // namespace

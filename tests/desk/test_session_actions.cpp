@@ -25,6 +25,7 @@ using namespace lanora;
 using namespace lanora::desk;
 using platform::toCurrency;
 using sessions::TVornClient;
+using enum net::TClientState;
 
 namespace {
 
@@ -61,7 +62,7 @@ protected:
             rt->shutdown();
     }
 
-    TVornClient& pc(const char* host, int status) {
+    TVornClient& pc(const char* host, net::TClientState status) {
         TVornClient* c = rt->hub().VornClients().Add(s(host));
         c->setIp(s("127.0.0.9"));
         c->setVersion(s("4.0.40"));
@@ -71,7 +72,7 @@ protected:
     // A session that has been running for `ranFor` minutes.
     TVornClient& running(const char* host, net::TAccountType type, int total, int ranFor,
                          double price = 0) {
-        TVornClient& c = pc(host, 0);
+        TVornClient& c = pc(host, csRunning);
         c.setUser(s("Guest"));
         c.setAccountType(type);
         c.setTotalTime(total);
@@ -112,12 +113,12 @@ TimeAnswer answer(qint64 minutes, double total, double amount) {
 // ---- logins -------------------------------------------------------------------------------
 
 TEST_F(SessionActionsTest, QuickTimeOnAFreePcPrefillsThePrepaidDialogOrLogsInPlayAndPay) {
-    TVornClient& prepaidPc = pc("PC1", 1);
+    TVornClient& prepaidPc = pc("PC1", csFree);
     EXPECT_EQ(QuickTime(*rt, prepaidPc, 30, false), QuickTimeOutcome::ShowPrepaidDialog);
     EXPECT_EQ(prepaidPc.AccountType(), net::atNull); // the dialog decides
     EXPECT_EQ(prepaidPc.TotalTime(), 0);
 
-    TVornClient& playPc = pc("PC2", 1);
+    TVornClient& playPc = pc("PC2", csFree);
     EXPECT_EQ(QuickTime(*rt, playPc, 30, true), QuickTimeOutcome::Done);
     EXPECT_EQ(playPc.AccountType(), net::atAnonLimited);
     EXPECT_EQ(playPc.TotalTime(), 30);
@@ -127,7 +128,7 @@ TEST_F(SessionActionsTest, QuickTimeOnAFreePcPrefillsThePrepaidDialogOrLogsInPla
     EXPECT_TRUE(transactions().isEmpty()); // play and pay is paid at the end
 
     // An old client program cannot run a limited play-and-pay session.
-    TVornClient& old = pc("PC3", 1);
+    TVornClient& old = pc("PC3", csFree);
     old.setVersion(s("2.1.19"));
     EXPECT_EQ(QuickTime(*rt, old, 30, true), QuickTimeOutcome::Nothing);
     EXPECT_EQ(old.AccountType(), net::atNull);
@@ -142,7 +143,7 @@ TEST_F(SessionActionsTest, QuickTimeOnARunningSession) {
     EXPECT_EQ(sold.TotalTime(), 30);
     TVornClient& open = running("PC3", net::atAnonymous, 0, 10);
     EXPECT_EQ(QuickTime(*rt, open, 15, true), QuickTimeOutcome::Nothing);
-    TVornClient& paused = pc("PC4", 5);
+    TVornClient& paused = pc("PC4", csPaused);
     EXPECT_EQ(QuickTime(*rt, paused, 15, true), QuickTimeOutcome::Nothing);
     EXPECT_TRUE(transactions().isEmpty());
 }
@@ -157,7 +158,7 @@ TEST_F(SessionActionsTest, PrepaidLoginOf45MinutesBooksThePriceTheDialogComputed
         rt->database().exec(s("delete from Transactions"));
         rt->settingsStore().server().MinimalCost = c.minimal;
         rt->settingsStore().server().RoundBy = c.roundBy;
-        TVornClient& client = pc(c.minimal == 2.00 ? "A" : "B", 1);
+        TVornClient& client = pc(c.minimal == 2.00 ? "A" : "B", csFree);
         const PrepaidForm form = prepaidForm(*rt, net::atPrePaid);
         const double total = form.priceFor(45);
         EXPECT_EQ(toCurrency(total), toCurrency(c.price));
@@ -189,9 +190,9 @@ TEST_F(SessionActionsTest, PrepaidFormFollowsTheSettings) {
 }
 
 TEST_F(SessionActionsTest, MultiLoginSkipsBusyPcsAndGivesEachSaleItsOwnStart) {
-    TVornClient& a = pc("PC1", 1);
+    TVornClient& a = pc("PC1", csFree);
     TVornClient& busy = running("PC2", net::atAnonymous, 0, 5);
-    TVornClient& b = pc("PC3", 4);
+    TVornClient& b = pc("PC3", csUnreachable);
     const auto done = AdvPrepaidLogin(*rt, {&a, &busy, &b}, net::atPrePaid, answer(60, 2, 2));
     EXPECT_EQ(done, (QList<TVornClient*>{&a, &b}));
     EXPECT_EQ(busy.AccountType(), net::atAnonymous);
@@ -199,7 +200,7 @@ TEST_F(SessionActionsTest, MultiLoginSkipsBusyPcsAndGivesEachSaleItsOwnStart) {
     EXPECT_NE(a.StartTime(), b.StartTime());
 
     // Taking one sale back leaves the other.
-    a.setStatus(0);
+    a.setStatus(csRunning);
     ConvertToUnlimited(*rt, a);
     EXPECT_EQ(a.AccountType(), net::atAnonymous);
     EXPECT_EQ(a.TotalTime(), 0);
@@ -212,7 +213,7 @@ TEST_F(SessionActionsTest, MultiLoginSkipsBusyPcsAndGivesEachSaleItsOwnStart) {
 }
 
 TEST_F(SessionActionsTest, ConvertingLimitedPlayAndPayDeletesNothing) {
-    TVornClient& sold = pc("PC1", 1);
+    TVornClient& sold = pc("PC1", csFree);
     AdvPrepaidLogin(*rt, {&sold}, net::atPrePaid, answer(60, 2, 2));
     TVornClient& limited = running("PC2", net::atAnonLimited, 30, 5);
     limited.setStartTime(sold.StartTime()); // even at the same start
@@ -225,7 +226,7 @@ TEST_F(SessionActionsTest, ConvertingLimitedPlayAndPayDeletesNothing) {
 
 TEST_F(SessionActionsTest, CustomPrepaidLoginBooksTheTariffAndKeepsItsPrice) {
     const sessions::CustomTariff vip{s("VIP"), 6.00};
-    TVornClient& client = pc("PC1", 1);
+    TVornClient& client = pc("PC1", csFree);
     CustomPrepaidLogin(*rt, client, vip, answer(30, 3.00, 2.50));
     EXPECT_EQ(client.AccountType(), net::atCustomPrepaid);
     EXPECT_EQ(client.SessionName(), s("VIP"));
@@ -237,7 +238,7 @@ TEST_F(SessionActionsTest, CustomPrepaidLoginBooksTheTariffAndKeepsItsPrice) {
     EXPECT_EQ(rows[0].value(s("DCost")).toLongLong(), toCurrency(3.00));
     EXPECT_EQ(rows[0].value(s("DCollected")).toLongLong(), toCurrency(2.50));
     // Only a free PC: an unreachable one is refused here.
-    TVornClient& away = pc("PC2", 4);
+    TVornClient& away = pc("PC2", csUnreachable);
     expectRefusal([&] { CustomPrepaidLogin(*rt, away, vip, answer(30, 3, 3)); }, "free PC");
 }
 
@@ -290,7 +291,7 @@ TEST_F(SessionActionsTest, LimitingASessionNeverGoesBelowTheUsedTime) {
 
 TEST_F(SessionActionsTest, ContinueGivesARunOutPlayAndPaySessionMoreTime) {
     TVornClient& client = running("PC1", net::atAnonLimited, 30, 30);
-    client.setStatus(1);
+    client.setStatus(csFree);
     client.setUser(QString());
     ASSERT_TRUE(CanContinue(client));
     ContinueSession(*rt, client, 20);
@@ -346,7 +347,7 @@ TEST_F(SessionActionsTest, ChangeStartTimeAcceptsOnlyPastStartsThatLeaveTime) {
 
 TEST_F(SessionActionsTest, ChangePcMovesTheSessionAndItsOrders) {
     TVornClient& from = running("PC1", net::atAnonymous, 0, 20, 0.67);
-    TVornClient& to = pc("PC2", 1);
+    TVornClient& to = pc("PC2", csFree);
     TVornClient& busy = running("PC3", net::atAnonymous, 0, 5);
     const OrderBook book = orderBook(*rt);
     book.AddOrder(s("PC1"), s("Tea"), ordertype::DeskOrder, 1.50, 1);
@@ -367,7 +368,7 @@ TEST_F(SessionActionsTest, ChangePcMovesTheSessionAndItsOrders) {
 TEST_F(SessionActionsTest, SwitchClientsNeedsTwoRunningSessions) {
     TVornClient& a = running("PC1", net::atPrePaid, 60, 10);
     TVornClient& b = running("PC2", net::atAnonymous, 0, 30);
-    TVornClient& free = pc("PC3", 1);
+    TVornClient& free = pc("PC3", csFree);
     EXPECT_EQ(questions::switchClients(s("PC1"), s("PC2")),
               s("Are you sure to switch clients?\n\nPC1 <-> PC2"));
     expectRefusal([&] { SwitchClients(*rt, a, free); }, "only running sessions switch");
@@ -381,7 +382,7 @@ TEST_F(SessionActionsTest, SwitchClientsNeedsTwoRunningSessions) {
 TEST_F(SessionActionsTest, TransferPaymentMakesThePriceAnOrderOfTheOtherPc) {
     TVornClient& from = running("PC1", net::atAnonymous, 0, 90, 3.00);
     TVornClient& to = running("PC2", net::atAnonymous, 0, 10);
-    TVornClient& idle = pc("PC3", 1);
+    TVornClient& idle = pc("PC3", csFree);
     const OrderBook book = orderBook(*rt);
     book.AddOrder(s("PC1"), s("Tea"), ordertype::DeskOrder, 1.50, 1);
     EXPECT_EQ(OnlineClients(*rt, &from), QList<TVornClient*>{&to});
@@ -420,7 +421,7 @@ TEST_F(SessionActionsTest, CancelPaymentRecordsTheLossAndFreesThePc) {
     const auto log = logged("Cancel Payment");
     ASSERT_EQ(log.size(), 1);
     EXPECT_EQ(log[0].value(s("DDesc")).toString(), s("Cancel Payment: PC1 [User: Guest]"));
-    TVornClient& free = pc("PC2", 1);
+    TVornClient& free = pc("PC2", csFree);
     expectRefusal([&] { CancelPayment(*rt, free); }, "no session to cancel");
 }
 
@@ -436,19 +437,19 @@ TEST_F(SessionActionsTest, RemoveFromListOnlyAnUnreachablePcAndOnlyWithTheRight)
     }
     struct Case {
         const char* op;
-        int status;
+        net::TClientState status;
         const char* refusal; // nullptr: removed
     };
     const Case cases[] = {
-        {"desk", 1, "only an unreachable PC"},
-        {"desk", 0, "only an unreachable PC"},
-        {"noremove", 4, "may not remove"},
-        {"nobody", 4, "may not remove"}, // an unknown operator holds no right
-        {"desk", 4, nullptr},
+        {"desk", csFree, "only an unreachable PC"},
+        {"desk", csRunning, "only an unreachable PC"},
+        {"noremove", csUnreachable, "may not remove"},
+        {"nobody", csUnreachable, "may not remove"}, // an unknown operator holds no right
+        {"desk", csUnreachable, nullptr},
     };
     int n = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.op << " on state " << c.status);
+        SCOPED_TRACE(testing::Message() << c.op << " on state " << int(c.status));
         const QByteArray host = QByteArray("PC") + QByteArray::number(++n);
         TVornClient& client = pc(host.constData(), c.status);
         rt->hub().VornClients().setSelected(&client);
@@ -487,10 +488,10 @@ TEST_F(SessionActionsTest, PayingTenWithVatLeavesTheMembersShortfallAsDebt) {
 
 TEST_F(SessionActionsTest, NewControlCommandsReachTheirFunctions) {
     running("PC1", net::atAnonymous, 0, 30, 1.00);
-    pc("PC2", 1);
+    pc("PC2", csFree);
     running("PC3", net::atAnonymous, 0, 30, 2.00);
     running("PC4", net::atAnonymous, 0, 30);
-    pc("PC5", 1);
+    pc("PC5", csFree);
 
     struct Case {
         const char* json;
@@ -531,7 +532,7 @@ TEST_F(SessionActionsTest, AMembersUnpaidSessionGoesOnTheDebtAndFreesThePc) {
     alice.Password = s("pw");
     alice.AccountType = 1; // play and pay
     addMember(rt->database(), clock, false, alice);
-    auto owing = [&](const char* host, int status) -> TVornClient& {
+    auto owing = [&](const char* host, net::TClientState status) -> TVornClient& {
         TVornClient& c = running(host, net::atMember, 0, 50, 4.5);
         c.setUser(s("alice"));
         c.setPaymentType(net::ptPlayPay);
@@ -540,20 +541,20 @@ TEST_F(SessionActionsTest, AMembersUnpaidSessionGoesOnTheDebtAndFreesThePc) {
     };
 
     // Refused: still running, prepaid member, the guest's name, nothing owed.
-    TVornClient& busy = owing("PC1", 0);
+    TVornClient& busy = owing("PC1", csRunning);
     expectRefusal([&] { AddToMemberDebt(*rt, busy); }, "member's debt");
-    TVornClient& prepaid = owing("PC2", 1);
+    TVornClient& prepaid = owing("PC2", csFree);
     prepaid.setPaymentType(net::ptPrepaid);
     expectRefusal([&] { AddToMemberDebt(*rt, prepaid); }, "member's debt");
-    TVornClient& guest = owing("PC3", 1);
+    TVornClient& guest = owing("PC3", csFree);
     guest.setUser(s("Guest"));
     expectRefusal([&] { AddToMemberDebt(*rt, guest); }, "member's debt");
-    TVornClient& paidUp = owing("PC4", 1);
+    TVornClient& paidUp = owing("PC4", csFree);
     paidUp.setPrice(0);
     expectRefusal([&] { AddToMemberDebt(*rt, paidUp); }, "member's debt");
     EXPECT_TRUE(transactions().isEmpty());
 
-    TVornClient& pc5 = owing("PC5", 7);
+    TVornClient& pc5 = owing("PC5", csLoginPending);
     pc5.setCafeteria(1.25);
     AddToMemberDebt(*rt, pc5);
     const QList<QSqlRecord> rows = transactions();

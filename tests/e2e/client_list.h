@@ -2,6 +2,8 @@
 
 #include "child_process.h"
 
+#include "net/client_state.h"
+
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QJsonArray>
@@ -36,11 +38,17 @@ inline Clients waitForClients(const std::function<Clients()>& read,
     return now;
 }
 
+// The state of one PC of the list; csNew when the list gives none.
+inline net::TClientState stateOf(const QJsonObject& client) {
+    return net::TClientState(client[u"status"].toInt(int(net::TClientState::csNew)));
+}
+
 // True when every named PC is in its state.
-inline std::function<bool(const Clients&)> statuses(const QHash<QString, int>& wanted) {
+inline std::function<bool(const Clients&)>
+statuses(const QHash<QString, net::TClientState>& wanted) {
     return [wanted](const Clients& now) {
         for (auto it = wanted.begin(); it != wanted.end(); ++it)
-            if (now.value(it.key())[u"status"].toInt(-1) != it.value())
+            if (stateOf(now.value(it.key())) != it.value())
                 return false;
         return true;
     };

@@ -6,6 +6,7 @@
 #include "e2e_support.h"
 #include "server_room.h"
 
+#include "net/enums.h"
 #include "platform/datetime.h"
 #include "support/temp_home.h"
 
@@ -26,6 +27,8 @@
 
 namespace lanora::e2e {
 namespace {
+
+using enum net::TClientState;
 
 constexpr int WaitMs = ProcessWaitMs;
 constexpr double HourPrice = 6; // ten cents a minute
@@ -122,7 +125,8 @@ struct Row {
 TEST_F(CafeDay, EveryCentOfTheDayIsInTheJournal) {
     std::unique_ptr<Child> sim = startSimulator(5);
     std::unique_ptr<Child> server = startServer();
-    Clients now = waitFor(statuses({{Pc1, 1}, {Pc2, 1}, {Pc3, 1}, {Pc4, 1}, {Pc5, 1}}));
+    Clients now = waitFor(
+        statuses({{Pc1, csFree}, {Pc2, csFree}, {Pc3, csFree}, {Pc4, csFree}, {Pc5, csFree}}));
     ASSERT_EQ(now.size(), 5) << qPrintable(dump(now));
 
     // Morning: a member account with an hour bought at the desk.
@@ -136,10 +140,10 @@ TEST_F(CafeDay, EveryCentOfTheDayIsInTheJournal) {
 
     // The member logs in at PC3's lock screen; the same account on PC5 is refused.
     ASSERT_EQ(atPc(*sim, QStringLiteral("login 3 alice pw")), QStringLiteral("ok"));
-    now = waitFor(statuses({{Pc3, 0}}));
-    ASSERT_EQ(now[Pc3][u"status"].toInt(), 0) << qPrintable(dump(now));
+    now = waitFor(statuses({{Pc3, csRunning}}));
+    ASSERT_EQ(stateOf(now[Pc3]), csRunning) << qPrintable(dump(now));
     EXPECT_EQ(now[Pc3][u"user"].toString(), QStringLiteral("alice"));
-    EXPECT_EQ(now[Pc3][u"accountType"].toInt(), 3);
+    EXPECT_EQ(now[Pc3][u"accountType"].toInt(), int(net::atMember));
     ASSERT_EQ(atPc(*sim, QStringLiteral("login 5 alice pw")), QStringLiteral("ok"));
     ASSERT_EQ(atPc(*sim, QStringLiteral("login 5 alice wrong")), QStringLiteral("ok"));
 
@@ -147,24 +151,26 @@ TEST_F(CafeDay, EveryCentOfTheDayIsInTheJournal) {
     must({QStringLiteral("addtime"), Pc2, QStringLiteral("30"), QStringLiteral("--collect"),
           QStringLiteral("3")});
     must({QStringLiteral("pause"), Pc1});
-    EXPECT_TRUE(statuses({{Pc1, 5}})(waitFor(statuses({{Pc1, 5}}))));
+    EXPECT_TRUE(statuses({{Pc1, csPaused}})(waitFor(statuses({{Pc1, csPaused}}))));
     must({QStringLiteral("resume"), Pc1});
-    EXPECT_TRUE(statuses({{Pc1, 0}})(waitFor(statuses({{Pc1, 0}}))));
+    EXPECT_TRUE(statuses({{Pc1, csRunning}})(waitFor(statuses({{Pc1, csRunning}}))));
 
     // The guest came an hour and a half ago, and moves to PC4.
     const QDateTime began = QDateTime::currentDateTime().addSecs(-90 * 60);
     must({QStringLiteral("starttime"), Pc1, began.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))});
     must({QStringLiteral("changepc"), Pc1, Pc4});
-    now = waitFor(statuses({{Pc1, 1}, {Pc4, 0}}));
-    ASSERT_TRUE(statuses({{Pc1, 1}, {Pc4, 0}})(now)) << qPrintable(dump(now));
-    EXPECT_EQ(now[Pc5][u"status"].toInt(), 1) << "a member already in session is refused";
+    now = waitFor(statuses({{Pc1, csFree}, {Pc4, csRunning}}));
+    ASSERT_TRUE(statuses({{Pc1, csFree}, {Pc4, csRunning}})(now)) << qPrintable(dump(now));
+    EXPECT_EQ(stateOf(now[Pc5]), csFree) << "a member already in session is refused";
 
     // Midday the server is restarted; every session carries on.
     ASSERT_TRUE(server->stop());
     EXPECT_EQ(server->process().exitCode(), 0);
     server = startServer();
-    now = waitFor(statuses({{Pc2, 0}, {Pc3, 0}, {Pc4, 0}, {Pc1, 1}}));
-    ASSERT_TRUE(statuses({{Pc2, 0}, {Pc3, 0}, {Pc4, 0}, {Pc1, 1}})(now)) << qPrintable(dump(now));
+    now = waitFor(statuses({{Pc2, csRunning}, {Pc3, csRunning}, {Pc4, csRunning}, {Pc1, csFree}}));
+    ASSERT_TRUE(
+        statuses({{Pc2, csRunning}, {Pc3, csRunning}, {Pc4, csRunning}, {Pc1, csFree}})(now))
+        << qPrintable(dump(now));
     EXPECT_EQ(now[Pc2][u"usedMinutes"].toInteger() + now[Pc2][u"remainMinutes"].toInteger(), 90);
 
     // Evening: everybody pays. The guest owes ten cents a minute and hands over 9.50.
@@ -182,10 +188,11 @@ TEST_F(CafeDay, EveryCentOfTheDayIsInTheJournal) {
     const qint64 memberCost = cents(clients()[Pc3][u"price"].toDouble());
     ASSERT_EQ(atPc(*sim, QStringLiteral("logout 3")), QStringLiteral("ok"));
     now = waitFor([](const Clients& c) {
-        return c[Pc2][u"status"].toInt() == 1 && c[Pc3][u"status"].toInt() == 1 &&
-               c[Pc4][u"status"].toInt() == 1 && c[Pc3][u"user"].toString().isEmpty();
+        return stateOf(c[Pc2]) == csFree && stateOf(c[Pc3]) == csFree &&
+               stateOf(c[Pc4]) == csFree && c[Pc3][u"user"].toString().isEmpty();
     });
-    EXPECT_TRUE(statuses({{Pc2, 1}, {Pc3, 1}, {Pc4, 1}})(now)) << qPrintable(dump(now));
+    EXPECT_TRUE(statuses({{Pc2, csFree}, {Pc3, csFree}, {Pc4, csFree}})(now))
+        << qPrintable(dump(now));
     EXPECT_EQ(now[Pc3][u"user"].toString(), QString()) << qPrintable(dump(now));
 
     // The journal: one row per movement of money, each to the cent.

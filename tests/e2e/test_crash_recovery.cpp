@@ -6,6 +6,7 @@
 #include "e2e_support.h"
 #include "server_room.h"
 
+#include "net/enums.h"
 #include "platform/paths.h"
 #include "support/temp_home.h"
 
@@ -25,6 +26,8 @@
 
 namespace lanora::e2e {
 namespace {
+
+using enum net::TClientState;
 
 constexpr int WaitMs = ProcessWaitMs;
 
@@ -77,7 +80,7 @@ TEST_F(CrashRecovery, EverySessionSurvivesAKilledServerAndContinuesWhenItsPcRepo
     ASSERT_TRUE(simulator->process().waitForStarted(WaitMs));
     std::unique_ptr<Child> server = startServer();
     ASSERT_TRUE(server->waitForError(QStringLiteral("running"))) << qPrintable(server->errors());
-    Clients now = waitFor(statuses({{Pc1, 1}, {Pc2, 1}, {Pc3, 1}, {Pc4, 1}}));
+    Clients now = waitFor(statuses({{Pc1, csFree}, {Pc2, csFree}, {Pc3, csFree}, {Pc4, csFree}}));
     ASSERT_EQ(now.size(), 4) << qPrintable(dump(now));
 
     // Sessions of several kinds; a command on a PC in the wrong state changes nothing.
@@ -86,10 +89,12 @@ TEST_F(CrashRecovery, EverySessionSurvivesAKilledServerAndContinuesWhenItsPcRepo
     ASSERT_TRUE(sale[u"ok"].toBool()) << qPrintable(sale[u"error"].toString());
     EXPECT_DOUBLE_EQ(sale[u"cost"].toDouble(), 6.0); // an hour at the hour price
     ASSERT_TRUE(request(QStringLiteral("login"), {Pc3})[u"ok"].toBool());
-    ASSERT_EQ(waitFor(statuses({{Pc3, 0}}))[Pc3][u"status"].toInt(), 0);
+    ASSERT_EQ(stateOf(waitFor(statuses({{Pc3, csRunning}}))[Pc3]), csRunning);
     ASSERT_TRUE(request(QStringLiteral("pause"), {Pc3})[u"ok"].toBool());
-    const Clients before = waitFor(statuses({{Pc1, 0}, {Pc2, 0}, {Pc3, 5}, {Pc4, 1}}));
-    ASSERT_TRUE(statuses({{Pc1, 0}, {Pc2, 0}, {Pc3, 5}})(before)) << qPrintable(dump(before));
+    const Clients before =
+        waitFor(statuses({{Pc1, csRunning}, {Pc2, csRunning}, {Pc3, csPaused}, {Pc4, csFree}}));
+    ASSERT_TRUE(statuses({{Pc1, csRunning}, {Pc2, csRunning}, {Pc3, csPaused}})(before))
+        << qPrintable(dump(before));
     struct Refusal {
         const char* cmd;
         QString host;
@@ -100,8 +105,8 @@ TEST_F(CrashRecovery, EverySessionSurvivesAKilledServerAndContinuesWhenItsPcRepo
         EXPECT_FALSE(answer[u"ok"].toBool(true)) << r.cmd << " " << qPrintable(r.host);
         EXPECT_TRUE(answer[u"error"].toString().startsWith(r.host)) << r.cmd;
     }
-    EXPECT_EQ(before[Pc1][u"accountType"].toInt(), 1);
-    EXPECT_EQ(before[Pc2][u"accountType"].toInt(), 2);
+    EXPECT_EQ(before[Pc1][u"accountType"].toInt(), int(net::atAnonymous));
+    EXPECT_EQ(before[Pc2][u"accountType"].toInt(), int(net::atPrePaid));
     EXPECT_EQ(bought(before[Pc2]), 60);
 
     // The crash: the PCs are frozen first, so the restarted server cannot hear them yet.
@@ -116,7 +121,7 @@ TEST_F(CrashRecovery, EverySessionSurvivesAKilledServerAndContinuesWhenItsPcRepo
         ASSERT_TRUE(restored.contains(host)) << qPrintable(dump(restored));
         const QJsonObject& was = before[host];
         const QJsonObject& is = restored[host];
-        EXPECT_EQ(is[u"status"].toInt(), 4) << qPrintable(host);
+        EXPECT_EQ(stateOf(is), csUnreachable) << qPrintable(host);
         EXPECT_EQ(is[u"accountType"], was[u"accountType"]) << qPrintable(host);
         EXPECT_EQ(is[u"startTime"], was[u"startTime"]) << qPrintable(host);
         EXPECT_EQ(is[u"user"], was[u"user"]) << qPrintable(host);
@@ -125,8 +130,9 @@ TEST_F(CrashRecovery, EverySessionSurvivesAKilledServerAndContinuesWhenItsPcRepo
 
     // The PCs speak again: each session runs on where it was.
     simulator->signal(SIGCONT);
-    const Clients after = waitFor(statuses({{Pc1, 0}, {Pc2, 0}, {Pc3, 5}}));
-    ASSERT_TRUE(statuses({{Pc1, 0}, {Pc2, 0}, {Pc3, 5}})(after)) << qPrintable(dump(after));
+    const Clients after = waitFor(statuses({{Pc1, csRunning}, {Pc2, csRunning}, {Pc3, csPaused}}));
+    ASSERT_TRUE(statuses({{Pc1, csRunning}, {Pc2, csRunning}, {Pc3, csPaused}})(after))
+        << qPrintable(dump(after));
     for (const QString& host : {Pc1, Pc2, Pc3}) {
         const QJsonObject& was = before[host];
         const QJsonObject& is = after[host];
@@ -140,8 +146,8 @@ TEST_F(CrashRecovery, EverySessionSurvivesAKilledServerAndContinuesWhenItsPcRepo
     // ... and takes the front desk's commands as before the crash.
     ASSERT_TRUE(request(QStringLiteral("addtime"), {Pc2, QStringLiteral("30")})[u"ok"].toBool());
     ASSERT_TRUE(request(QStringLiteral("resume"), {Pc3})[u"ok"].toBool());
-    const Clients resumed = waitFor(statuses({{Pc3, 0}}));
-    EXPECT_EQ(resumed[Pc3][u"status"].toInt(), 0) << qPrintable(dump(resumed));
+    const Clients resumed = waitFor(statuses({{Pc3, csRunning}}));
+    EXPECT_EQ(stateOf(resumed[Pc3]), csRunning) << qPrintable(dump(resumed));
     EXPECT_EQ(bought(resumed[Pc2]), 90) << qPrintable(dump(resumed));
 }
 

@@ -22,6 +22,7 @@ namespace {
 using clientsim::ClientSimulator;
 using clientsim::SimulatedPc;
 using sessions::TVornClient;
+using enum net::TClientState;
 
 constexpr int PcCount = 5;
 constexpr int WaitMs = 10000;
@@ -128,9 +129,9 @@ TEST_F(HubWithSimulator, GroupPingListsEveryPcThatIsSwitchedOn) {
         EXPECT_EQ(client->Status(), pc.state().status);
     }
     // Running, paused and idle PCs are told apart.
-    EXPECT_EQ(clientOf(0)->Status(), 1);
-    EXPECT_EQ(clientOf(1)->Status(), 0);
-    EXPECT_EQ(clientOf(2)->Status(), 5);
+    EXPECT_EQ(clientOf(0)->Status(), csFree);
+    EXPECT_EQ(clientOf(1)->Status(), csRunning);
+    EXPECT_EQ(clientOf(2)->Status(), csPaused);
     EXPECT_EQ(hub().VornClients().UnreachableCount(), 0);
 }
 
@@ -141,10 +142,11 @@ TEST_F(HubWithSimulator, SilentPcTurnsUnreachableAndComesBackWithItsReportedStat
     ASSERT_TRUE(sim_->waitUntil([&] { return hub().VornClients().Count() == PcCount; }, WaitMs));
 
     QStringList wentUnreachable;
-    QObject::connect(&hub(), &server::TVornClass::onStatus, &hub(), [&](TVornClient* client, int) {
-        if (client->Status() == 4)
-            wentUnreachable << client->Host();
-    });
+    QObject::connect(&hub(), &server::TVornClass::onStatus, &hub(),
+                     [&](TVornClient* client, net::TClientState) {
+                         if (client->Status() == csUnreachable)
+                             wentUnreachable << client->Host();
+                     });
 
     sim_->pc(Quiet).goSilent();
     ASSERT_TRUE(pingRound());
@@ -152,11 +154,11 @@ TEST_F(HubWithSimulator, SilentPcTurnsUnreachableAndComesBackWithItsReportedStat
     clock_.advanceSeconds(14);
     ASSERT_TRUE(pingRound());
     hub().serviceTimers();
-    EXPECT_EQ(clientOf(Quiet)->Status(), 0) << "unreachable before 15 s of silence";
+    EXPECT_EQ(clientOf(Quiet)->Status(), csRunning) << "unreachable before 15 s of silence";
 
     clock_.advanceSeconds(2);
     hub().serviceTimers();
-    EXPECT_EQ(clientOf(Quiet)->Status(), 4);
+    EXPECT_EQ(clientOf(Quiet)->Status(), csUnreachable);
     EXPECT_EQ(wentUnreachable, QStringList{sim_->pc(Quiet).host()});
     EXPECT_EQ(hub().VornClients().UnreachableCount(), 1);
     EXPECT_EQ(hub().VornClients().Count(), PcCount);
@@ -164,8 +166,9 @@ TEST_F(HubWithSimulator, SilentPcTurnsUnreachableAndComesBackWithItsReportedStat
     // Its next datagram brings back what it reports: the session still running.
     sim_->pc(Quiet).comeBack();
     ASSERT_TRUE(sim_->pc(Quiet).sendPing());
-    ASSERT_TRUE(sim_->waitUntil([&] { return clientOf(Quiet)->Status() != 4; }, WaitMs));
-    EXPECT_EQ(clientOf(Quiet)->Status(), 0);
+    ASSERT_TRUE(
+        sim_->waitUntil([&] { return clientOf(Quiet)->Status() != csUnreachable; }, WaitMs));
+    EXPECT_EQ(clientOf(Quiet)->Status(), csRunning);
     EXPECT_EQ(hub().VornClients().UnreachableCount(), 0);
 
     // And it falls again after another silence of its own, timed from that datagram.

@@ -72,7 +72,7 @@ TEST(ClientData, EveryFieldSitsAtItsOffsetAndReadsBack) {
     r.Info.User = THostName::fromText(QStringLiteral("m\u00fcller")); // one ANSI byte for ü
     r.Info.Password = THostName::fromText(QStringLiteral("pw"));
     r.Info.WinUser = THostName::fromText(QStringLiteral("win"));
-    r.Info.Status = -2;
+    r.Info.Status = TClientState(-2); // a state the list does not name travels as it is
     r.Info.StartTime = 1.5;
     r.Info.RemainTime = -1;
     r.Info.AccountType = atAnonLimited;
@@ -126,6 +126,7 @@ TEST(ClientData, EveryFieldSitsAtItsOffsetAndReadsBack) {
     const TClientData back = TClientData::decode(raw);
     EXPECT_EQ(back.encode(), raw);
     EXPECT_EQ(back.Info.User.text(), QStringLiteral("m\u00fcller"));
+    EXPECT_EQ(back.Info.Status, TClientState(-2));
     EXPECT_EQ(back.Info.AccountType, atAnonLimited);
     EXPECT_DOUBLE_EQ(back.Info.StartTime, 1.5);
 }

@@ -115,7 +115,8 @@ inline QList<net::TCafeCommand> commandsOf(const QList<QByteArray>& datagrams) {
 }
 
 // A report of a client PC as it arrives at the server.
-inline net::TClientData report(const QString& host, net::TCafeCommand command, int status = 1,
+inline net::TClientData report(const QString& host, net::TCafeCommand command,
+                               net::TClientState status = net::TClientState::csFree,
                                const QString& version = QStringLiteral("4.1.0")) {
     net::TClientData rec;
     rec.Key = net::TCafeKey::fromText(settings::DefaultKey);

@@ -6,6 +6,7 @@ namespace lanora::test {
 namespace {
 
 using namespace net;
+using enum net::TClientState;
 
 const QString PcIp = QStringLiteral("127.0.0.2");
 const QString Pc = QStringLiteral("PC1");
@@ -14,11 +15,11 @@ class CommandsTest : public HubTest {
 protected:
     void SetUp() override {
         start();
-        deliver(report(Pc, cmPing, 1), PcIp);
+        deliver(report(Pc, cmPing, csFree), PcIp);
         peer.received();
     }
 
-    TClientData pingWithForeground(int status, const QString& fileName,
+    TClientData pingWithForeground(TClientState status, const QString& fileName,
                                    const QString& version = QStringLiteral("4.1.0")) {
         TClientData rec = report(Pc, cmPing, status, version);
         TPingReport ping;
@@ -34,25 +35,31 @@ protected:
 
 TEST_F(CommandsTest, TheClientProgramInFrontOfAnIdlePcIsClosed) {
     struct Case {
-        int status;
+        TClientState status;
         QString fileName;
         QString version;
         bool terminated;
         QString kept; // the running application the server then holds
     };
     const Case cases[] = {
-        {1, QStringLiteral("orvclient.exe"), QStringLiteral("4.1.0"), true, QStringLiteral("NA")},
-        {1, QStringLiteral("OrvClient.EXE"), QStringLiteral("4.1.0"), true, QStringLiteral("NA")},
-        {1, QStringLiteral("orvclient.exe"), QStringLiteral("1.1.20"), true, QStringLiteral("NA")},
-        {1, QStringLiteral("notepad.exe"), QStringLiteral("4.1.0"), false, QStringLiteral("NA")},
-        {0, QStringLiteral("orvclient.exe"), QStringLiteral("4.1.0"), false,
+        {csFree, QStringLiteral("orvclient.exe"), QStringLiteral("4.1.0"), true,
+         QStringLiteral("NA")},
+        {csFree, QStringLiteral("OrvClient.EXE"), QStringLiteral("4.1.0"), true,
+         QStringLiteral("NA")},
+        {csFree, QStringLiteral("orvclient.exe"), QStringLiteral("1.1.20"), true,
+         QStringLiteral("NA")},
+        {csFree, QStringLiteral("notepad.exe"), QStringLiteral("4.1.0"), false,
+         QStringLiteral("NA")},
+        {csRunning, QStringLiteral("orvclient.exe"), QStringLiteral("4.1.0"), false,
          QStringLiteral("orvclient.exe")},
-        {5, QStringLiteral("orvclient.exe"), QStringLiteral("4.1.0"), false, QStringLiteral("NA")},
+        {csPaused, QStringLiteral("orvclient.exe"), QStringLiteral("4.1.0"), false,
+         QStringLiteral("NA")},
         // Too old to report its foreground window at all.
-        {1, QStringLiteral("orvclient.exe"), QStringLiteral("1.1.14"), false, QStringLiteral("NA")},
+        {csFree, QStringLiteral("orvclient.exe"), QStringLiteral("1.1.14"), false,
+         QStringLiteral("NA")},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.status << " " << c.fileName.toStdString() << " "
+        SCOPED_TRACE(testing::Message() << int(c.status) << " " << c.fileName.toStdString() << " "
                                         << c.version.toStdString());
         TClientData rec = pingWithForeground(c.status, c.fileName, c.version);
         if (platform::versionBelow(c.version, QStringLiteral("1.2"))) {
@@ -71,12 +78,12 @@ TEST_F(CommandsTest, AWindowChangeForcesTheViewUpdate) {
     QList<bool> updates; // the force flag of each update
     QObject::connect(hub.get(), &server::TVornClass::onUpdate,
                      [&](sessions::TVornClient*, bool force) { updates.append(force); });
-    deliver(pingWithForeground(0, QStringLiteral("game.exe")), PcIp);
+    deliver(pingWithForeground(csRunning, QStringLiteral("game.exe")), PcIp);
     ASSERT_GE(updates.size(), 2);
     EXPECT_TRUE(updates.at(0)); // the window changed
     EXPECT_TRUE(updates.at(1)); // and the OS was first seen
     updates.clear();
-    deliver(pingWithForeground(0, QStringLiteral("GAME.EXE")), PcIp);
+    deliver(pingWithForeground(csRunning, QStringLiteral("GAME.EXE")), PcIp);
     ASSERT_GE(updates.size(), 2);
     EXPECT_FALSE(updates.at(0)); // file names are compared lower-cased
     EXPECT_FALSE(updates.at(1));
@@ -94,7 +101,7 @@ TEST_F(CommandsTest, TheBandwidthWarningGoesOutOncePerLogin) {
     int warned = 0;
     QObject::connect(hub.get(), &server::TVornClass::onBwWarn, [&] { ++warned; });
     auto online = [&](quint32 received) {
-        TClientData rec = report(Pc, cmOnline, 0);
+        TClientData rec = report(Pc, cmOnline, csRunning);
         putTraffic(rec.Info.Data, {received, 0});
         deliver(rec, PcIp);
         QList<TClientData> out;
@@ -120,7 +127,7 @@ TEST_F(CommandsTest, TheBandwidthWarningGoesOutOncePerLogin) {
 
     // The next login report arms the warning again. The count times 100 is formed in 64
     // bits: in 32 bits this one would wrap to 4 and read as 0%.
-    deliver(report(Pc, cmLogin, 0), PcIp);
+    deliver(report(Pc, cmLogin, csRunning), PcIp);
     peer.received();
     EXPECT_EQ(messages(online(42949673u)), 1);
     EXPECT_EQ(warned, 2);
@@ -128,7 +135,7 @@ TEST_F(CommandsTest, TheBandwidthWarningGoesOutOncePerLogin) {
 
 TEST_F(CommandsTest, ATrafficReportIsAnsweredWithTheCost) {
     client(Pc)->setCafeteria(2.5);
-    TClientData rec = report(Pc, cmOnline, 0);
+    TClientData rec = report(Pc, cmOnline, csRunning);
     putTraffic(rec.Info.Data, {1234, 567});
     deliver(rec, PcIp);
     EXPECT_EQ(client(Pc)->BytesReceived(), 1234u);
@@ -217,13 +224,13 @@ TEST_F(CommandsTest, OptionsAndCurrencyAreSentOnlyWhenTheClientDiffers) {
 }
 
 TEST_F(CommandsTest, ALoginRequestWaitsOnlyWhenSomeoneListens) {
-    deliver(report(Pc, cmLoginRequest, 1), PcIp);
-    EXPECT_EQ(client(Pc)->Status(), 1);
+    deliver(report(Pc, cmLoginRequest, csFree), PcIp);
+    EXPECT_EQ(client(Pc)->Status(), csFree);
 
     int requests = 0;
     QObject::connect(hub.get(), &server::TVornClass::onLoginRequest, [&] { ++requests; });
-    deliver(report(Pc, cmLoginRequest, 1), PcIp);
-    EXPECT_EQ(client(Pc)->Status(), 7);
+    deliver(report(Pc, cmLoginRequest, csFree), PcIp);
+    EXPECT_EQ(client(Pc)->Status(), csLoginPending);
     EXPECT_EQ(requests, 1);
 }
 
@@ -231,15 +238,15 @@ TEST_F(CommandsTest, ARunOfLogoutRequestsIsHandledOnce) {
     int requests = 0;
     QObject::connect(hub.get(), &server::TVornClass::onLogoutRequest, [&] { ++requests; });
     client(Pc)->setCafeteria(3);
-    deliver(report(Pc, cmLogoutRequest, 0), PcIp);
-    deliver(report(Pc, cmLogoutRequest, 0), PcIp);
+    deliver(report(Pc, cmLogoutRequest, csRunning), PcIp);
+    deliver(report(Pc, cmLogoutRequest, csRunning), PcIp);
     EXPECT_EQ(requests, 1);
     EXPECT_EQ(client(Pc)->Cafeteria(), 0.0);
-    deliver(report(Pc, cmPing, 0), PcIp);
-    deliver(report(Pc, cmLogoutRequest, 0), PcIp);
+    deliver(report(Pc, cmPing, csRunning), PcIp);
+    deliver(report(Pc, cmLogoutRequest, csRunning), PcIp);
     EXPECT_EQ(requests, 2);
-    deliver(report(Pc, cmPing, 1), PcIp);
-    deliver(report(Pc, cmLogoutRequest, 1), PcIp); // an idle PC has nothing to log out
+    deliver(report(Pc, cmPing, csFree), PcIp);
+    deliver(report(Pc, cmLogoutRequest, csFree), PcIp); // an idle PC has nothing to log out
     EXPECT_EQ(requests, 2);
 }
 

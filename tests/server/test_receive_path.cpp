@@ -7,6 +7,8 @@ namespace lanora::test {
 namespace {
 
 using namespace net;
+using enum net::TClientState;
+using enum sessions::TClientIcon;
 
 const QString PcIp = QStringLiteral("127.0.0.2");
 
@@ -73,7 +75,7 @@ TEST_F(ReceivePathTest, HostNamesAreMatchedExactly) {
 }
 
 TEST_F(ReceivePathTest, TheReportedFieldsAreTakenOver) {
-    TClientData rec = report(QStringLiteral("PC1"), cmPing, 0, QStringLiteral("4.0.40"));
+    TClientData rec = report(QStringLiteral("PC1"), cmPing, csRunning, QStringLiteral("4.0.40"));
     rec.Info.Mac = TMacAdStr::fromText(QStringLiteral("00-11-22-33-44-55"));
     rec.Info.WinUser = THostName::fromText(QStringLiteral("kiosk"));
     deliver(rec, PcIp);
@@ -81,7 +83,7 @@ TEST_F(ReceivePathTest, TheReportedFieldsAreTakenOver) {
     ASSERT_NE(pc, nullptr);
     pc->setExpireDate(46000);
     deliver(rec, QStringLiteral("127.0.0.8"));
-    EXPECT_EQ(pc->Status(), 0);
+    EXPECT_EQ(pc->Status(), csRunning);
     EXPECT_EQ(pc->MacAddr(), QStringLiteral("00-11-22-33-44-55"));
     EXPECT_EQ(pc->Ip(), QStringLiteral("127.0.0.8"));
     EXPECT_EQ(pc->WinUser(), QStringLiteral("kiosk"));
@@ -91,20 +93,20 @@ TEST_F(ReceivePathTest, TheReportedFieldsAreTakenOver) {
 }
 
 TEST_F(ReceivePathTest, APcSilentForFifteenSecondsIsUnreachableUntilItReportsAgain) {
-    deliver(report(QStringLiteral("PC1"), cmPing, 0), PcIp);
+    deliver(report(QStringLiteral("PC1"), cmPing, csRunning), PcIp);
     sessions::TVornClient* pc = client(QStringLiteral("PC1"));
     clock.advanceMs(10000);
-    deliver(report(QStringLiteral("PC1"), cmPing, 0), PcIp); // the silence starts again
+    deliver(report(QStringLiteral("PC1"), cmPing, csRunning), PcIp); // the silence starts again
     clock.advanceMs(14999);
     hub->serviceTimers();
-    EXPECT_EQ(pc->Status(), 0);
+    EXPECT_EQ(pc->Status(), csRunning);
     clock.advanceMs(1);
     hub->serviceTimers();
-    EXPECT_EQ(pc->Status(), 4);
-    EXPECT_EQ(pc->Icon(), 4);
-    deliver(report(QStringLiteral("PC1"), cmPing, 1), PcIp);
-    EXPECT_EQ(pc->Status(), 1);
-    EXPECT_EQ(pc->Icon(), 1);
+    EXPECT_EQ(pc->Status(), csUnreachable);
+    EXPECT_EQ(pc->Icon(), icUnreachable);
+    deliver(report(QStringLiteral("PC1"), cmPing, csFree), PcIp);
+    EXPECT_EQ(pc->Status(), csFree);
+    EXPECT_EQ(pc->Icon(), icFree);
 }
 
 // ---- the key ---------------------------------------------------------------------------

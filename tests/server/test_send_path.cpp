@@ -4,16 +4,18 @@ namespace lanora::test {
 namespace {
 
 using namespace net;
+using enum net::TClientState;
 
 class SendPathTest : public HubTest {
 protected:
     void SetUp() override {
         start();
         // Three PCs: one idle, one in use, one in the second in-use state, one paused.
-        deliver(report(QStringLiteral("IDLE"), cmPing, 1), QStringLiteral("127.0.0.2"));
-        deliver(report(QStringLiteral("BUSY"), cmPing, 0), QStringLiteral("127.0.0.3"));
-        deliver(report(QStringLiteral("BUSY2"), cmPing, 2), QStringLiteral("127.0.0.4"));
-        deliver(report(QStringLiteral("PAUSED"), cmPing, 5), QStringLiteral("127.0.0.5"));
+        deliver(report(QStringLiteral("IDLE"), cmPing, csFree), QStringLiteral("127.0.0.2"));
+        deliver(report(QStringLiteral("BUSY"), cmPing, csRunning), QStringLiteral("127.0.0.3"));
+        deliver(report(QStringLiteral("BUSY2"), cmPing, csRunningVariant),
+                QStringLiteral("127.0.0.4"));
+        deliver(report(QStringLiteral("PAUSED"), cmPing, csPaused), QStringLiteral("127.0.0.5"));
         for (auto& p : peers)
             p->received(); // whatever the reports were answered with
     }
@@ -89,7 +91,7 @@ TEST_F(SendPathTest, TheLogoutRuleGoesToEveryPcAsTheSettingStands) {
 }
 
 TEST_F(SendPathTest, NothingAddressedLeavesTheByteCountAlone) {
-    deliver(report(QStringLiteral("IDLE"), cmPing, 0), QStringLiteral("127.0.0.2"));
+    deliver(report(QStringLiteral("IDLE"), cmPing, csRunning), QStringLiteral("127.0.0.2"));
     const quint32 before = hub->UDPSent();
     EXPECT_FALSE(hub->SendData(message(smIdle)));
     EXPECT_EQ(hub->UDPSent(), before);
@@ -117,7 +119,8 @@ TEST_F(SendPathTest, CompressionFollowsTheClientVersionAndTheSetting) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version.toStdString());
-        deliver(report(QStringLiteral("IDLE"), cmPing, 1, c.version), QStringLiteral("127.0.0.2"));
+        deliver(report(QStringLiteral("IDLE"), cmPing, csFree, c.version),
+                QStringLiteral("127.0.0.2"));
         peers[0]->received();
         hub->setCompressData(c.compressData);
         ASSERT_TRUE(hub->SendData(message(smSelected), QStringLiteral("127.0.0.2")));

@@ -193,7 +193,9 @@ TEST_F(TcpChannelTest, AnOrderReachesTheMainThreadWithinItsBound) {
 }
 
 TEST_F(TcpChannelTest, AnOldClientGetsNoSynchronisation) {
-    deliver(report(QStringLiteral("PC1"), net::cmPing, 1, QStringLiteral("4.0.37")), PcIp);
+    deliver(report(QStringLiteral("PC1"), net::cmPing, net::TClientState::csFree,
+                   QStringLiteral("4.0.37")),
+            PcIp);
     ASSERT_EQ(pc->Version(), QStringLiteral("4.0.37"));
     QList<qint64> statuses;
     QObject::connect(channel.get(), &TcpChannel::onSyncStatus,

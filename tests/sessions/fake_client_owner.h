@@ -39,11 +39,11 @@ public:
     void onUpdate(sessions::TVornClient* c, bool force) override {
         record(QStringLiteral("update"), c, force);
     }
-    void onStatus(sessions::TVornClient& c, int old) override {
-        record(QStringLiteral("status"), &c, old);
+    void onStatus(sessions::TVornClient& c, net::TClientState old) override {
+        record(QStringLiteral("status"), &c, qint64(old));
     }
-    void onIcon(sessions::TVornClient& c, int icon) override {
-        record(QStringLiteral("icon"), &c, icon);
+    void onIcon(sessions::TVornClient& c, sessions::TClientIcon icon) override {
+        record(QStringLiteral("icon"), &c, qint64(icon));
     }
     void onSelect(sessions::TVornClient* c) override { record(QStringLiteral("select"), c); }
     void onUpdateDb(sessions::TVornClient& c) override { record(QStringLiteral("updateDb"), &c); }

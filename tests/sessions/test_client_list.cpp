@@ -6,6 +6,8 @@
 using namespace lanora;
 using namespace lanora::sessions;
 using enum net::TAccountType;
+using enum net::TClientState;
+using enum sessions::TClientIcon;
 
 namespace {
 
@@ -42,8 +44,8 @@ TEST_F(ClientListTest, HostNamesAreCaseSensitiveUserNamesAreNot) {
 TEST_F(ClientListTest, AddedClientIsNewAndListedInOrder) {
     TVornClient* c = list.Add(QStringLiteral("PC7"));
     EXPECT_EQ(c->Host(), QStringLiteral("PC7"));
-    EXPECT_EQ(c->Status(), -1);
-    EXPECT_EQ(c->Icon(), -1);
+    EXPECT_EQ(c->Status(), csNew);
+    EXPECT_EQ(c->Icon(), icNew);
     EXPECT_TRUE(c->NetstatTimer().enabled);
     EXPECT_EQ(owner.count(QStringLiteral("status")), 0);
     EXPECT_EQ(owner.count(QStringLiteral("save")), 0);
@@ -82,7 +84,8 @@ TEST_F(ClientListTest, LookupsByAddress) {
 }
 
 TEST_F(ClientListTest, CountsByState) {
-    for (int status : {0, 0, 1, 4, 5, -1, 2, 7})
+    for (net::TClientState status : {csRunning, csRunning, csFree, csUnreachable, csPaused, csNew,
+                                     csRunningVariant, csLoginPending})
         list.Add(QStringLiteral("PC%1").arg(list.Count()))->setStatus(status);
     EXPECT_EQ(list.Count(), 8);
     EXPECT_EQ(list.OnlineCount(), 2);
@@ -96,7 +99,7 @@ TEST_F(ClientListTest, SortComparesTextsIgnoringCase) {
         TVornClient* c = list.Add(QStringLiteral("M%1").arg(minutes));
         c->setAccountType(atAnonymous);
         c->setStartTime(owner.clockValue.now() - minutes * platform::OneMinute);
-        c->setStatus(0);
+        c->setStatus(csRunning);
     }
     owner.clear();
     list.Sort();
@@ -145,17 +148,17 @@ TEST_F(ClientListTest, RemovingAClientDropsItAndItsSavedSession) {
 TEST_F(ClientListTest, TimersOfEveryListedPcAreServiced) {
     TVornClient* a = list.Add(QStringLiteral("A"));
     TVornClient* b = list.Add(QStringLiteral("B"));
-    a->setStatus(1);
-    b->setStatus(1);
+    a->setStatus(csFree);
+    b->setStatus(csFree);
     owner.clockValue.advanceMs(10000);
     b->restartNetstatTimer();
     owner.clockValue.advanceMs(5000);
     list.serviceTimers(owner.clockValue.tickMs());
-    EXPECT_EQ(a->Status(), 4);
-    EXPECT_EQ(b->Status(), 1);
+    EXPECT_EQ(a->Status(), csUnreachable);
+    EXPECT_EQ(b->Status(), csFree);
     owner.clockValue.advanceMs(10000);
     list.serviceTimers(owner.clockValue.tickMs());
-    EXPECT_EQ(b->Status(), 4);
+    EXPECT_EQ(b->Status(), csUnreachable);
 }
 
 } // namespace

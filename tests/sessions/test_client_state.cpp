@@ -8,6 +8,8 @@
 using namespace lanora;
 using namespace lanora::sessions;
 using enum net::TAccountType;
+using enum net::TClientState;
+using enum sessions::TClientIcon;
 
 namespace {
 
@@ -39,51 +41,51 @@ struct IconCase {
     qint64 usedSec;
     qint64 totalMin;
     double price;
-    int stateCode;
-    int icon;
+    TClientIcon written;
+    TClientIcon icon;
 };
 
 TEST_F(ClientStateTest, IconFollowsStateAccountTypeTimeAndPrice) {
     const IconCase cases[] = {
         // PC free
-        {"null, time left", atNull, 600, 30, 0, 1, 6},
-        {"null, price owed", atNull, 0, 0, 5, 1, 11},
-        {"null, nothing", atNull, 0, 0, 0, 1, 1},
-        {"limited, time left", atAnonLimited, 600, 30, 4, 1, 6},
-        {"limited, used up, owed", atAnonLimited, 1800, 30, 4, 1, 11},
-        {"anonymous, time used", atAnonymous, 60, 0, 0, 1, 6},
-        {"game, time used, owed", atGame, 60, 0, 2, 1, 6},
-        {"custom, no session, owed", atCustom, 0, 0, 2, 1, 11},
-        {"anonymous, nothing", atAnonymous, 0, 0, 0, 1, 1},
-        {"prepaid, time left", atPrePaid, 600, 30, 0, 1, 6},
-        {"prepaid game, used up, price ignored", atPrePaidGame, 1800, 30, 5, 1, 1},
-        {"custom prepaid, time left", atCustomPrepaid, 60, 2, 0, 1, 6},
-        {"member, owed", atMember, 600, 0, 5, 1, 11},
-        {"member, time used, nothing owed", atMember, 600, 0, 0, 1, 1},
+        {"null, time left", atNull, 600, 30, 0, icFree, icHeld},
+        {"null, price owed", atNull, 0, 0, 5, icFree, icOwed},
+        {"null, nothing", atNull, 0, 0, 0, icFree, icFree},
+        {"limited, time left", atAnonLimited, 600, 30, 4, icFree, icHeld},
+        {"limited, used up, owed", atAnonLimited, 1800, 30, 4, icFree, icOwed},
+        {"anonymous, time used", atAnonymous, 60, 0, 0, icFree, icHeld},
+        {"game, time used, owed", atGame, 60, 0, 2, icFree, icHeld},
+        {"custom, no session, owed", atCustom, 0, 0, 2, icFree, icOwed},
+        {"anonymous, nothing", atAnonymous, 0, 0, 0, icFree, icFree},
+        {"prepaid, time left", atPrePaid, 600, 30, 0, icFree, icHeld},
+        {"prepaid game, used up, price ignored", atPrePaidGame, 1800, 30, 5, icFree, icFree},
+        {"custom prepaid, time left", atCustomPrepaid, 60, 2, 0, icFree, icHeld},
+        {"member, owed", atMember, 600, 0, 5, icFree, icOwed},
+        {"member, time used, nothing owed", atMember, 600, 0, 0, icFree, icFree},
         // session running
-        {"prepaid, 301 s left rounds to 6 min", atPrePaid, 299, 10, 0, 0, 3},
-        {"prepaid, 5 min left", atPrePaid, 300, 10, 0, 0, 10},
-        {"limited, 20 min left", atAnonLimited, 600, 30, 0, 0, 3},
-        {"null, unlimited counts as ending", atNull, 600, 0, 0, 0, 10},
-        {"member", atMember, 600, 0, 0, 0, 8},
-        {"anonymous", atAnonymous, 600, 30, 0, 0, 0},
-        {"custom", atCustom, 600, 0, 0, 0, 0},
+        {"prepaid, 301 s left rounds to 6 min", atPrePaid, 299, 10, 0, icRunning, icLimited},
+        {"prepaid, 5 min left", atPrePaid, 300, 10, 0, icRunning, icLimitedEnding},
+        {"limited, 20 min left", atAnonLimited, 600, 30, 0, icRunning, icLimited},
+        {"null, unlimited counts as ending", atNull, 600, 0, 0, icRunning, icLimitedEnding},
+        {"member", atMember, 600, 0, 0, icRunning, icMember},
+        {"anonymous", atAnonymous, 600, 30, 0, icRunning, icRunning},
+        {"custom", atCustom, 600, 0, 0, icRunning, icRunning},
         // unreachable
-        {"unreachable, owed", atAnonymous, 600, 0, 3, 4, 12},
-        {"unreachable, nothing owed", atPrePaid, 600, 30, 0, 4, 4},
+        {"unreachable, owed", atAnonymous, 600, 0, 3, icUnreachable, icUnreachableOwed},
+        {"unreachable, nothing owed", atPrePaid, 600, 30, 0, icUnreachable, icUnreachable},
         // the rest show the state itself
-        {"running variant", atAnonymous, 600, 0, 3, 2, 2},
-        {"paused", atPrePaid, 600, 30, 0, 5, 5},
-        {"login pending", atMember, 0, 0, 0, 7, 7},
-        {"login ordered", atNull, 0, 0, 0, 13, 13},
+        {"running variant", atAnonymous, 600, 0, 3, icRunningVariant, icRunningVariant},
+        {"paused", atPrePaid, 600, 30, 0, icPaused, icPaused},
+        {"login pending", atMember, 0, 0, 0, icLoginPending, icLoginPending},
+        {"login ordered", atNull, 0, 0, 0, icLoginOrdered, icLoginOrdered},
     };
     for (const IconCase& k : cases) {
         SCOPED_TRACE(k.name);
         TVornClient& c = pc(k.type, k.usedSec, k.totalMin, k.price);
-        c.setIcon(k.stateCode);
+        c.setIcon(k.written);
         EXPECT_EQ(c.Icon(), k.icon);
         ASSERT_EQ(owner.count(QStringLiteral("icon")), 1);
-        EXPECT_EQ(owner.only(QStringLiteral("icon")).first().a, k.icon);
+        EXPECT_EQ(TClientIcon(owner.only(QStringLiteral("icon")).first().a), k.icon);
     }
 }
 
@@ -92,68 +94,71 @@ TEST_F(ClientStateTest, SilentPcBecomesUnreachableAndComesBackWithItsNextReport)
         SCOPED_TRACE(price);
         TVornClient& c = pc(atAnonymous, 0, 0, price);
         c.restartNetstatTimer();
-        c.setStatus(1);
+        c.setStatus(csFree);
         tickFor(10000);
         c.restartNetstatTimer(); // a datagram arrives: the silence starts again
-        c.setStatus(1);
+        c.setStatus(csFree);
         tickFor(14999);
-        EXPECT_EQ(c.Status(), 1);
+        EXPECT_EQ(c.Status(), csFree);
         tickFor(1);
-        EXPECT_EQ(c.Status(), 4);
-        EXPECT_EQ(c.Icon(), price > 0 ? 12 : 4);
+        EXPECT_EQ(c.Status(), csUnreachable);
+        EXPECT_EQ(c.Icon(), price > 0 ? icUnreachableOwed : icUnreachable);
         EXPECT_TRUE(c.FirstRun());
         EXPECT_FALSE(c.NetstatTimer().enabled);
         EXPECT_EQ(list.UnreachableCount(), 1);
 
         c.restartNetstatTimer();
-        c.setStatus(1);
-        EXPECT_EQ(c.Status(), 1);
+        c.setStatus(csFree);
+        EXPECT_EQ(c.Status(), csFree);
         EXPECT_TRUE(c.NetstatTimer().enabled);
-        c.setStatus(4);
+        c.setStatus(csUnreachable);
         list.RemoveClient(&c);
     }
 }
 
 TEST_F(ClientStateTest, SameStateTwiceRaisesStatusOnceAndIconTwice) {
     TVornClient& c = pc(atNull);
-    c.setStatus(1);
-    c.setStatus(1);
+    c.setStatus(csFree);
+    c.setStatus(csFree);
     EXPECT_EQ(owner.count(QStringLiteral("status")), 1);
-    EXPECT_EQ(owner.only(QStringLiteral("status")).first().a, -1); // the previous state
+    const qint64 previous = owner.only(QStringLiteral("status")).first().a;
+    EXPECT_EQ(net::TClientState(previous), csNew);
     EXPECT_EQ(owner.count(QStringLiteral("icon")), 2);
 }
 
 TEST_F(ClientStateTest, LeavingTheRunningStateSavesTheSessionOnce) {
     TVornClient& c = pc(atPrePaid, 60, 30);
-    c.setStatus(0);
+    c.setStatus(csRunning);
     owner.clockValue.advanceSeconds(5);
     c.onlineTick();
     owner.clear();
-    c.setStatus(5);
+    c.setStatus(csPaused);
     EXPECT_EQ(c.LastTime(), owner.clockValue.now());
     EXPECT_EQ(owner.count(QStringLiteral("save")), 1);
-    c.setStatus(5);
+    c.setStatus(csPaused);
     EXPECT_EQ(owner.count(QStringLiteral("save")), 1);
 }
 
 TEST_F(ClientStateTest, OrderedLoginRunsWhenThePcReportsFree) {
     struct Case {
-        int from;
-        int to;
+        net::TClientState from;
+        net::TClientState to;
         bool ordered;
         bool loginRuns;
     };
     const Case cases[] = {
-        {1, 1, true, true},  {7, 1, true, true},  {4, 1, true, false},
-        {0, 1, true, false}, {1, 0, true, false}, {1, 1, false, false},
+        {csFree, csFree, true, true},         {csLoginPending, csFree, true, true},
+        {csUnreachable, csFree, true, false}, {csRunning, csFree, true, false},
+        {csFree, csRunning, true, false},     {csFree, csFree, false, false},
     };
     for (const Case& k : cases) {
-        SCOPED_TRACE(testing::Message() << k.from << " -> " << k.to << " ordered " << k.ordered);
+        SCOPED_TRACE(testing::Message()
+                     << int(k.from) << " -> " << int(k.to) << " ordered " << k.ordered);
         TVornClient& c = pc(atPrePaid);
         c.setStatus(k.from);
         c.setPostLogin(k.ordered);
         if (k.ordered) {
-            EXPECT_EQ(c.Icon(), 13);
+            EXPECT_EQ(c.Icon(), icLoginOrdered);
         }
         owner.clear();
         c.setStatus(k.to);
@@ -163,19 +168,19 @@ TEST_F(ClientStateTest, OrderedLoginRunsWhenThePcReportsFree) {
 
 TEST_F(ClientStateTest, CancellingAnOrderedLoginShowsTheStateAgain) {
     TVornClient& c = pc(atNull);
-    c.setStatus(4);
+    c.setStatus(csUnreachable);
     c.setPostLogin(true);
-    EXPECT_EQ(c.Icon(), 13);
+    EXPECT_EQ(c.Icon(), icLoginOrdered);
     owner.clear();
     c.setPostLogin(true);
     EXPECT_EQ(owner.count(QStringLiteral("icon")), 0);
     c.setPostLogin(false);
-    EXPECT_EQ(c.Icon(), 4);
+    EXPECT_EQ(c.Icon(), icUnreachable);
 }
 
 struct PredicateCase {
     const char* name;
-    int status;
+    net::TClientState status;
     TAccountType type;
     qint64 usedSec;
     qint64 totalMin;
@@ -193,9 +198,19 @@ TEST_F(ClientStateTest, PredicatesTellWhatTheFrontDeskMayDo) {
     using net::ptPrepaid;
     const bool T = true, F = false;
     const PredicateCase cases[] = {
-        {"free, no session", 1, atNull, 0, 0, 0, "", ptPrepaid, F, 0, {T, F, F, F, F, F, F, F}},
+        {"free, no session",
+         csFree,
+         atNull,
+         0,
+         0,
+         0,
+         "",
+         ptPrepaid,
+         F,
+         0,
+         {T, F, F, F, F, F, F, F}},
         {"free, held play-and-pay",
-         1,
+         csFree,
          atAnonymous,
          600,
          0,
@@ -206,7 +221,7 @@ TEST_F(ClientStateTest, PredicatesTellWhatTheFrontDeskMayDo) {
          0,
          {T, F, F, F, F, T, F, F}},
         {"free, play-and-pay owed",
-         1,
+         csFree,
          atGame,
          0,
          0,
@@ -217,7 +232,7 @@ TEST_F(ClientStateTest, PredicatesTellWhatTheFrontDeskMayDo) {
          0,
          {F, F, F, F, T, T, F, F}},
         {"free, prepaid used up, price",
-         1,
+         csFree,
          atPrePaid,
          1800,
          30,
@@ -228,7 +243,7 @@ TEST_F(ClientStateTest, PredicatesTellWhatTheFrontDeskMayDo) {
          0,
          {T, F, F, F, F, F, F, F}},
         {"free, prepaid held",
-         1,
+         csFree,
          atCustomPrepaid,
          600,
          30,
@@ -239,7 +254,7 @@ TEST_F(ClientStateTest, PredicatesTellWhatTheFrontDeskMayDo) {
          0,
          {T, F, F, F, F, T, F, F}},
         {"free, limited owed",
-         1,
+         csFree,
          atAnonLimited,
          1800,
          30,
@@ -250,7 +265,7 @@ TEST_F(ClientStateTest, PredicatesTellWhatTheFrontDeskMayDo) {
          0,
          {F, F, F, F, T, F, F, F}},
         {"free, member owes after play",
-         1,
+         csFree,
          atMember,
          600,
          0,
@@ -261,7 +276,7 @@ TEST_F(ClientStateTest, PredicatesTellWhatTheFrontDeskMayDo) {
          0,
          {F, F, F, F, T, F, F, F}},
         {"free, anonymous-named member owes",
-         1,
+         csFree,
          atMember,
          600,
          0,
@@ -272,7 +287,7 @@ TEST_F(ClientStateTest, PredicatesTellWhatTheFrontDeskMayDo) {
          0,
          {T, F, F, F, T, F, F, F}},
         {"free, prepaid member with price",
-         1,
+         csFree,
          atMember,
          600,
          0,
@@ -282,9 +297,19 @@ TEST_F(ClientStateTest, PredicatesTellWhatTheFrontDeskMayDo) {
          F,
          0,
          {T, F, F, F, T, F, F, F}},
-        {"running", 0, atAnonymous, 600, 0, 3, "", ptPrepaid, F, 0, {F, T, T, F, T, F, T, F}},
+        {"running",
+         csRunning,
+         atAnonymous,
+         600,
+         0,
+         3,
+         "",
+         ptPrepaid,
+         F,
+         0,
+         {F, T, T, F, T, F, T, F}},
         {"running variant",
-         2,
+         csRunningVariant,
          atAnonymous,
          600,
          0,
@@ -294,9 +319,9 @@ TEST_F(ClientStateTest, PredicatesTellWhatTheFrontDeskMayDo) {
          F,
          0,
          {F, T, F, F, F, F, F, F}},
-        {"paused", 5, atPrePaid, 600, 30, 0, "", ptPrepaid, F, 0, {F, T, F, T, F, F, T, F}},
+        {"paused", csPaused, atPrePaid, 600, 30, 0, "", ptPrepaid, F, 0, {F, T, F, T, F, F, T, F}},
         {"unreachable, nothing held",
-         4,
+         csUnreachable,
          atNull,
          0,
          0,
@@ -307,7 +332,7 @@ TEST_F(ClientStateTest, PredicatesTellWhatTheFrontDeskMayDo) {
          0,
          {T, F, F, F, F, F, F, T}},
         {"unreachable, login ordered",
-         4,
+         csUnreachable,
          atPrePaid,
          0,
          0,
@@ -318,7 +343,7 @@ TEST_F(ClientStateTest, PredicatesTellWhatTheFrontDeskMayDo) {
          0,
          {F, T, F, F, F, F, F, T}},
         {"unreachable, owed",
-         4,
+         csUnreachable,
          atAnonymous,
          0,
          0,
@@ -329,7 +354,7 @@ TEST_F(ClientStateTest, PredicatesTellWhatTheFrontDeskMayDo) {
          0,
          {F, F, F, F, T, F, T, T}},
         {"unreachable, prepaid time left",
-         4,
+         csUnreachable,
          atPrePaid,
          600,
          30,
@@ -339,9 +364,19 @@ TEST_F(ClientStateTest, PredicatesTellWhatTheFrontDeskMayDo) {
          F,
          0,
          {F, F, F, F, F, F, T, T}},
-        {"new, cafeteria owed", -1, atNull, 0, 0, 0, "", ptPrepaid, F, 2, {F, F, F, F, F, F, T, F}},
+        {"new, cafeteria owed",
+         csNew,
+         atNull,
+         0,
+         0,
+         0,
+         "",
+         ptPrepaid,
+         F,
+         2,
+         {F, F, F, F, F, F, T, F}},
         {"login pending, owed",
-         7,
+         csLoginPending,
          atAnonymous,
          0,
          0,
@@ -352,7 +387,7 @@ TEST_F(ClientStateTest, PredicatesTellWhatTheFrontDeskMayDo) {
          0,
          {F, F, F, F, T, F, T, F}},
         {"login pending, nothing",
-         7,
+         csLoginPending,
          atAnonymous,
          0,
          0,
@@ -391,7 +426,7 @@ TEST_F(ClientStateTest, IdleTimerShutsThePcDownAfterTheSetMinutes) {
         owner.idleShutdown = k.shutdownOnIdle;
         owner.idleMinutes = k.minutes;
         TVornClient& c = pc(atNull);
-        c.setStatus(1);
+        c.setStatus(csFree);
         c.SetIdleTimer(true);
         owner.clear();
         int shutdownAt = 0;
@@ -418,10 +453,10 @@ TEST_F(ClientStateTest, IdleTimerShutsThePcDownAfterTheSetMinutes) {
 
 TEST_F(ClientStateTest, AnyStateButFreeStopsTheIdleCount) {
     TVornClient& c = pc(atNull);
-    c.setStatus(1);
+    c.setStatus(csFree);
     c.SetIdleTimer(true);
     c.setIdle(4);
-    c.setStatus(0);
+    c.setStatus(csRunning);
     EXPECT_FALSE(c.IdleTimer().enabled);
     EXPECT_EQ(c.Idle(), 0);
 }
@@ -458,9 +493,9 @@ TEST_F(ClientStateTest, ScratchObjectHasNoTimersAndRaisesNothing) {
     scratch.setHost(QStringLiteral("PC9"));
     scratch.setPrice(4);
     scratch.setStartTime(owner.clockValue.now());
-    scratch.setStatus(0);
+    scratch.setStatus(csRunning);
     scratch.setPostLogin(true);
-    scratch.setStatus(1);
+    scratch.setStatus(csFree);
     scratch.UpdateCafe();
     scratch.SetIdleTimer(true);
     scratch.restartNetstatTimer();
@@ -511,13 +546,20 @@ TEST_F(ClientStateTest, DisplayedSettersNotifyOnlyOnChange) {
 
 TEST_F(ClientStateTest, TextProperties) {
     TVornClient& c = pc(atNull);
-    const std::pair<int, const char*> statusTexts[] = {
-        {-1, "Offline"},    {0, "Online"},  {1, "Offline"}, {2, "Offline"},
-        {4, "Unreachable"}, {5, "Offline"}, {7, "Offline"}};
+    const std::pair<net::TClientState, const char*> statusTexts[] = {
+        {csNew, "Offline"},
+        {csRunning, "Online"},
+        {csFree, "Offline"},
+        {csRunningVariant, "Offline"},
+        {csUnreachable, "Unreachable"},
+        {csPaused, "Offline"},
+        {csLoginPending, "Offline"},
+        {net::TClientState(3), "Offline"}, // a state the list does not name
+    };
     for (const auto& [status, text] : statusTexts) {
         c.setStatus(status);
-        EXPECT_EQ(c.StatusText(), QString::fromLatin1(text)) << status;
-        EXPECT_EQ(list.GetStatus(c.Host()), QString::fromLatin1(text)) << status;
+        EXPECT_EQ(c.StatusText(), QString::fromLatin1(text)) << int(status);
+        EXPECT_EQ(list.GetStatus(c.Host()), QString::fromLatin1(text)) << int(status);
     }
     EXPECT_EQ(list.GetStatus(QStringLiteral("nobody")), QStringLiteral("Offline"));
 

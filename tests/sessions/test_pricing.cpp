@@ -22,6 +22,7 @@ using namespace lanora::sessions;
 using enum net::TAccountType;
 using platform::encodeDate;
 using platform::encodeTime;
+using enum net::TClientState;
 
 namespace {
 
@@ -53,7 +54,7 @@ protected:
         c.setPaymentType(net::TPaymentType::ptPlayPay);
         c.setHourPrice(hourPrice);
         c.setStartTime(owner.clockValue.now() - double(seconds) * platform::OneSecond);
-        c.setStatus(0);
+        c.setStatus(csRunning);
         return c;
     }
 
@@ -74,17 +75,17 @@ protected:
 TEST_F(PricingTest, WorkedExample) {
     struct Case {
         qint64 usedSec;
-        int status;
+        net::TClientState status;
         double price;
     };
     const Case cases[] = {
-        {600, 0, 1.00},  // 0.50 is below the minimum
-        {2850, 0, 2.50}, // 2.375 rounded up to the step
-        {600, 1, 0.50},  // at the lock screen the minimum no longer applies
-        {0, 0, 1.00},
+        {600, csRunning, 1.00},  // 0.50 is below the minimum
+        {2850, csRunning, 2.50}, // 2.375 rounded up to the step
+        {600, csFree, 0.50},     // at the lock screen the minimum no longer applies
+        {0, csRunning, 1.00},
     };
     for (const Case& k : cases) {
-        SCOPED_TRACE(testing::Message() << k.usedSec << " s in state " << k.status);
+        SCOPED_TRACE(testing::Message() << k.usedSec << " s in state " << int(k.status));
         TVornClient& c = session(atAnonymous, k.usedSec);
         c.setStatus(k.status);
         EXPECT_DOUBLE_EQ(price(c), k.price);
@@ -144,7 +145,7 @@ TEST_F(PricingTest, TablesApplyOnlyWhileTheSessionRuns) {
         SCOPED_TRACE(byTime ? "by time" : "by day");
         TVornClient& c = session(atAnonymous, 3600);
         EXPECT_NEAR(price(c), 1.50, 1e-9);
-        c.setStatus(1);
+        c.setStatus(csFree);
         EXPECT_NEAR(price(c), 3.00, 1e-9);
     }
 }
@@ -182,7 +183,7 @@ TEST_F(PricingTest, SessionDiscountOnlyWithoutTables) {
         TVornClient& c = session(atAnonymous, 40 * 60);
         c.setDiscount(10);
         EXPECT_NEAR(price(c), k.price, 1e-9);
-        c.setStatus(1); // stopped: the table is off, the discount still is not taken
+        c.setStatus(csFree); // stopped: the table is off, the discount still is not taken
         EXPECT_NEAR(price(c), k.price, 1e-9);
     }
 }
@@ -258,7 +259,7 @@ TEST_F(PricingTest, NewRatesReachRunningSessionsOfTheirKind) {
     TVornClient& game = session(atGame, 60, 5.00);
     TVornClient& custom = session(atCustom, 60, 7.00);
     TVornClient& stopped = session(atAnonymous, 60);
-    stopped.setStatus(1);
+    stopped.setStatus(csFree);
 
     SetRunningHourPrice(list, 4.00);
     EXPECT_EQ(anonymous.HourPrice(), 4.00);
@@ -364,12 +365,12 @@ TEST_F(PricingTest, UsbReportsChargeOnlyRunningSessions) {
     // Not charged: nothing is counted either.
     EXPECT_EQ(ChargeUsbReport(c, MiB, {false, 1.00, 0, 0}), 0);
     EXPECT_EQ(ChargeUsbReport(c, MiB, {true, 0, 0, 0}), 0);
-    c.setStatus(1);
+    c.setStatus(csFree);
     EXPECT_EQ(ChargeUsbReport(c, MiB, on), 0);
     EXPECT_EQ(c.TotalUSBSize(), 0);
 
     // A broken report neither lowers the count nor overflows it.
-    c.setStatus(0);
+    c.setStatus(csRunning);
     c.setTotalUSBSize(MiB);
     EXPECT_DOUBLE_EQ(ChargeUsbReport(c, -5 * MiB, on), 1.00);
     c.setTotalUSBSize(std::numeric_limits<qint64>::max() - 1);

@@ -7,6 +7,7 @@ using namespace lanora;
 using namespace lanora::test;
 using sessions::ChangeMarks;
 using sessions::TVornClient;
+using enum net::TClientState;
 
 namespace {
 
@@ -25,13 +26,16 @@ protected:
 TEST_F(ReconciliationTest, AMovedOrPaidSessionIsEmptiedOnceBeforeTheStateIsTaken) {
     struct Case {
         QString mark;
-        int serverState;
-        int reported;
+        net::TClientState serverState;
+        net::TClientState reported;
         bool acts;
     } cases[] = {
-        {ChangeMarks::Payment, 0, 1, true}, {ChangeMarks::Change, 4, 7, true},
-        {ChangeMarks::Payment, 5, 7, true}, {ChangeMarks::Payment, 1, 1, false},
-        {ChangeMarks::Change, 0, 0, false}, {QString(), 0, 1, false},
+        {ChangeMarks::Payment, csRunning, csFree, true},
+        {ChangeMarks::Change, csUnreachable, csLoginPending, true},
+        {ChangeMarks::Payment, csPaused, csLoginPending, true},
+        {ChangeMarks::Payment, csFree, csFree, false},
+        {ChangeMarks::Change, csRunning, csRunning, false},
+        {QString(), csRunning, csFree, false},
     };
     for (const Case& k : cases) {
         SessionOwner o;
@@ -42,8 +46,8 @@ TEST_F(ReconciliationTest, AMovedOrPaidSessionIsEmptiedOnceBeforeTheStateIsTaken
         if (!k.mark.isEmpty())
             o.marks.set(k.mark, QStringLiteral("PC-1"));
         auto context = o.context();
-        const QString what = k.mark + QLatin1Char(' ') + QString::number(k.serverState) +
-                             QLatin1Char(' ') + QString::number(k.reported);
+        const QString what = k.mark + QLatin1Char(' ') + QString::number(int(k.serverState)) +
+                             QLatin1Char(' ') + QString::number(int(k.reported));
 
         const bool stored = sessions::reconcile(c, report(k.reported, net::atAnonymous), context);
 
@@ -66,11 +70,11 @@ TEST_F(ReconciliationTest, AMovedOrPaidSessionIsEmptiedOnceBeforeTheStateIsTaken
 }
 
 TEST_F(ReconciliationTest, AChangeMarkIsConsumedBeforeAPaymentMark) {
-    TVornClient& c = addPc(owner, QStringLiteral("PC-1"), 0);
+    TVornClient& c = addPc(owner, QStringLiteral("PC-1"), csRunning);
     owner.marks.set(ChangeMarks::Change, QStringLiteral("PC-1"));
     owner.marks.set(ChangeMarks::Payment, QStringLiteral("PC-1"));
     owner.marks.set(ChangeMarks::Payment, QStringLiteral("PC-2"));
-    EXPECT_FALSE(feed(c, report(1)));
+    EXPECT_FALSE(feed(c, report(csFree)));
     EXPECT_FALSE(owner.marks.has(ChangeMarks::Change, QStringLiteral("PC-1")));
     EXPECT_TRUE(owner.marks.has(ChangeMarks::Payment, QStringLiteral("PC-1")));
     EXPECT_TRUE(owner.marks.has(ChangeMarks::Payment, QStringLiteral("PC-2")));
@@ -78,10 +82,11 @@ TEST_F(ReconciliationTest, AChangeMarkIsConsumedBeforeAPaymentMark) {
 
 TEST_F(ReconciliationTest, AMemberSessionIsAdoptedOnlyForAKnownMember) {
     owner.price = [](TVornClient& c) { return c.AccountType() == net::atMember ? 7.0 : -1.0; };
-    TVornClient& elsewhere = addPc(owner, QStringLiteral("PC-9"), 1);
+    TVornClient& elsewhere = addPc(owner, QStringLiteral("PC-9"), csFree);
     elsewhere.setUser(QStringLiteral("ALI"));
-    TVornClient& c = addPc(owner, QStringLiteral("PC-1"), 4);
-    net::TClientData rec = report(0, net::atMember, 20, 25, QStringLiteral("ali"), now() - Minute);
+    TVornClient& c = addPc(owner, QStringLiteral("PC-1"), csUnreachable);
+    net::TClientData rec =
+        report(csRunning, net::atMember, 20, 25, QStringLiteral("ali"), now() - Minute);
     rec.Info.ExpireDate = 46800;
 
     EXPECT_TRUE(feed(c, rec));
@@ -91,14 +96,14 @@ TEST_F(ReconciliationTest, AMemberSessionIsAdoptedOnlyForAKnownMember) {
     EXPECT_EQ(c.ExpireDate(), 46800.0);
     EXPECT_EQ(c.Price(), 7.0);
     EXPECT_EQ(c.TotalTime(), 45);
-    EXPECT_EQ(c.Status(), 0);
+    EXPECT_EQ(c.Status(), csRunning);
     EXPECT_TRUE(owner.sent.isEmpty());
 
-    TVornClient& stranger = addPc(owner, QStringLiteral("PC-2"), 4);
-    EXPECT_TRUE(feed(stranger, report(0, net::atMember, 20, 25, QStringLiteral("bob"))));
+    TVornClient& stranger = addPc(owner, QStringLiteral("PC-2"), csUnreachable);
+    EXPECT_TRUE(feed(stranger, report(csRunning, net::atMember, 20, 25, QStringLiteral("bob"))));
     EXPECT_EQ(owner.commands(), QList<net::TCafeCommand>{net::cmLogout});
     EXPECT_EQ(stranger.AccountType(), net::atNull);
-    EXPECT_EQ(stranger.Status(), 0);
+    EXPECT_EQ(stranger.Status(), csRunning);
 }
 
 TEST_F(ReconciliationTest, AFreePcWithoutSessionTakesTheReportedKindAndLaterStart) {
@@ -112,7 +117,7 @@ TEST_F(ReconciliationTest, AFreePcWithoutSessionTakesTheReportedKindAndLaterStar
                  {net::atPrePaid, -5, net::atPrePaid, false}};
     for (const Case& k : cases) {
         SessionOwner o;
-        TVornClient& c = addPc(o, QStringLiteral("PC-1"), 1);
+        TVornClient& c = addPc(o, QStringLiteral("PC-1"), csFree);
         const double serverStart = 46000.5;
         c.setStartTime(serverStart);
         c.setTotalTime(0);
@@ -121,17 +126,17 @@ TEST_F(ReconciliationTest, AFreePcWithoutSessionTakesTheReportedKindAndLaterStar
         o.clockValue.set(serverStart);
         const double reported = serverStart + k.startOffset * Minute;
         auto context = o.context();
-        sessions::reconcile(c, report(7, k.reported, 0, 0, {}, reported), context);
+        sessions::reconcile(c, report(csLoginPending, k.reported, 0, 0, {}, reported), context);
         EXPECT_EQ(c.AccountType(), k.expected) << int(k.reported);
         EXPECT_EQ(c.StartTime(), k.startTaken ? reported : serverStart) << int(k.reported);
-        EXPECT_EQ(c.Status(), 7);
+        EXPECT_EQ(c.Status(), csLoginPending);
     }
 }
 
 TEST_F(ReconciliationTest, AFreePcStillHoldingTimeIsReopenedAsAnonymous) {
-    TVornClient& c = addPc(owner, QStringLiteral("PC-1"), 4);
+    TVornClient& c = addPc(owner, QStringLiteral("PC-1"), csUnreachable);
     c.setTotalTime(30);
-    feed(c, report(1, net::atGame, 0, 0, {}, now()));
+    feed(c, report(csFree, net::atGame, 0, 0, {}, now()));
     EXPECT_EQ(c.AccountType(), net::atAnonymous);
     EXPECT_EQ(c.StartTime(), 0.0) << "the reported start is not taken";
 }
@@ -139,17 +144,17 @@ TEST_F(ReconciliationTest, AFreePcStillHoldingTimeIsReopenedAsAnonymous) {
 TEST_F(ReconciliationTest, PrepaidSessionsThatRanOutAreReset) {
     struct Case {
         const char* what;
-        int serverState;
+        net::TClientState serverState;
         double startMinutesAgo;
         int remain, used;
         bool reset;
     } cases[] = {
-        {"used up while unreachable", 4, 10, 0, 5, true},
-        {"held, used up", 1, 10, 0, 5, true},
-        {"never started, server time over", 4, 40, 0, 0, true},
-        {"never started, server time left", 4, 10, 0, 0, false},
-        {"time left on the PC", 4, 10, 10, 5, false},
-        {"server still running", 0, 10, 0, 5, false},
+        {"used up while unreachable", csUnreachable, 10, 0, 5, true},
+        {"held, used up", csFree, 10, 0, 5, true},
+        {"never started, server time over", csUnreachable, 40, 0, 0, true},
+        {"never started, server time left", csUnreachable, 10, 0, 0, false},
+        {"time left on the PC", csUnreachable, 10, 10, 5, false},
+        {"server still running", csRunning, 10, 0, 5, false},
     };
     for (const Case& k : cases) {
         SessionOwner o;
@@ -160,7 +165,7 @@ TEST_F(ReconciliationTest, PrepaidSessionsThatRanOutAreReset) {
         c.setStartTime(o.clockValue.now() - k.startMinutesAgo * Minute);
         o.store.CopyReg(c);
         auto context = o.context();
-        sessions::reconcile(c, report(1, net::atPrePaid, k.remain, k.used), context);
+        sessions::reconcile(c, report(csFree, net::atPrePaid, k.remain, k.used), context);
         if (k.reset) {
             EXPECT_EQ(o.commands(), QList<net::TCafeCommand>{net::cmSetZero}) << k.what;
             EXPECT_EQ(c.AccountType(), net::atNull) << k.what;
@@ -171,21 +176,22 @@ TEST_F(ReconciliationTest, PrepaidSessionsThatRanOutAreReset) {
             EXPECT_EQ(c.AccountType(), net::atPrePaid) << k.what;
             EXPECT_EQ(c.TotalTime(), 30) << k.what;
         }
-        EXPECT_EQ(c.Status(), 1) << k.what;
+        EXPECT_EQ(c.Status(), csFree) << k.what;
     }
 }
 
 TEST_F(ReconciliationTest, AMemberSessionOfAnUnreachablePcIsResetAtTheLockScreen) {
-    for (int serverState : {4, 1, 0}) {
+    for (net::TClientState serverState : {csUnreachable, csFree, csRunning}) {
         SessionOwner o;
         TVornClient& c = addPc(o, QStringLiteral("PC-1"), serverState);
         c.setAccountType(net::atMember);
         c.setUser(QStringLiteral("ali"));
         auto context = o.context();
-        sessions::reconcile(c, report(1, net::atMember, 0, 0, QStringLiteral("ali")), context);
-        EXPECT_EQ(c.User().isEmpty(), serverState == 4) << serverState;
-        EXPECT_EQ(o.commands().contains(net::cmSetZero), serverState == 4) << serverState;
-        EXPECT_EQ(c.AccountType(), net::atMember) << serverState;
+        sessions::reconcile(c, report(csFree, net::atMember, 0, 0, QStringLiteral("ali")), context);
+        const bool unreachable = serverState == csUnreachable;
+        EXPECT_EQ(c.User().isEmpty(), unreachable) << int(serverState);
+        EXPECT_EQ(o.commands().contains(net::cmSetZero), unreachable) << int(serverState);
+        EXPECT_EQ(c.AccountType(), net::atMember) << int(serverState);
     }
 }
 
@@ -193,14 +199,15 @@ TEST_F(ReconciliationTest, ALimitedSessionThePcUsedUpIsExhausted) {
     // The server saw the PC stop 25 minutes ago after 10 of its 30 minutes; the PC says its
     // time is over.
     struct Case {
-        int serverState, remain, used;
+        net::TClientState serverState;
+        int remain, used;
         double startMinutesAgo, stoppedMinutesAgo;
         bool exhausted;
-    } cases[] = {{1, 0, 5, 35, 25, true},
-                 {4, 0, 12, 35, 25, true},
-                 {0, 0, 5, 10, 0, false},
-                 {1, 3, 5, 35, 25, false},
-                 {1, 0, 0, 35, 25, false}};
+    } cases[] = {{csFree, 0, 5, 35, 25, true},
+                 {csUnreachable, 0, 12, 35, 25, true},
+                 {csRunning, 0, 5, 10, 0, false},
+                 {csFree, 3, 5, 35, 25, false},
+                 {csFree, 0, 0, 35, 25, false}};
     for (const Case& k : cases) {
         SessionOwner o;
         TVornClient& c = addPc(o, QStringLiteral("PC-1"), k.serverState);
@@ -210,22 +217,22 @@ TEST_F(ReconciliationTest, ALimitedSessionThePcUsedUpIsExhausted) {
         if (k.stoppedMinutesAgo > 0)
             c.setLastTime(o.clockValue.now() - k.stoppedMinutesAgo * Minute);
         auto context = o.context();
-        sessions::reconcile(c, report(1, net::atAnonLimited, k.remain, k.used), context);
+        sessions::reconcile(c, report(csFree, net::atAnonLimited, k.remain, k.used), context);
         EXPECT_EQ(c.RemainMinutes(), k.exhausted ? 0 : 20)
-            << k.serverState << " " << k.remain << " " << k.used;
+            << int(k.serverState) << " " << k.remain << " " << k.used;
         EXPECT_TRUE(o.sent.isEmpty());
     }
 }
 
 TEST_F(ReconciliationTest, TheTimeAddedFlagLastsTenSecondsAndEveryReportRefreshesThePanel) {
-    TVornClient& c = addPc(owner, QStringLiteral("PC-1"), 0);
+    TVornClient& c = addPc(owner, QStringLiteral("PC-1"), csRunning);
     c.setAccountType(net::atAnonymous);
     c.setTimeAdded(true);
     owner.clockValue.advanceSeconds(10);
-    feed(c, report(0));
+    feed(c, report(csRunning));
     EXPECT_TRUE(c.TimeAdded());
     owner.clockValue.advanceMs(1);
-    feed(c, report(0));
+    feed(c, report(csRunning));
     EXPECT_FALSE(c.TimeAdded());
     EXPECT_EQ(owner.count(QStringLiteral("panel")), 2);
 }

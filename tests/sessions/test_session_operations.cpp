@@ -8,6 +8,8 @@
 using namespace lanora;
 using namespace lanora::test;
 using sessions::TVornClient;
+using enum net::TClientState;
+using enum sessions::TClientIcon;
 
 namespace {
 
@@ -25,7 +27,7 @@ protected:
     // A session running on a PC for the given minutes.
     TVornClient& running(const QString& host, int minutes,
                          const QString& ip = QStringLiteral("10.0.0.2")) {
-        TVornClient& c = addPc(owner, host, 0, ip);
+        TVornClient& c = addPc(owner, host, csRunning, ip);
         c.setUser(QStringLiteral("Guest"));
         c.setAccountType(net::atAnonymous);
         c.setStartTime(now() - minutes * Minute);
@@ -44,7 +46,8 @@ TEST_F(SessionOperationsTest, LoginSendsTheSessionByAccountType) {
     for (const Case& k : cases) {
         SessionOwner o;
         o.hide = k.hide;
-        TVornClient& c = addPc(o, QStringLiteral("PC-1"), 7, QStringLiteral("10.0.0.7"));
+        TVornClient& c =
+            addPc(o, QStringLiteral("PC-1"), csLoginPending, QStringLiteral("10.0.0.7"));
         c.setUser(QStringLiteral("ali"));
         c.setPassword(QStringLiteral("pw"));
         c.setAccountType(k.type);
@@ -90,31 +93,31 @@ TEST_F(SessionOperationsTest, LoginSendsTheSessionByAccountType) {
 }
 
 TEST_F(SessionOperationsTest, LoginSendsNothingWhileASessionRuns) {
-    for (int status : {0, 2, 5}) {
+    for (net::TClientState status : {csRunning, csRunningVariant, csPaused}) {
         SessionOwner o;
         TVornClient& c = addPc(o, QStringLiteral("PC-1"), status);
         c.Login(false);
-        EXPECT_TRUE(o.sent.isEmpty()) << status;
-        EXPECT_TRUE(o.woken.isEmpty()) << status;
-        EXPECT_FALSE(o.hasSaved(QStringLiteral("PC-1"))) << status;
+        EXPECT_TRUE(o.sent.isEmpty()) << int(status);
+        EXPECT_TRUE(o.woken.isEmpty()) << int(status);
+        EXPECT_FALSE(o.hasSaved(QStringLiteral("PC-1"))) << int(status);
     }
 }
 
 TEST_F(SessionOperationsTest, LoginOnAnUnreachablePcWakesItAndLogsInAfterTwoFreeReports) {
-    TVornClient& c = addPc(owner, QStringLiteral("PC-1"), 4);
+    TVornClient& c = addPc(owner, QStringLiteral("PC-1"), csUnreachable);
     c.setAccountType(net::atAnonymous);
     c.setStartTime(now() - 3 * Minute);
     c.Login(false);
     EXPECT_TRUE(owner.sent.isEmpty());
     EXPECT_EQ(owner.woken, QStringList{QStringLiteral("00-11-22-33-44-55")});
-    EXPECT_EQ(c.Icon(), 13);
+    EXPECT_EQ(c.Icon(), icLoginOrdered);
     EXPECT_TRUE(c.PostLogin());
     EXPECT_EQ(c.StartTime(), 0.0);
 
     auto context = owner.context();
-    sessions::reconcile(c, report(1), context);
+    sessions::reconcile(c, report(csFree), context);
     EXPECT_TRUE(owner.sent.isEmpty()) << "the first free report only ends the silence";
-    sessions::reconcile(c, report(1), context);
+    sessions::reconcile(c, report(csFree), context);
     ASSERT_EQ(owner.commands(), QList<net::TCafeCommand>{net::cmLogin});
     EXPECT_FALSE(c.PostLogin());
     EXPECT_EQ(c.StartTime(), now());
@@ -124,13 +127,13 @@ TEST_F(SessionOperationsTest, AutomaticReloginWaitsTwoSecondsAndBooksTheHeldTime
     TVornClient& c = running(QStringLiteral("PC-1"), 10);
     c.setTotalTime(60);
     owner.clockValue.advanceSeconds(30);
-    c.setStatus(1); // back at the lock screen: held from here
-    ASSERT_EQ(c.Icon(), 6);
+    c.setStatus(csFree); // back at the lock screen: held from here
+    ASSERT_EQ(c.Icon(), icHeld);
     owner.clockValue.advanceSeconds(5 * 60);
 
     c.ReLogin(false);
     c.restartNetstatTimer(); // the PC keeps reporting
-    EXPECT_EQ(c.Status(), 7);
+    EXPECT_EQ(c.Status(), csLoginPending);
     c.serviceTimers(owner.clockValue.tickMs() + 1999);
     EXPECT_TRUE(owner.sent.isEmpty());
     owner.clockValue.advanceMs(2000);
@@ -152,7 +155,7 @@ TEST_F(SessionOperationsTest, PaymentLogoutEmptiesTheSessionButKeepsItsKind) {
     c.setPausedSec(30);
     c.setHourPrice(3);
     owner.store.CopyReg(c);
-    c.setStatus(1);
+    c.setStatus(csFree);
 
     c.Logout(true);
 
@@ -167,7 +170,7 @@ TEST_F(SessionOperationsTest, PaymentLogoutEmptiesTheSessionButKeepsItsKind) {
     EXPECT_EQ(c.Price(), 0.0);
     EXPECT_EQ(c.PausedSec(), 0);
     EXPECT_EQ(c.TotalTime(), 0);
-    EXPECT_EQ(c.Icon(), 1);
+    EXPECT_EQ(c.Icon(), icFree);
     EXPECT_FALSE(owner.hasSaved(QStringLiteral("PC-1")));
 }
 
@@ -178,12 +181,12 @@ TEST_F(SessionOperationsTest, PlainLogoutOnlyAsksThePcAndCancelsAPendingWake) {
     EXPECT_TRUE(owner.last().Info.User.isEmpty());
     EXPECT_EQ(c.User(), QStringLiteral("Guest"));
 
-    TVornClient& asleep = addPc(owner, QStringLiteral("PC-2"), 4);
+    TVornClient& asleep = addPc(owner, QStringLiteral("PC-2"), csUnreachable);
     asleep.Login(false);
     ASSERT_TRUE(asleep.PostLogin());
     asleep.Logout(false);
     EXPECT_FALSE(asleep.PostLogin());
-    EXPECT_EQ(asleep.Icon(), 4);
+    EXPECT_EQ(asleep.Icon(), icUnreachable);
 }
 
 TEST_F(SessionOperationsTest, PauseAndResumeBookThePausedSeconds) {
@@ -230,7 +233,7 @@ TEST_F(SessionOperationsTest, SetLimitedAndUnlimitedChangeTheSessionKind) {
     for (const Case& k : cases) {
         SessionOwner o;
         o.price = [](TVornClient& c) { return c.AccountType() == net::atPrePaid ? 0.0 : 1.5; };
-        TVornClient& c = addPc(o, QStringLiteral("PC-1"), 0);
+        TVornClient& c = addPc(o, QStringLiteral("PC-1"), csRunning);
         c.setAccountType(net::atAnonymous);
         c.setStartTime(o.clockValue.now() - 12 * Minute);
         c.SetLimited(60, k.prepaid);
@@ -264,7 +267,7 @@ TEST_F(SessionOperationsTest, ChangeStartTimeOnlyForARunningSession) {
     c.ChangeStartTime(now() - 20 * Minute);
     EXPECT_EQ(owner.last().Info.RemainTime, 40);
 
-    TVornClient& held = addPc(owner, QStringLiteral("PC-2"), 1);
+    TVornClient& held = addPc(owner, QStringLiteral("PC-2"), csFree);
     held.ChangeStartTime(now() - 5 * Minute);
     EXPECT_EQ(owner.sent.size(), 2);
     EXPECT_EQ(held.StartTime(), 0.0);
@@ -281,7 +284,7 @@ TEST_F(SessionOperationsTest, ChangePcHandsTheSessionOverOrPaysOutAnOldClient) {
                  {"10.0", net::cmChange}}; // compared as text
     for (const Case& k : cases) {
         SessionOwner o;
-        TVornClient& from = addPc(o, QStringLiteral("PC-1"), 0, QStringLiteral("10.0.0.1"));
+        TVornClient& from = addPc(o, QStringLiteral("PC-1"), csRunning, QStringLiteral("10.0.0.1"));
         from.setVersion(QLatin1String(k.version));
         from.setUser(QStringLiteral("Guest"));
         from.setAccountType(net::atPrePaidGame);
@@ -291,7 +294,7 @@ TEST_F(SessionOperationsTest, ChangePcHandsTheSessionOverOrPaysOutAnOldClient) {
         from.setSessionName(QStringLiteral("Night"));
         from.setTicket(true);
         from.setPausedSec(60);
-        TVornClient& to = addPc(o, QStringLiteral("PC-2"), 1, QStringLiteral("10.0.0.2"));
+        TVornClient& to = addPc(o, QStringLiteral("PC-2"), csFree, QStringLiteral("10.0.0.2"));
 
         from.ChangePC(to);
 
@@ -330,7 +333,7 @@ TEST_F(SessionOperationsTest, SwitchClientSwapsSessionsWithoutTellingThePcs) {
     busy.setCafeteria(1.5);
     busy.setPausedSec(120);
     busy.setPaymentType(net::ptPlayPay);
-    TVornClient& free = addPc(owner, QStringLiteral("PC-2"), 1);
+    TVornClient& free = addPc(owner, QStringLiteral("PC-2"), csFree);
     owner.clear();
 
     busy.SwitchClient(free);
@@ -352,7 +355,7 @@ TEST_F(SessionOperationsTest, SwitchClientSwapsSessionsWithoutTellingThePcs) {
 }
 
 TEST_F(SessionOperationsTest, SmallCommands) {
-    TVornClient& c = addPc(owner, QStringLiteral("PC-1"), 1);
+    TVornClient& c = addPc(owner, QStringLiteral("PC-1"), csFree);
     c.AdminLogin();
     c.Reject(QStringLiteral("Konto gesperrt: Müller"));
     c.Paid();
@@ -366,17 +369,17 @@ TEST_F(SessionOperationsTest, SmallCommands) {
     c.Reject(QString(2000, QLatin1Char('x')));
     EXPECT_EQ(owner.last().Info.Data.back(), 0) << "the text keeps its terminator";
 
-    for (int status : {0, 4, 7}) {
+    for (net::TClientState status : {csRunning, csUnreachable, csLoginPending}) {
         SessionOwner o;
         addPc(o, QStringLiteral("PC-1"), status).AdminLogin();
-        EXPECT_TRUE(o.sent.isEmpty()) << status;
+        EXPECT_TRUE(o.sent.isEmpty()) << int(status);
     }
 }
 
 TEST_F(SessionOperationsTest, ResetEmptiesTheSessionAndTellsThePcOnlyWhenAsked) {
     for (bool notify : {false, true}) {
         SessionOwner o;
-        TVornClient& c = addPc(o, QStringLiteral("PC-1"), 1);
+        TVornClient& c = addPc(o, QStringLiteral("PC-1"), csFree);
         c.setUser(QStringLiteral("Guest"));
         c.setAccountType(net::atPrePaid);
         c.setStartTime(o.clockValue.now() - 9 * Minute);

@@ -111,8 +111,9 @@ public:
 };
 
 // A datagram as a PC sends it: its state and what it shows of its session.
-inline net::TClientData report(int status, net::TAccountType type = net::atNull, int remain = 0,
-                               int used = 0, const QString& user = {}, double start = 0) {
+inline net::TClientData report(net::TClientState status, net::TAccountType type = net::atNull,
+                               int remain = 0, int used = 0, const QString& user = {},
+                               double start = 0) {
     net::TClientData rec;
     rec.Command = net::cmPing;
     rec.Info.SendMode = net::smServer;
@@ -126,7 +127,8 @@ inline net::TClientData report(int status, net::TAccountType type = net::atNull,
 }
 
 // A PC in the list with the given state, as its reports would have left it.
-inline sessions::TVornClient& addPc(SessionOwner& owner, const QString& host, int status,
+inline sessions::TVornClient& addPc(SessionOwner& owner, const QString& host,
+                                    net::TClientState status,
                                     const QString& ip = QStringLiteral("10.0.0.2")) {
     sessions::TVornClient& c = *owner.clients.Add(host);
     c.setIp(ip);

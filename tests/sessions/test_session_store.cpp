@@ -8,6 +8,8 @@ using namespace lanora::test;
 using platform::RegRoot;
 using sessions::SessionStore;
 using sessions::TSureRec;
+using enum net::TClientState;
+using enum sessions::TClientIcon;
 
 namespace {
 
@@ -48,7 +50,7 @@ TEST_F(SessionStoreTest, RestoreRebuildsUnreachableClientsAndDropsForeignRecords
     paused.Clientver = net::ShortString<10>::fromText(QStringLiteral("4.0.37"));
     put(QStringLiteral("PC-A"), paused);
     put(QStringLiteral("PC-OLD"), record(QStringLiteral("PC-OLD"), 14));
-    sessions::TVornClient& live = addPc(owner, QStringLiteral("PC-LIVE"), 0);
+    sessions::TVornClient& live = addPc(owner, QStringLiteral("PC-LIVE"), csRunning);
     put(QStringLiteral("PC-LIVE"), record(QStringLiteral("PC-LIVE")));
     owner.registry.writeBinary(RegRoot::CurrentUser, SessionStore::StoreKey,
                                QStringLiteral("PC-SHORT"), paused.encode().left(2000));
@@ -59,11 +61,11 @@ TEST_F(SessionStoreTest, RestoreRebuildsUnreachableClientsAndDropsForeignRecords
 
     EXPECT_EQ(storedHosts(), (QStringList{QStringLiteral("PC-A"), QStringLiteral("PC-LIVE")}));
     EXPECT_EQ(owner.clients.Count(), 2);
-    EXPECT_EQ(live.Status(), 0);
+    EXPECT_EQ(live.Status(), csRunning);
     sessions::TVornClient* a = owner.clients.GetFromHost(QStringLiteral("PC-A"));
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(a->Status(), 4);
-    EXPECT_EQ(a->Icon(), 12); // unreachable with a price
+    EXPECT_EQ(a->Status(), csUnreachable);
+    EXPECT_EQ(a->Icon(), icUnreachableOwed); // unreachable with a price
     EXPECT_EQ(a->User(), QStringLiteral("Guest"));
     EXPECT_EQ(a->Ip(), QStringLiteral("10.0.0.9"));
     EXPECT_EQ(a->MacAddr(), QStringLiteral("00-11-22-33-44-0A"));
@@ -88,9 +90,9 @@ TEST_F(SessionStoreTest, ARestoredPauseCountsTheServersDowntimeWhenResumed) {
 
     owner.clockValue.advanceSeconds(50 * 60); // the server was down, then the PC reports again
     auto context = owner.context();
-    sessions::reconcile(c, report(5, net::atAnonymous), context);
+    sessions::reconcile(c, report(csPaused, net::atAnonymous), context);
     c.Pause(net::pmResume);
-    sessions::reconcile(c, report(0, net::atAnonymous), context);
+    sessions::reconcile(c, report(csRunning, net::atAnonymous), context);
 
     EXPECT_EQ(c.PausedSec(), 60 * 60);
     EXPECT_EQ(c.UsedMinutes(), 20);
@@ -131,7 +133,7 @@ TEST_F(SessionStoreTest, ReadRegKeepsValidRecordsAndDeletesTheRest) {
 }
 
 TEST_F(SessionStoreTest, CheckReloginTakesAnOpenSessionBackFromItsRecord) {
-    sessions::TVornClient& c = addPc(owner, QStringLiteral("PC-1"), 1);
+    sessions::TVornClient& c = addPc(owner, QStringLiteral("PC-1"), csFree);
     TSureRec rec = record(QStringLiteral("PC-1"));
     rec.User = net::ShortString<30>::fromText(QStringLiteral("Guest"));
     rec.StartTime = owner.clockValue.now() - 5 * Minute;
@@ -159,7 +161,7 @@ TEST_F(SessionStoreTest, CheckReloginFallsBackToTheClientsOwnTime) {
     } cases[] = {{0, 0, false}, {0, 30, true}, {3, 0, true}};
     for (const Case& k : cases) {
         SessionOwner o;
-        sessions::TVornClient& c = addPc(o, QStringLiteral("PC-1"), 1);
+        sessions::TVornClient& c = addPc(o, QStringLiteral("PC-1"), csFree);
         c.setStartTime(k.startMinutesAgo > 0 ? o.clockValue.now() - k.startMinutesAgo * Minute : 0);
         c.setTotalTime(k.total);
         o.store.CopyReg(c);
@@ -168,7 +170,7 @@ TEST_F(SessionStoreTest, CheckReloginFallsBackToTheClientsOwnTime) {
         EXPECT_EQ(c.User(), QStringLiteral("kept"));
     }
     SessionOwner o;
-    sessions::TVornClient& member = addPc(o, QStringLiteral("PC-1"), 1);
+    sessions::TVornClient& member = addPc(o, QStringLiteral("PC-1"), csFree);
     member.setAccountType(net::atMember);
     member.setTotalTime(30);
     EXPECT_FALSE(o.store.CheckRelogin(member)) << "only a session without account type";
@@ -182,7 +184,7 @@ TEST_F(SessionStoreTest, ScratchClientsAreNeverSavedAndSessionNamesGoByMac) {
     scratch.setSessionName(QStringLiteral("Night"));
     EXPECT_EQ(owner.store.readSessionName(scratch.MacAddr()), QString());
 
-    sessions::TVornClient& c = addPc(owner, QStringLiteral("PC-1"), 0);
+    sessions::TVornClient& c = addPc(owner, QStringLiteral("PC-1"), csRunning);
     c.setSessionName(QStringLiteral("Night"));
     EXPECT_EQ(owner.store.readSessionName(QStringLiteral("00-11-22-33-44-55")),
               QStringLiteral("Night"));

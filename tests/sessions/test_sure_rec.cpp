@@ -11,6 +11,7 @@
 using namespace lanora;
 using namespace lanora::test;
 using sessions::TSureRec;
+using enum net::TClientState;
 
 namespace {
 
@@ -34,7 +35,7 @@ protected:
     // A client whose every saved field holds a value of its own.
     sessions::TVornClient& fullClient() {
         sessions::TVornClient& c =
-            addPc(owner, QStringLiteral("PC-07"), 0, QStringLiteral("192.168.10.107"));
+            addPc(owner, QStringLiteral("PC-07"), csRunning, QStringLiteral("192.168.10.107"));
         c.setMacAddr(QStringLiteral("AA-BB-CC-DD-EE-07"));
         c.setVersion(QStringLiteral("4.0.37"));
         c.setUser(QStringLiteral("Müller"));

@@ -12,6 +12,7 @@
 using namespace lanora;
 using namespace lanora::sessions;
 using platform::RegRoot;
+using enum net::TClientState;
 
 namespace {
 
@@ -158,7 +159,7 @@ TEST_F(TariffsTest, PlayAndPayPackagePrice) {
     TVornClients list(owner);
     TVornClient& c = *list.Add(QStringLiteral("PC1"));
     c.setAccountType(net::atAnonymous);
-    c.setStatus(0);
+    c.setStatus(csRunning);
     const auto usedFor = [&](int minutes) {
         c.setStartTime(owner.clockValue.now() - minutes * platform::OneMinute -
                        platform::OneSecond);

@@ -9,6 +9,8 @@
 using namespace lanora;
 using namespace lanora::sessions;
 using enum net::TAccountType;
+using enum net::TClientState;
+using enum sessions::TClientIcon;
 
 namespace {
 
@@ -23,12 +25,12 @@ protected:
         c.setAccountType(type);
         c.setTotalTime(totalMin);
         c.setStartTime(owner.clockValue.now());
-        report(c, 0);
+        report(c, csRunning);
         owner.clear();
         return c;
     }
     // A datagram from the PC reporting its state.
-    void report(TVornClient& c, int status) {
+    void report(TVornClient& c, net::TClientState status) {
         c.restartNetstatTimer();
         c.setStatus(status);
     }
@@ -45,7 +47,7 @@ protected:
 
 TEST_F(TimeAccountingTest, NoSessionMeansNoTime) {
     TVornClient& c = *list.Add(QStringLiteral("PC1"));
-    for (int status : {-1, 0, 1, 4}) {
+    for (net::TClientState status : {csNew, csRunning, csFree, csUnreachable}) {
         c.setStatus(status);
         EXPECT_EQ(c.UsedSeconds(), 0);
         EXPECT_EQ(c.UsedMinutes(), 0);
@@ -107,20 +109,20 @@ TEST_F(TimeAccountingTest, EndTimeOfALimitedSession) {
 }
 
 TEST_F(TimeAccountingTest, LockScreenFreezesTheCountAndTheGapCountsWhenItRunsAgain) {
-    for (int away : {1, 4}) { // back at the lock screen, or silent
-        SCOPED_TRACE(away);
+    for (net::TClientState away : {csFree, csUnreachable}) { // at the lock screen, or silent
+        SCOPED_TRACE(int(away));
         for (TAccountType type : {atAnonymous, atPrePaid}) {
             TVornClient& c = running(type, 60);
             pass(c, 600);
             report(c, away);
-            if (type == atAnonymous && away == 1) {
-                EXPECT_EQ(c.Icon(), 6);
+            if (type == atAnonymous && away == csFree) {
+                EXPECT_EQ(c.Icon(), icHeld);
             }
             EXPECT_EQ(c.UsedSeconds(), 600);
             owner.clockValue.advanceSeconds(300);
             EXPECT_EQ(c.UsedSeconds(), 600);
             EXPECT_EQ(c.RemainSeconds(), 3000);
-            report(c, 0);
+            report(c, csRunning);
             EXPECT_EQ(c.UsedSeconds(), 900);
             EXPECT_EQ(c.PausedSec(), 0);
             pass(c, 10);
@@ -137,12 +139,12 @@ TEST_F(TimeAccountingTest, ARealPauseIsNotCounted) {
     c.setPauseTime(owner.clockValue.now());
     c.setLastUsedSec(0);
     owner.clockValue.advanceMs(400);
-    report(c, 5);
+    report(c, csPaused);
     EXPECT_EQ(c.UsedSeconds(), 300);
     owner.clockValue.advanceMs(119600);
     EXPECT_EQ(c.UsedSeconds(), 300);
     owner.clear();
-    report(c, 0);
+    report(c, csRunning);
     EXPECT_EQ(c.PausedSec(), 120);
     EXPECT_EQ(c.PauseTime(), 0);
     EXPECT_GE(owner.count(QStringLiteral("save")), 1);
@@ -154,13 +156,13 @@ TEST_F(TimeAccountingTest, ARealPauseIsNotCounted) {
 TEST_F(TimeAccountingTest, FrozenCountIsTakenAfreshEachTimeTheSessionStops) {
     TVornClient& c = running(atPrePaid, 60);
     pass(c, 100);
-    report(c, 5);
+    report(c, csPaused);
     EXPECT_EQ(c.UsedSeconds(), 100);
     EXPECT_EQ(c.LastUsedSec(), 100);
-    report(c, 0);
+    report(c, csRunning);
     pass(c, 50);
     EXPECT_EQ(c.UsedSeconds(), 150);
-    report(c, 1);
+    report(c, csFree);
     EXPECT_EQ(c.UsedSeconds(), 150);
 }
 
@@ -203,7 +205,7 @@ TEST_F(TimeAccountingTest, LimitedSessionsEndOnTimeOthersNever) {
         EXPECT_EQ(owner.count(QStringLiteral("logout")), 0);
         pass(c, 1);
         EXPECT_EQ(owner.count(QStringLiteral("logout")), k.endsOnTime ? 1 : 0);
-        report(c, 1);
+        report(c, csFree);
         owner.clear();
     }
 }
@@ -228,7 +230,7 @@ TEST_F(TimeAccountingTest, EachNewMinuteIsPublishedOnce) {
         pass(c, 1);
         EXPECT_EQ(owner.count(QStringLiteral("setTime")), 2);
         EXPECT_EQ(owner.only(QStringLiteral("setTime")).last().a, 2);
-        report(c, 1);
+        report(c, csFree);
         owner.clear();
     }
 }
@@ -236,7 +238,7 @@ TEST_F(TimeAccountingTest, EachNewMinuteIsPublishedOnce) {
 TEST_F(TimeAccountingTest, TimeIsSentOnlyToARunningPc) {
     TVornClient& c = running(atAnonymous);
     pass(c, 30);
-    report(c, 5);
+    report(c, csPaused);
     owner.clockValue.advanceSeconds(60);
     c.setUsedTime(5);
     EXPECT_EQ(owner.count(QStringLiteral("setTime")), 0);
@@ -259,7 +261,7 @@ TEST_F(TimeAccountingTest, ExpiredAccountIsLoggedOutAtTheNextMinute) {
             c.setExpireDate(std::floor(owner.clockValue.now()) + k.expiresInDays);
         pass(c, 60);
         EXPECT_EQ(owner.count(QStringLiteral("logout")), k.logout ? 1 : 0);
-        report(c, 1);
+        report(c, csFree);
         owner.clear();
     }
 }
@@ -278,7 +280,7 @@ TEST_F(TimeAccountingTest, TimeAddedWindowIsTenSeconds) {
 TEST_F(TimeAccountingTest, ExhaustingALimitedSessionUsesUpTheBoughtTime) {
     TVornClient& c = running(atAnonLimited, 30);
     pass(c, 600);
-    report(c, 1);
+    report(c, csFree);
     owner.clockValue.advanceSeconds(30);
     c.ExhaustTotalTime();
     owner.clockValue.advanceSeconds(3600);
@@ -287,7 +289,7 @@ TEST_F(TimeAccountingTest, ExhaustingALimitedSessionUsesUpTheBoughtTime) {
 
     TVornClient& done = running(atAnonLimited, 1);
     pass(done, 90);
-    report(done, 1);
+    report(done, csFree);
     const platform::TDateTime lastTime = done.LastTime();
     done.ExhaustTotalTime();
     EXPECT_EQ(done.LastTime(), lastTime);

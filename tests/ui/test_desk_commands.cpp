@@ -20,6 +20,8 @@ using namespace lanora;
 using namespace lanora::ui;
 using enum desk::ClientAction;
 using sessions::TVornClient;
+using enum net::TClientState;
+using enum sessions::TClientIcon;
 
 namespace {
 
@@ -67,7 +69,7 @@ protected:
         runtime.reset();
     }
 
-    TVornClient& pc(const char* host, int state) {
+    TVornClient& pc(const char* host, net::TClientState state) {
         TVornClient& c = *runtime->hub().VornClients().Add(s(host));
         c.setIp(s("127.0.0.9"));
         c.setVersion(s("4.0.30"));
@@ -95,7 +97,7 @@ protected:
 
 TEST_F(DeskCommandsTest, PaymentAskedAndCollectedWritesTheUsageRow) {
     runtime->settingsStore().server().VatValue = 18;
-    TVornClient& c = pc("PC01", 0);
+    TVornClient& c = pc("PC01", csRunning);
     c.setUser(s("Guest"));
     c.setAccountType(net::atAnonymous);
     c.setPrice(10);
@@ -123,7 +125,7 @@ TEST_F(DeskCommandsTest, PaymentAskedAndCollectedWritesTheUsageRow) {
 }
 
 TEST_F(DeskCommandsTest, AddToMemberDebtAsksThenBooksTheWholePriceOnTheAccount) {
-    TVornClient& c = pc("PC02", 1);
+    TVornClient& c = pc("PC02", csFree);
     c.setUser(s("alice"));
     c.setAccountType(net::atMember);
     c.setPaymentType(net::ptPlayPay);
@@ -144,7 +146,7 @@ TEST_F(DeskCommandsTest, AddToMemberDebtAsksThenBooksTheWholePriceOnTheAccount) 
 
 TEST_F(DeskCommandsTest, CancelledPaymentDialogWritesNothing) {
     runtime->settingsStore().server().NoConfirm = true;
-    TVornClient& c = pc("PC01", 0);
+    TVornClient& c = pc("PC01", csRunning);
     c.setAccountType(net::atAnonymous);
     c.setPrice(4);
     commands->run(Payment, {&c});
@@ -158,7 +160,7 @@ TEST_F(DeskCommandsTest, PrepaidLoginPricesTheMinutesAndBooksTheSale) {
     auto& server = runtime->settingsStore().server();
     server.HourPrice = 2;
     server.MinimalCost = 2;
-    TVornClient& c = pc("PC02", 1);
+    TVornClient& c = pc("PC02", csFree);
     fill = [](QDialog& d) {
         auto& prepaid = dynamic_cast<PrepaidDialog&>(d);
         prepaid.minutesEdit().setText(s("45"));
@@ -175,7 +177,7 @@ TEST_F(DeskCommandsTest, PrepaidLoginPricesTheMinutesAndBooksTheSale) {
 
 TEST_F(DeskCommandsTest, QuickTimeOnAFreePcFollowsThePlayAndPayBox) {
     runtime->settingsStore().server().HourPrice = 2;
-    TVornClient& c = pc("PC03", 1);
+    TVornClient& c = pc("PC03", csFree);
     window->sidePanel().playAndPayBox().setChecked(true);
     commands->QuickTime(c, 30);
     EXPECT_TRUE(dialogs.isEmpty()) << "a limited play-and-pay login asks nothing";
@@ -183,7 +185,7 @@ TEST_F(DeskCommandsTest, QuickTimeOnAFreePcFollowsThePlayAndPayBox) {
     EXPECT_EQ(c.TotalTime(), 30);
     EXPECT_TRUE(rows().isEmpty()) << "paid at the end";
 
-    TVornClient& d = pc("PC04", 1);
+    TVornClient& d = pc("PC04", csFree);
     window->sidePanel().playAndPayBox().setChecked(false);
     QString prefilled;
     fill = [&](QDialog& dialog) {
@@ -196,7 +198,7 @@ TEST_F(DeskCommandsTest, QuickTimeOnAFreePcFollowsThePlayAndPayBox) {
 }
 
 TEST_F(DeskCommandsTest, PickersSayWhenThereIsNoPcToMoveTo) {
-    TVornClient& running = pc("PC05", 0);
+    TVornClient& running = pc("PC05", csRunning);
     running.setAccountType(net::atAnonymous);
     running.setPrice(3);
     commands->run(ChangePC, {&running});
@@ -204,8 +206,8 @@ TEST_F(DeskCommandsTest, PickersSayWhenThereIsNoPcToMoveTo) {
     EXPECT_EQ(said, (QStringList{s("No Idle Clients Found"), s("No Online Clients Found")}));
     EXPECT_TRUE(dialogs.isEmpty());
 
-    TVornClient& idle = pc("PC06", 1);
-    idle.setIcon(1);
+    TVornClient& idle = pc("PC06", csFree);
+    idle.setIcon(icFree);
     QStringList listed;
     fill = [&](QDialog& dialog) {
         auto& picker = dynamic_cast<PcPicker&>(dialog);
@@ -219,8 +221,8 @@ TEST_F(DeskCommandsTest, PickersSayWhenThereIsNoPcToMoveTo) {
 }
 
 TEST_F(DeskCommandsTest, SwitchClientsNamesBothPcs) {
-    TVornClient& a = pc("PC07", 0);
-    TVornClient& b = pc("PC08", 0);
+    TVornClient& a = pc("PC07", csRunning);
+    TVornClient& b = pc("PC08", csRunning);
     answer = false;
     commands->run(SwitchClients, {&a, &b});
     EXPECT_EQ(asked, QStringList{s("Are you sure to switch clients?\n\nPC07 <-> PC08")});
@@ -228,8 +230,8 @@ TEST_F(DeskCommandsTest, SwitchClientsNamesBothPcs) {
 
 TEST_F(DeskCommandsTest, OperatorCallOpensOneWindowAndItsButtonLogsTheFreePcIn) {
     runtime->settingsStore().server().HourPrice = 2;
-    TVornClient& c = pc("PC09", 1);
-    c.setIcon(1);
+    TVornClient& c = pc("PC09", csFree);
+    c.setIcon(icFree);
     commands->requestForLogin(&c, 20);
     commands->requestForLogin(&c, 20);
     LoginRequestWindow* w = commands->loginRequests().window(s("PC09"));
@@ -239,7 +241,7 @@ TEST_F(DeskCommandsTest, OperatorCallOpensOneWindowAndItsButtonLogsTheFreePcIn) 
     EXPECT_EQ(c.TotalTime(), 20);
 
     runtime->settingsStore().server().IgnoreRequest = true;
-    TVornClient& other = pc("PC10", 1);
+    TVornClient& other = pc("PC10", csFree);
     commands->requestForLogin(&other, 0);
     EXPECT_EQ(commands->loginRequests().window(s("PC10")), nullptr);
 }

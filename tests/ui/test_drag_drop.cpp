@@ -21,6 +21,8 @@
 using namespace lanora;
 using namespace lanora::ui;
 using sessions::TVornClient;
+using enum net::TClientState;
+using enum sessions::TClientIcon;
 
 namespace {
 
@@ -74,7 +76,7 @@ protected:
         settle();
     }
 
-    TVornClient& pc(const char* host, int state, int icon) {
+    TVornClient& pc(const char* host, net::TClientState state, sessions::TClientIcon icon) {
         TVornClient& c = *runtime->hub().VornClients().Add(s(host));
         c.setIp(s("127.0.0.9"));
         c.setVersion(s("4.0.30"));
@@ -83,7 +85,7 @@ protected:
         return c;
     }
     TVornClient& running(const char* host) {
-        TVornClient& c = pc(host, 0, 0);
+        TVornClient& c = pc(host, csRunning, icRunning);
         c.setUser(s("Guest"));
         c.setAccountType(net::atAnonymous);
         c.setStartTime(clock.now());
@@ -169,14 +171,14 @@ protected:
 TEST_F(DragDropTest, FreePlacementPutsIconsWhereTheyWereStoredAlsoAfterANewLayout) {
     storePosition("PC02", 300, 200);
     storePosition("PC04", 40, 500);
-    pc("PC01", 1, 1);
-    TVornClient& stored = pc("PC02", 1, 1);
-    pc("PC03", 1, 1);
+    pc("PC01", csFree, icFree);
+    TVornClient& stored = pc("PC02", csFree, icFree);
+    pc("PC03", csFree, icFree);
     open(false);
     EXPECT_EQ(iconAt(stored), QPoint(300, 200));
 
     // A PC that turns up later gets its place too, and a resize lays the view out afresh.
-    TVornClient& later = pc("PC04", 1, 1);
+    TVornClient& later = pc("PC04", csFree, icFree);
     settle();
     window->resize(900, 650);
     settle();
@@ -191,8 +193,8 @@ TEST_F(DragDropTest, FreePlacementPutsIconsWhereTheyWereStoredAlsoAfterANewLayou
 
 TEST_F(DragDropTest, AnArrangedStartNeitherPlacesNorOverwritesStoredIcons) {
     storePosition("PC02", 300, 200);
-    TVornClient& stored = pc("PC02", 1, 1);
-    pc("PC01", 1, 1);
+    TVornClient& stored = pc("PC02", csFree, icFree);
+    pc("PC01", csFree, icFree);
     open(true);
     EXPECT_NE(iconAt(stored), QPoint(300, 200));
     EXPECT_EQ(storedPosition("PC02"), QPoint(300, 200));
@@ -200,8 +202,8 @@ TEST_F(DragDropTest, AnArrangedStartNeitherPlacesNorOverwritesStoredIcons) {
 }
 
 TEST_F(DragDropTest, AnIconDroppedOnEmptySpaceMovesThereAndTheFileKeepsIt) {
-    TVornClient& moved = pc("PC01", 1, 1);
-    TVornClient& other = pc("PC02", 1, 1);
+    TVornClient& moved = pc("PC01", csFree, icFree);
+    TVornClient& other = pc("PC02", csFree, icFree);
     open(false);
     const QPoint before = iconAt(moved);
     const QPoint otherBefore = iconAt(other);
@@ -218,14 +220,14 @@ TEST_F(DragDropTest, AnIconDroppedOnEmptySpaceMovesThereAndTheFileKeepsIt) {
     EXPECT_TRUE(errors.isEmpty());
 
     // The list grows: the view is laid out again and the icon stays where it was put.
-    pc("PC03", 1, 1);
+    pc("PC03", csFree, icFree);
     settle();
     EXPECT_EQ(iconAt(moved), before + offset);
 }
 
 TEST_F(DragDropTest, LeavingFreePlacementStoresEveryIconAndComingBackRestoresThem) {
-    TVornClient& moved = pc("PC01", 1, 1);
-    TVornClient& untouched = pc("PC02", 1, 1);
+    TVornClient& moved = pc("PC01", csFree, icFree);
+    TVornClient& untouched = pc("PC02", csFree, icFree);
     open(false);
     const QPoint grabbed = centreOf(window->iconView(), moved);
     press(window->iconView(), grabbed);
@@ -247,7 +249,7 @@ TEST_F(DragDropTest, LeavingFreePlacementStoresEveryIconAndComingBackRestoresThe
 class DragDropModeTest : public DragDropTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(DragDropModeTest, ShutdownWritesThePositionsOnlyInFreePlacement) {
-    pc("PC01", 1, 1);
+    pc("PC01", csFree, icFree);
     open(GetParam());
     window->ShutdownServer();
     EXPECT_EQ(storedPosition("PC01") != QPoint(-1, -1), !GetParam());
@@ -259,8 +261,8 @@ TEST_P(DragDropModeTest, ANewPcSortsAnArrangedViewByHostOnly) {
     store.server().ColumnToSort = 5; // by used time
     store.server().ColSort = 1;
     runtime->hub().setSettings(store.server());
-    pc("PC-B", 1, 1);
-    TVornClient& added = pc("PC-A", 1, 1);
+    pc("PC-B", csFree, icFree);
+    TVornClient& added = pc("PC-A", csFree, icFree);
     open(autoArrange);
     runtime->clientEvents().OnClientAdd(&added);
     EXPECT_EQ(store.server().ColumnToSort, autoArrange ? 0 : 5);
@@ -272,23 +274,27 @@ INSTANTIATE_TEST_SUITE_P(ArrangedOrFree, DragDropModeTest, ::testing::Bool());
 TEST_F(DragDropTest, DroppingARunningPcOnAnIdleOneMovesTheSessionAnythingElseSaysWhy) {
     struct Case {
         const char* name;
-        int fromState;
-        int toState, toIcon;
+        net::TClientState fromState;
+        net::TClientState toState;
+        sessions::TClientIcon toIcon;
         double toPrice;
         bool answer;
         bool letIn;
         const char* error; // with %1 the source host, %2 the target host
     };
     const Case cases[] = {
-        {"running onto idle", 0, 1, 1, 0, true, true, nullptr},
-        {"operator says no", 0, 1, 1, 0, false, true, nullptr},
-        {"onto a running PC", 0, 0, 0, 0, true, false, "%2 is not idle"},
-        {"onto an unreachable PC", 0, 4, 4, 0, true, false, "%2 is not idle"},
-        {"onto a free PC still showing a session", 0, 1, 6, 0, true, false, "%2 is not idle"},
-        {"onto a PC that owes", 0, 1, 1, 3, true, false,
+        {"running onto idle", csRunning, csFree, icFree, 0, true, true, nullptr},
+        {"operator says no", csRunning, csFree, icFree, 0, false, true, nullptr},
+        {"onto a running PC", csRunning, csRunning, icRunning, 0, true, false, "%2 is not idle"},
+        {"onto an unreachable PC", csRunning, csUnreachable, icUnreachable, 0, true, false,
+         "%2 is not idle"},
+        {"onto a free PC still showing a session", csRunning, csFree, icHeld, 0, true, false,
+         "%2 is not idle"},
+        {"onto a PC that owes", csRunning, csFree, icFree, 3, true, false,
          "%2 still has money owed or time left on it"},
-        {"an idle PC", 1, 1, 1, 0, true, false, "%1 has no running session to move"},
-        {"a paused session", 5, 1, 1, 0, true, false, "%1 has no running session to move"},
+        {"an idle PC", csFree, csFree, icFree, 0, true, false, "%1 has no running session to move"},
+        {"a paused session", csPaused, csFree, icFree, 0, true, false,
+         "%1 has no running session to move"},
     };
     open(true, 3);
     int n = 0;
@@ -333,7 +339,7 @@ TEST_F(DragDropTest, DroppingARunningPcOnAnIdleOneMovesTheSessionAnythingElseSay
 
 TEST_F(DragDropTest, ArrangedViewsTakeDropsOnlyOntoAnotherPc) {
     TVornClient& from = running("PC01");
-    pc("PC02", 1, 1);
+    pc("PC02", csFree, icFree);
     open(true, 0);
     QListView& icons = window->iconView();
     const QPoint self = centreOf(icons, from);
@@ -346,7 +352,7 @@ TEST_F(DragDropTest, ArrangedViewsTakeDropsOnlyOntoAnotherPc) {
 
 TEST_F(DragDropTest, FreePlacementDropOnAnotherPcChangesPcAndLeavesTheIconWhereItWas) {
     TVornClient& from = running("PC01");
-    TVornClient& to = pc("PC02", 1, 1);
+    TVornClient& to = pc("PC02", csFree, icFree);
     TVornClient& second = running("PC03");
     open(false);
     MonitorIconView& icons = window->iconView();

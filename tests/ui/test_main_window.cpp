@@ -14,6 +14,7 @@
 using namespace lanora;
 using namespace lanora::ui;
 using enum desk::ClientAction;
+using enum net::TClientState;
 
 namespace {
 
@@ -31,7 +32,7 @@ protected:
             return answer;
         });
     }
-    sessions::TVornClient& pc(const QString& host, int state) {
+    sessions::TVornClient& pc(const QString& host, net::TClientState state) {
         sessions::TVornClient& c = *runtime->hub().VornClients().Add(host);
         c.setStatus(state);
         return c;
@@ -71,11 +72,11 @@ TEST_F(MainWindowTest, NoConfirmClosesWithoutAQuestion) {
 }
 
 TEST_F(MainWindowTest, StatusBarCountsClientsByState) {
-    pc(QStringLiteral("PC1"), 0);
-    pc(QStringLiteral("PC2"), 1);
-    pc(QStringLiteral("PC3"), 1);
-    pc(QStringLiteral("PC4"), 4);
-    pc(QStringLiteral("PC5"), 5);
+    pc(QStringLiteral("PC1"), csRunning);
+    pc(QStringLiteral("PC2"), csFree);
+    pc(QStringLiteral("PC3"), csFree);
+    pc(QStringLiteral("PC4"), csUnreachable);
+    pc(QStringLiteral("PC5"), csPaused);
     window->WriteStatus();
     EXPECT_EQ(window->statusPanel(2), QStringLiteral("Clients: 5"));
     EXPECT_EQ(window->statusPanel(3), QStringLiteral("Online: 1"));
@@ -85,9 +86,9 @@ TEST_F(MainWindowTest, StatusBarCountsClientsByState) {
 }
 
 TEST_F(MainWindowTest, SelectionDrivesSidePanelToolBarAndMenu) {
-    pc(QStringLiteral("PC1"), 4);
-    pc(QStringLiteral("PC2"), 0);
-    pc(QStringLiteral("PC3"), 0);
+    pc(QStringLiteral("PC1"), csUnreachable);
+    pc(QStringLiteral("PC2"), csRunning);
+    pc(QStringLiteral("PC3"), csRunning);
     window->model().flush();
     ASSERT_EQ(window->model().rowCount(), 3);
     EXPECT_FALSE(window->toolAction(Wakeup)->isEnabled());
@@ -113,8 +114,8 @@ TEST_F(MainWindowTest, SelectionDrivesSidePanelToolBarAndMenu) {
 }
 
 TEST_F(MainWindowTest, HeaderClickStoresTheSortAndReordersTheRows) {
-    pc(QStringLiteral("B"), 1).setVersion(QStringLiteral("4.0.9"));
-    pc(QStringLiteral("A"), 1).setVersion(QStringLiteral("10.1"));
+    pc(QStringLiteral("B"), csFree).setVersion(QStringLiteral("4.0.9"));
+    pc(QStringLiteral("A"), csFree).setVersion(QStringLiteral("10.1"));
     window->model().flush();
     window->detailsView().horizontalHeader()->sectionClicked(colVersion);
     EXPECT_EQ(runtime->settingsStore().server().ColumnToSort, 11);
@@ -155,8 +156,8 @@ protected:
 
 TEST_F(MainWindowOperatorTest, AddTimeAndRemoveRightsHideExactlyTheirTwoItems) {
     addOperator(QStringLiteral("anna"), (qint64(1) << 0) | (qint64(1) << 49));
-    for (int state : {0, 1, 4})
-        pc(QStringLiteral("PC%1").arg(state), state);
+    for (net::TClientState state : {csRunning, csFree, csUnreachable})
+        pc(QStringLiteral("PC%1").arg(int(state)), state);
     window->model().flush();
     for (int row = 0; row < 3; ++row) {
         window->SetCashier(runtime->cashiers().GetAdmin()->Username(), true);
@@ -220,8 +221,11 @@ TEST_F(MainWindowOperatorTest, SystemLogIsAPageOfTheWindow) {
 class RecordingCommands final : public ClientCommands {
 public:
     void run(desk::ClientAction, const QList<sessions::TVornClient*>&) override {}
-    void quickPrepaid(int accountType, int minutes) override {
-        calls << QStringLiteral("quick %1 %2").arg(accountType).arg(minutes);
+    void quickPrepaid(net::TAccountType accountType, int minutes) override {
+        const char* type = accountType == net::atPrePaid       ? "prepaid"
+                           : accountType == net::atAnonLimited ? "limited"
+                                                               : "other";
+        calls << QStringLiteral("quick %1 %2").arg(QLatin1String(type)).arg(minutes);
     }
     void customLogin(const sessions::CustomTariff& tariff, bool prepaid) override {
         calls << QStringLiteral("custom %1 %2").arg(tariff.Name).arg(prepaid);
@@ -268,8 +272,8 @@ TEST_F(MainWindowTest, QuickPrepaidLimitAndCustomLoginItemsCarryTheirTypeMinutes
     item(customPlayPay, QStringLiteral("Night"))->trigger();
     item(customPrepaid, QStringLiteral("Students"))->trigger();
     EXPECT_EQ(commands.calls,
-              (QStringList{QStringLiteral("quick 2 30"), QStringLiteral("quick 8 0"),
-                           QStringLiteral("quick 8 240"), QStringLiteral("custom Night 0"),
+              (QStringList{QStringLiteral("quick prepaid 30"), QStringLiteral("quick limited 0"),
+                           QStringLiteral("quick limited 240"), QStringLiteral("custom Night 0"),
                            QStringLiteral("custom Students 1")}));
 
     // "Limit Time" -> "Prepaid" / "Play and Pay" on the selected PC.

@@ -7,6 +7,7 @@
 using namespace lanora;
 using namespace lanora::ui;
 using sessions::TVornClient;
+using enum net::TClientState;
 
 namespace {
 
@@ -14,7 +15,8 @@ class MonitorModelTest : public ::testing::Test {
 protected:
     MonitorModelTest() { test::qtApp(); }
 
-    TVornClient& pc(const QString& host, int status = 1, const QString& version = {}) {
+    TVornClient& pc(const QString& host, net::TClientState status = csFree,
+                    const QString& version = {}) {
         TVornClient& c = *list.Add(host);
         c.setStatus(status);
         c.setVersion(version);
@@ -76,25 +78,26 @@ TEST(SettingColour, StoredNumbersAreBlueGreenRedAndSystemColoursComeFromThePalet
 TEST_F(MonitorModelTest, ApplicationAndTitleNeedAVersionFromTextOrderAndARunningPc) {
     struct Case {
         const char* version;
-        int status;
+        net::TClientState status;
         bool shown;
     };
     const Case cases[] = {
-        {"1.1.9", 0, true},   // above "1.1.15" as text
-        {"1.1.14", 0, false}, // below it as text
-        {"1.1.15", 0, true},  {"10.0", 2, true}, {"", 0, false}, {"4.0.40", 1, false}, // free PC
-        {"4.0.40", 5, false},                                                          // paused
-        {"4.0.40", 4, false},
+        {"1.1.9", csRunning, true},   // above "1.1.15" as text
+        {"1.1.14", csRunning, false}, // below it as text
+        {"1.1.15", csRunning, true},      {"10.0", csRunningVariant, true},
+        {"", csRunning, false},           {"4.0.40", csFree, false}, // free PC
+        {"4.0.40", csPaused, false},                                 // paused
+        {"4.0.40", csUnreachable, false},
     };
     net::TRunningApp app;
     app.FileName = net::ShortString<50>::fromText(QStringLiteral("NotePad.EXE"));
     app.Text = net::ShortString<255>::fromUtf8(QStringLiteral("Grüße – editor"));
     for (const Case& c : cases) {
-        TVornClient& client = pc(QString::fromLatin1(c.version) + QString::number(c.status),
+        TVornClient& client = pc(QString::fromLatin1(c.version) + QString::number(int(c.status)),
                                  c.status, QString::fromLatin1(c.version));
         client.setRunningApp(app);
         SCOPED_TRACE(c.version);
-        SCOPED_TRACE(c.status);
+        SCOPED_TRACE(int(c.status));
         EXPECT_EQ(cellText(client, colApplication, currency),
                   c.shown ? QStringLiteral("notepad.exe") : QStringLiteral("NA"));
         EXPECT_EQ(cellText(client, colTitle, currency),
@@ -103,10 +106,10 @@ TEST_F(MonitorModelTest, ApplicationAndTitleNeedAVersionFromTextOrderAndARunning
 }
 
 TEST_F(MonitorModelTest, VersionColumnSortsVersionsAsTextAndEachClickReverses) {
-    pc(QStringLiteral("A"), 1, QStringLiteral("4.0.9"));
-    pc(QStringLiteral("B"), 1, QStringLiteral("4.0.20"));
-    pc(QStringLiteral("C"), 1, QStringLiteral("10.0"));
-    pc(QStringLiteral("D"), 1, QStringLiteral("1.1.9"));
+    pc(QStringLiteral("A"), csFree, QStringLiteral("4.0.9"));
+    pc(QStringLiteral("B"), csFree, QStringLiteral("4.0.20"));
+    pc(QStringLiteral("C"), csFree, QStringLiteral("10.0"));
+    pc(QStringLiteral("D"), csFree, QStringLiteral("1.1.9"));
     model.flush();
 
     auto click = [&](int column) {
@@ -176,7 +179,7 @@ TEST_F(MonitorModelTest, ARowWhoseClientWasRemovedShowsNothingUntilTheNotice) {
 }
 
 TEST_F(MonitorModelTest, InfoTipNamesTheSessionOnlyWhenThereIsOne) {
-    TVornClient& client = pc(QStringLiteral("PC1"), 1, QStringLiteral("4.0.40"));
+    TVornClient& client = pc(QStringLiteral("PC1"), csFree, QStringLiteral("4.0.40"));
     EXPECT_FALSE(infoTip(client, currency).contains(QStringLiteral("Session:")));
     client.setSessionName(QStringLiteral("Happy hour"));
     const QStringList lines = infoTip(client, currency).split(QLatin1Char('\n'));

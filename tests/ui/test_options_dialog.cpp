@@ -12,6 +12,7 @@
 
 using namespace lanora;
 using lanora::test::OptionsTest;
+using enum net::TClientState;
 
 namespace {
 
@@ -162,11 +163,11 @@ TEST_F(OptionsDialogTest, SettingsSetRefusesWhatTheDialogRefusesInTheSameWords) 
 TEST_F(OptionsDialogTest, ANewHourPriceReachesRunningGuestSessionsOnlyOnOk) {
     sessions::TVornClient& guest = *runtime->hub().VornClients().Add(s("PC1"));
     guest.setAccountType(net::atAnonymous);
-    guest.setStatus(0);
+    guest.setStatus(csRunning);
     guest.setHourPrice(2.0);
     sessions::TVornClient& game = *runtime->hub().VornClients().Add(s("PC2"));
     game.setAccountType(net::atGame);
-    game.setStatus(0);
+    game.setStatus(csRunning);
     game.setHourPrice(4.0);
 
     {

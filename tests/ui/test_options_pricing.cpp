@@ -14,6 +14,7 @@
 
 using namespace lanora;
 using lanora::test::OptionsTest;
+using enum net::TClientState;
 
 namespace {
 
@@ -42,7 +43,7 @@ protected:
         c.setPaymentType(net::TPaymentType::ptPlayPay);
         c.setHourPrice(0); // the server's rate
         c.setStartTime(clock.now() - double(minutes) * 60 * platform::OneSecond);
-        c.setStatus(0);
+        c.setStatus(csRunning);
         return c;
     }
 };

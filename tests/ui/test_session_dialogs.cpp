@@ -12,6 +12,8 @@
 
 using namespace lanora;
 using namespace lanora::ui;
+using enum net::TClientState;
+using enum sessions::TClientIcon;
 
 namespace {
 
@@ -256,17 +258,18 @@ TEST_F(PaymentDialogTest, ReceiptBoxFollowsAutoPrintUnlessTheRightIsMissing) {
 
 TEST_F(SessionDialogs, OperatorCallButtonFollowsThePcIcon) {
     struct Case {
-        int icon, minutes;
+        sessions::TClientIcon icon;
+        int minutes;
         const char* button;
         bool enabled;
         const char* time;
         const char* panel;
         CallAnswer answer;
     } cases[] = {
-        {6, 0, "Relogin", true, ":   N/A", "Login", CallAnswer::Relogin},
-        {11, 0, "Login", false, ":   N/A", "Login", CallAnswer::OpenLogin},
-        {1, 0, "Login", true, ":   N/A", "Login", CallAnswer::OpenLogin},
-        {1, 30, "Login", true, ":   30", "Play and Pay", CallAnswer::TimedLogin},
+        {icHeld, 0, "Relogin", true, ":   N/A", "Login", CallAnswer::Relogin},
+        {icOwed, 0, "Login", false, ":   N/A", "Login", CallAnswer::OpenLogin},
+        {icFree, 0, "Login", true, ":   N/A", "Login", CallAnswer::OpenLogin},
+        {icFree, 30, "Login", true, ":   30", "Play and Pay", CallAnswer::TimedLogin},
     };
     for (const Case& c : cases) {
         PcIcons icons;
@@ -274,11 +277,11 @@ TEST_F(SessionDialogs, OperatorCallButtonFollowsThePcIcon) {
         w.setAttribute(Qt::WA_DeleteOnClose, false);
         EXPECT_EQ(w.windowTitle(), s("PC03"));
         EXPECT_EQ(w.objectName(), s("_loginRequest"));
-        EXPECT_EQ(w.button().text(), s(c.button)) << c.icon;
-        EXPECT_EQ(w.button().isEnabled(), c.enabled) << c.icon;
+        EXPECT_EQ(w.button().text(), s(c.button)) << int(c.icon);
+        EXPECT_EQ(w.button().isEnabled(), c.enabled) << int(c.icon);
         EXPECT_EQ(w.timeText(), s(c.time));
         EXPECT_EQ(w.panelText(), s(c.panel));
-        EXPECT_EQ(callAnswer(c.icon, c.minutes), c.answer) << c.icon << " " << c.minutes;
+        EXPECT_EQ(callAnswer(c.icon, c.minutes), c.answer) << int(c.icon) << " " << c.minutes;
     }
 }
 
@@ -286,16 +289,17 @@ TEST_F(SessionDialogs, OneOperatorCallPerPcAndPressingAnswersAndCloses) {
     QStringList answered;
     LoginRequests requests(
         [&](const QString& host, int minutes) { answered << host + QString::number(minutes); });
-    LoginRequestWindow* first = requests.open(s("PC01"), s("ip"), 1, 15, {25, 25});
+    LoginRequestWindow* first = requests.open(s("PC01"), s("ip"), icFree, 15, {25, 25});
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(requests.open(s("PC01"), s("ip"), 1, 0, {}), nullptr);
-    EXPECT_NE(requests.open(s("PC02"), s("ip"), 1, 0, {}), nullptr);
+    EXPECT_EQ(requests.open(s("PC01"), s("ip"), icFree, 0, {}), nullptr);
+    EXPECT_NE(requests.open(s("PC02"), s("ip"), icFree, 0, {}), nullptr);
 
     first->button().click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(answered, QStringList{s("PC0115")});
     EXPECT_EQ(requests.window(s("PC01")), nullptr) << "closed and freed";
-    EXPECT_NE(requests.open(s("PC01"), s("ip"), 1, 0, {}), nullptr) << "a new call opens again";
+    EXPECT_NE(requests.open(s("PC01"), s("ip"), icFree, 0, {}), nullptr)
+        << "a new call opens again";
 }
 
 class SidePanelTest : public SessionDialogs {
@@ -306,27 +310,28 @@ protected:
 
 TEST_F(SidePanelTest, TimeControlsFollowTheOneSelectedSession) {
     struct Case {
-        int state;
+        net::TClientState state;
         net::TAccountType type;
         net::TPricingType pricing;
         double price;
         const char* version;
         bool plus, limit, convert;
     } cases[] = {
-        {0, net::atAnonymous, net::poStandard, 0, "4.0", false, true, false},
-        {0, net::atGame, net::poStandard, 0, "4.0", false, true, false},
-        {0, net::atPrePaid, net::poStandard, 0, "4.0", true, false, true},
-        {0, net::atAnonLimited, net::poStandard, 0, "3.4", true, false, true},
-        {0, net::atPrePaid, net::poStandard, 0, "3.3", false, false, false}, // not above "3.3"
-        {0, net::atPrePaid, net::poCustom, 0, "4.0", false, false, false},
-        {0, net::atMember, net::poStandard, 0, "4.0", false, false, false},
-        {1, net::atNull, net::poStandard, 0, "4.0", true, false, false},
-        {1, net::atAnonymous, net::poStandard, 0, "4.0", true, false, false},
-        {1, net::atAnonymous, net::poStandard, 2.5, "4.0", false, false, false}, // owes money
-        {1, net::atAnonLimited, net::poStandard, 1, "4.0", false, false, false},
-        {1, net::atPrePaidGame, net::poStandard, 1, "4.0", true, false, false},
-        {1, net::atMember, net::poStandard, 0, "4.0", false, false, false},
-        {5, net::atAnonymous, net::poStandard, 0, "4.0", false, false, false},
+        {csRunning, net::atAnonymous, net::poStandard, 0, "4.0", false, true, false},
+        {csRunning, net::atGame, net::poStandard, 0, "4.0", false, true, false},
+        {csRunning, net::atPrePaid, net::poStandard, 0, "4.0", true, false, true},
+        {csRunning, net::atAnonLimited, net::poStandard, 0, "3.4", true, false, true},
+        {csRunning, net::atPrePaid, net::poStandard, 0, "3.3", false, false,
+         false}, // not above "3.3"
+        {csRunning, net::atPrePaid, net::poCustom, 0, "4.0", false, false, false},
+        {csRunning, net::atMember, net::poStandard, 0, "4.0", false, false, false},
+        {csFree, net::atNull, net::poStandard, 0, "4.0", true, false, false},
+        {csFree, net::atAnonymous, net::poStandard, 0, "4.0", true, false, false},
+        {csFree, net::atAnonymous, net::poStandard, 2.5, "4.0", false, false, false}, // owes money
+        {csFree, net::atAnonLimited, net::poStandard, 1, "4.0", false, false, false},
+        {csFree, net::atPrePaidGame, net::poStandard, 1, "4.0", true, false, false},
+        {csFree, net::atMember, net::poStandard, 0, "4.0", false, false, false},
+        {csPaused, net::atAnonymous, net::poStandard, 0, "4.0", false, false, false},
     };
     SidePanel panel(currency);
     for (const Case& c : cases) {
@@ -337,7 +342,7 @@ TEST_F(SidePanelTest, TimeControlsFollowTheOneSelectedSession) {
         client.setPrice(c.price);
         client.setVersion(s(c.version));
         panel.enableTimeControls({&client});
-        const auto where = testing::Message() << "state " << c.state << " type " << int(c.type)
+        const auto where = testing::Message() << "state " << int(c.state) << " type " << int(c.type)
                                               << " price " << c.price << " v" << c.version;
         EXPECT_EQ(panel.plusButton().isEnabled(), c.plus) << where;
         EXPECT_EQ(panel.plusMinutes().isEnabled(), c.plus) << where;
@@ -350,7 +355,7 @@ TEST_F(SidePanelTest, TwoSelectedDisableEveryTimeControl) {
     SidePanel panel(currency);
     sessions::TVornClient a(owner), b(owner);
     for (auto* c : {&a, &b}) {
-        c->setStatus(0);
+        c->setStatus(csRunning);
         c->setAccountType(net::atAnonymous);
     }
     panel.enableTimeControls({&a});

@@ -90,7 +90,7 @@ void ClientSimulator::startSession(int index, bool paused) {
     ClientState& s = pc(index).state();
     startOpenSession(s, clock_.now());
     if (paused)
-        s.status = 5;
+        s.status = net::TClientState::csPaused;
 }
 
 void ClientSimulator::onGroupDatagram(const QByteArray& bytes) {

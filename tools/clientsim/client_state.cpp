@@ -6,6 +6,7 @@
 namespace lanora::clientsim {
 
 using namespace net;
+using enum TClientState;
 
 namespace {
 
@@ -29,7 +30,7 @@ void takeTimes(ClientState& s, const TAddInfo& info) {
 } // namespace
 
 void endByCustomer(ClientState& s) {
-    s.status = 1;
+    s.status = csFree;
     if (s.accountType == atMember)
         clearSession(s);
 }
@@ -38,7 +39,7 @@ Reaction obey(ClientState& s, const TClientData& c) {
     const TAddInfo& info = c.Info;
     switch (c.Command) {
     case cmLogin:
-        s.status = 0;
+        s.status = csRunning;
         s.user = info.User.text();
         s.password = info.Password.text();
         s.startTime = info.StartTime;
@@ -50,10 +51,10 @@ Reaction obey(ClientState& s, const TClientData& c) {
         return Reaction::ReportLogin;
     case cmLogout:
         // The session stays open on the server (held); the PC only locks.
-        s.status = 1;
+        s.status = csFree;
         return Reaction::ReportLogout;
     case cmPayment:
-        s.status = 1;
+        s.status = csFree;
         clearSession(s);
         s.user = info.User.text();
         s.startTime = info.StartTime;
@@ -61,7 +62,7 @@ Reaction obey(ClientState& s, const TClientData& c) {
         return Reaction::None;
     case cmSetZero:
     case cmChange: // the session went to another PC
-        s.status = 1;
+        s.status = csFree;
         clearSession(s);
         return Reaction::None;
     case cmSetTime:
@@ -83,10 +84,10 @@ Reaction obey(ClientState& s, const TClientData& c) {
         return Reaction::None;
     case cmPause:
         // Only a session can be paused or resumed; the lock screen ignores both.
-        if (quint8(info.Data[0]) == pmPause && s.status == 0)
-            s.status = 5;
-        else if (quint8(info.Data[0]) == pmResume && s.status == 5)
-            s.status = 0;
+        if (quint8(info.Data[0]) == pmPause && s.status == csRunning)
+            s.status = csPaused;
+        else if (quint8(info.Data[0]) == pmResume && s.status == csPaused)
+            s.status = csRunning;
         return Reaction::None;
     case cmOnline:
         s.cost = onlineCost(info.Data);
@@ -123,18 +124,18 @@ Reaction obey(ClientState& s, const TClientData& c) {
 
 void startOpenSession(ClientState& s, platform::TDateTime now) {
     clearSession(s);
-    s.status = 0;
+    s.status = csRunning;
     s.accountType = atAnonymous;
     s.startTime = now;
     s.remainTime = -1;
 }
 
 void tickMinute(ClientState& s) {
-    if (s.status != 0)
+    if (s.status != csRunning)
         return;
     ++s.usedTime;
     if (s.remainTime > 0 && --s.remainTime == 0)
-        s.status = 1;
+        s.status = csFree;
 }
 
 } // namespace lanora::clientsim

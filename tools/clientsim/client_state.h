@@ -9,7 +9,7 @@ namespace lanora::clientsim {
 
 // What a lock-screen client keeps about itself and its session, and reports in every datagram.
 struct ClientState {
-    int status = 1; // 0 in use, 1 at the lock screen, 5 paused (the server's codes)
+    net::TClientState status = net::TClientState::csFree; // csRunning, csFree or csPaused
     QString user;
     QString password;
     platform::TDateTime startTime = 0;

@@ -136,7 +136,7 @@ std::optional<CommandLine> parseCommandLine(const QStringList& arguments, QStrin
     };
     o.count = number(QStringLiteral("count"), o.count, 1);
     o.numberWidth = number(QStringLiteral("number-width"), o.numberWidth, 0);
-    o.initialState = number(QStringLiteral("state"), o.initialState, 0);
+    o.initialState = net::TClientState(number(QStringLiteral("state"), int(o.initialState), 0));
     o.clientPort = quint16(number(QStringLiteral("client-port"), o.clientPort, 1));
     o.pingIntervalMs = number(QStringLiteral("ping-interval"), o.pingIntervalMs, 0);
     o.onlineIntervalMs = number(QStringLiteral("online-interval"), o.onlineIntervalMs, 0);

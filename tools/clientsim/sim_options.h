@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/client_state.h"
+
 #include <QHostAddress>
 #include <QList>
 #include <QString>
@@ -19,7 +21,7 @@ struct SimOptions {
     QString hostPattern = QStringLiteral("PC%1");      // %1 = the PC's number, from 1
     int numberWidth = 0;                               // zero-pad the number to this width
     QString version = QStringLiteral("4.1.16");
-    int initialState = 1;
+    net::TClientState initialState = net::TClientState::csFree;
     QHostAddress server{QStringLiteral("127.0.0.1")};
     quint16 serverPort = 710;
     quint16 clientPort = 711;

@@ -63,7 +63,7 @@ SimulatedPc::SimulatedPc(int index, PcContext context)
     });
     rebootTimer_.setSingleShot(true);
     connect(&rebootTimer_, &QTimer::timeout, this, [this] {
-        state_.status = 1;
+        state_.status = net::TClientState::csFree;
         comeBack();
     });
 }
@@ -128,7 +128,7 @@ bool SimulatedPc::sendOnline() {
     if (silent_)
         return false;
     // A PC in use moves more data than one at the lock screen.
-    const quint32 scale = state_.status == 0 ? 1 : 16;
+    const quint32 scale = state_.status == net::TClientState::csRunning ? 1 : 16;
     trafficReceived_ += quint32(context_.random.bounded(20000, 200000)) / scale;
     trafficSent_ += quint32(context_.random.bounded(4000, 40000)) / scale;
     return send(onlineReport(identity_, state_, trafficReceived_, trafficSent_));

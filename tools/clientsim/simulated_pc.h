@@ -75,7 +75,7 @@ public:
     // The client's state; tests may change it, the next datagram reports it.
     ClientState& state() { return state_; }
     const ClientState& state() const { return state_; }
-    void setStatus(int status) { state_.status = status; }
+    void setStatus(net::TClientState status) { state_.status = status; }
 
     // A silent PC neither sends nor hears anything, like one switched off.
     void goSilent();

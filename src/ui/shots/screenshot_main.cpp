@@ -26,7 +26,7 @@ using namespace lanora;
 
 namespace {
 
-sessions::TVornClient* firstIn(desk::ServerRuntime& runtime, int state) {
+sessions::TVornClient* firstIn(desk::ServerRuntime& runtime, net::TClientState state) {
     sessions::TVornClients& list = runtime.hub().VornClients();
     for (int i = 0; i < list.Count(); ++i)
         if (list.GetItem(i)->Status() == state)
@@ -47,7 +47,7 @@ Room openSessions(desk::ServerRuntime& runtime) {
     QList<sessions::TVornClient*> free;
     sessions::TVornClients& list = runtime.hub().VornClients();
     for (int i = 0; i < list.Count(); ++i)
-        if (list.GetItem(i)->Status() == 1)
+        if (list.GetItem(i)->Status() == net::TClientState::csFree)
             free << list.GetItem(i);
     Room room;
     if (free.size() < 6)
@@ -121,7 +121,7 @@ void saveDialogs(desk::ServerRuntime& runtime, ui::MainWindow& window, ui::DeskC
         dialog.hide();
         return false;
     };
-    if (sessions::TVornClient* running = firstIn(runtime, 0)) {
+    if (sessions::TVornClient* running = firstIn(runtime, net::TClientState::csRunning)) {
         if (running->Price() <= 0)
             running->setPrice(3.5); // a session that has only just begun still shows an amount
         name = QStringLiteral("payment-dialog.png");
