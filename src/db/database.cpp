@@ -87,8 +87,13 @@ void Database::createSchema() {
     Transaction transaction(*this);
     for (const Table& table : schemaTables()) {
         exec(createTableSql(table, driver_));
-        for (const QString& statement : createIndexSql(table))
-            exec(statement);
+        // An index over a field that an older table still lacks is the upgrade's to make.
+        const QStringList fields = fieldNames(table.name);
+        for (const Index& index : table.indexes)
+            if (std::all_of(index.fields.begin(), index.fields.end(), [&](const QString& f) {
+                    return fields.contains(f, Qt::CaseInsensitive);
+                }))
+                exec(createIndexSql(table, index));
     }
     transaction.commit();
 }

@@ -2,6 +2,7 @@
 
 #include "db/database.h"
 #include "db/db_error.h"
+#include "db/name_key.h"
 #include "desk/journal.h"
 #include "desk/members.h"
 #include "desk/system_log.h"
@@ -115,7 +116,7 @@ QString ClientEvents::validateLogin(TVornClient& client, const QString& user,
         const TVornClient* other = clients.GetItem(i);
         if (other != &client &&
             (other->Status() == stRunning || other->Status() == stLoginPending) &&
-            other->User().trimmed().compare(user, cs) == 0)
+            sameMemberName(other->User(), user, exact))
             return tx("User is already in session");
     }
 
@@ -126,9 +127,8 @@ QString ClientEvents::validateLogin(TVornClient& client, const QString& user,
     const QList<QSqlRecord> rows =
         exact ? ctx_.database.rows(QStringLiteral("select * from Customers where DUserName = :U"),
                                    {{QStringLiteral("U"), user}})
-              : ctx_.database.rows(
-                    QStringLiteral("select * from Customers where UPPER(DUserName) = :U"),
-                    {{QStringLiteral("U"), user.toUpper()}});
+              : ctx_.database.rows(QStringLiteral("select * from Customers where DNameKey = :K"),
+                                   {{QStringLiteral("K"), db::nameKey(user)}});
     const auto found = std::find_if(rows.begin(), rows.end(), [&](const QSqlRecord& row) {
         return memberPasswordMatches(row.value(QStringLiteral("DPassword")).toString(), password,
                                      exact);
@@ -152,8 +152,7 @@ void ClientEvents::acceptLogin(TVornClient& client, const Member& member, const 
     sessions::TVornClients& clients = ctx_.hub.VornClients();
     for (int i = 0; i < clients.Count(); ++i) {
         TVornClient* other = clients.GetItem(i);
-        if (other == &client ||
-            other->User().trimmed().compare(member.UserName, Qt::CaseInsensitive) != 0)
+        if (other == &client || !sameMemberName(other->User(), member.UserName, false))
             continue;
         other->setUser(QString());
         other->setPassword(QString());

@@ -1,6 +1,7 @@
 #include "desk/members.h"
 
 #include "db/database.h"
+#include "db/name_key.h"
 #include "desk/journal.h"
 #include "desk/server_runtime.h"
 #include "lang/translation_table.h"
@@ -47,7 +48,7 @@ sessions::TVornClient* runningSessionOf(sessions::TVornClients& clients, const Q
     for (int i = 0; i < clients.Count(); ++i) {
         sessions::TVornClient* c = clients.GetItem(i);
         if ((c->Status() == 0 || c->Status() == 2 || c->Status() == 5) &&
-            c->User().trimmed().compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+            sameMemberName(c->User(), name, false))
             return c;
     }
     return nullptr;
@@ -66,6 +67,11 @@ bool memberPasswordMatches(const QString& stored, const QString& typed, bool cas
         return false;
     return caseSensitive ? operators::verifyPassword(hashes.at(0), typed)
                          : operators::verifyPassword(hashes.at(1), typed.toUpper());
+}
+
+bool sameMemberName(const QString& a, const QString& b, bool caseSensitive) {
+    return caseSensitive ? a.trimmed() == b.trimmed()
+                         : db::nameKey(a.trimmed()) == db::nameKey(b.trimmed());
 }
 
 bool CheckUsername(db::Database& db, const QString& name) {
@@ -90,8 +96,8 @@ void addMember(db::Database& db, const platform::Clock& clock, bool defaultPrepa
     if (name.isEmpty() || member.Password.trimmed().isEmpty())
         throw MemberError(QStringLiteral("Username or password field must not be empty."));
     // Names are unique without regard to letter case: a PC may be set to accept either.
-    if (db.scalar(QStringLiteral("Select DUserName from Customers where UPPER(DUserName) = :U"),
-                  {{QStringLiteral("U"), name.toUpper()}}))
+    if (db.scalar(QStringLiteral("Select DUserName from Customers where DNameKey = :K"),
+                  {{QStringLiteral("K"), db::nameKey(name)}}))
         throw MemberError(QStringLiteral("Username already exists"));
 
     const int standard = 0, custom = 3;
@@ -99,11 +105,12 @@ void addMember(db::Database& db, const platform::Clock& clock, bool defaultPrepa
         QStringLiteral("insert into Customers (DUserName, DPassword, DActive, DAccountType, "
                        "DPriceType, DMemberPrice, DDiscount, DRemainTime, DUsedTime, "
                        "DExpireDate, DDebt, DCreateDate, DMemberType, DTicketId, "
-                       "DBytesReceived, DBytesSent, DLastUsed, DLastRecv, DLastSent) "
+                       "DBytesReceived, DBytesSent, DLastUsed, DLastRecv, DLastSent, DNameKey) "
                        "values (:U, :P, :A, :AT, :PT, :MP, :D, :R, 0, :E, 0, :C, :MT, 0, "
-                       "0, 0, 0, 0, 0)"),
+                       "0, 0, 0, 0, 0, :K)"),
         {
             {QStringLiteral("U"), name},
+            {QStringLiteral("K"), db::nameKey(name)},
             {QStringLiteral("P"), hashMemberPassword(member.Password.trimmed())},
             {QStringLiteral("A"), true},
             {QStringLiteral("AT"), member.AccountType},

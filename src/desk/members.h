@@ -61,6 +61,10 @@ QString hashMemberPassword(const QString& password);
 // caseSensitive is off. An empty or malformed stored form matches nothing.
 bool memberPasswordMatches(const QString& stored, const QString& typed, bool caseSensitive);
 
+// Whether two user names name the same member: exactly, or in any letter case (the program's
+// fold, db::nameKey) when caseSensitive is off. Blanks around either do not count.
+bool sameMemberName(const QString& a, const QString& b, bool caseSensitive);
+
 // True when a row with exactly this `DUserName` exists.
 bool CheckUsername(db::Database& db, const QString& name);
 // The row of exactly this user name.
@@ -78,8 +82,9 @@ struct NewMember {
     platform::TDateTime ExpireDate = 0; // 0: never
 };
 
-// Inserts a member row with the defaults of a new member. Throws MemberError "Username
-// already exists" when a row of that name exists in any letter case, and "Username or
+// Inserts a member row with the defaults of a new member and the key of its folded name.
+// Throws MemberError "Username already exists" when a row of that name exists in any letter
+// case (also beyond ASCII: "çağla" when "ÇAĞLA" exists), and "Username or
 // password field must not be empty." for an empty trimmed name or password.
 void addMember(db::Database& db, const platform::Clock& clock, bool defaultPrepaid,
                const NewMember& member);

@@ -37,7 +37,7 @@ TEST_F(DatabaseTest, FreshHomeGetsEveryTableFieldAndIndexInDbFolder) {
           q("DPriceType"),  q("DMemberPrice"), q("DDiscount"),      q("DRemainTime"),
           q("DUsedTime"),   q("DExpireDate"),  q("DDebt"),          q("DCreateDate"),
           q("DMemberType"), q("DTicketId"),    q("DBytesReceived"), q("DBytesSent"),
-          q("DLastUsed"),   q("DLastRecv"),    q("DLastSent")}},
+          q("DLastUsed"),   q("DLastRecv"),    q("DLastSent"),      q("DNameKey")}},
         {q("Transactions"),
          {q("DID"), q("DCashier"), q("DUserName"), q("DHostName"), q("DIp"), q("DUsedTime"),
           q("DDate"), q("DTime"), q("DStartTime"), q("DEndTime"), q("DDesc"), q("DCost"),
@@ -66,11 +66,12 @@ TEST_F(DatabaseTest, FreshHomeGetsEveryTableFieldAndIndexInDbFolder) {
 
     // The lookups the program makes each have an index whose leading fields are the lookup's.
     const QList<std::pair<QString, QString>> lookups{
-        {q("Customers"), q("DUserName")}, {q("Cashier"), q("DUserName")},
-        {q("Levels"), q("DLevelName")},   {q("Cafe"), q("DItemName")},
-        {q("Cafe"), q("DItemId")},        {q("Orders"), q("DUser,DPayed")},
-        {q("Logging"), q("DDate")},       {q("Transactions"), q("DTime")},
-        {q("Transactions"), q("DOP")},    {q("Transactions"), q("DCashier")},
+        {q("Customers"), q("DUserName")},   {q("Customers"), q("DNameKey")},
+        {q("Cashier"), q("DUserName")},     {q("Levels"), q("DLevelName")},
+        {q("Cafe"), q("DItemName")},        {q("Cafe"), q("DItemId")},
+        {q("Orders"), q("DUser,DPayed")},   {q("Logging"), q("DDate")},
+        {q("Transactions"), q("DTime")},    {q("Transactions"), q("DOP")},
+        {q("Transactions"), q("DCashier")},
     };
     for (const auto& [table, fields] : lookups) {
         bool found = false;

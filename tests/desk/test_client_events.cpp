@@ -137,6 +137,35 @@ TEST_F(ClientEventsTest, AccountLoginIsCheckedInItsOrder) {
     EXPECT_EQ(reason(here, "nobody", "pw"), s("Invalid Username or Password"));
 }
 
+TEST_F(ClientEventsTest, NamesMatchInAnyLetterCaseBeyondAsciiOnlyWhenTheSettingSaysSo) {
+    member("çağla", "pw");
+    member("ışık", "pw");
+    TVornClient& here = pc("PC1", 1);
+    TVornClient& other = pc("PC2", 1);
+    struct Case {
+        bool caseSensitive;
+        const char* typed;
+        const char* reason;
+    } cases[] = {
+        {false, "ÇAĞLA", ""},
+        {false, "Çağla", ""},
+        {false, "IŞIK", ""}, // dotless i: its capital is I
+        {false, "ÇAGLA", "Invalid Username or Password"},
+        {true, "ÇAĞLA", "Invalid Username or Password"},
+        {true, "çağla", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        change([&](settings::ServerSettings& s) { s.CaseSensitive = c.caseSensitive; });
+        EXPECT_EQ(reason(here, c.typed, "pw"), s(c.reason));
+    }
+    // The same member in another letter case is the one already playing next door.
+    change([](settings::ServerSettings& s) { s.CaseSensitive = false; });
+    other.setUser(s("çağla"));
+    other.setStatus(0);
+    EXPECT_EQ(reason(here, "ÇAĞLA", "pw"), s("User is already in session"));
+}
+
 TEST_F(ClientEventsTest, ARejectedLoginChangesNothingButTheLog) {
     member("bob", "pw", 1);
     TVornClient& here = pc("PC1", 1);

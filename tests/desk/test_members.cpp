@@ -93,6 +93,9 @@ TEST_F(MembersTest, NewMemberTakesTheDefaultsAndAUniqueName) {
     addMember(database, clock, false, m);
     EXPECT_EQ(findMember(database, s("bob"))->PriceType, int(net::poStandard));
 
+    m.UserName = s("çağla");
+    addMember(database, clock, false, m);
+
     struct Refusal {
         const char* name;
         const char* password;
@@ -100,6 +103,8 @@ TEST_F(MembersTest, NewMemberTakesTheDefaultsAndAUniqueName) {
     } refusals[] = {
         {"ALICE", "x", "Username already exists"},
         {"Bob", "x", "Username already exists"},
+        {"ÇAĞLA", "x", "Username already exists"}, // letter case beyond ASCII
+        {"Çağla", "x", "Username already exists"},
         {"   ", "x", "Username or password field must not be empty."},
         {"carol", "  ", "Username or password field must not be empty."},
     };
@@ -113,7 +118,7 @@ TEST_F(MembersTest, NewMemberTakesTheDefaultsAndAUniqueName) {
             EXPECT_EQ(e.message(), s(r.reason)) << r.name;
         }
     }
-    EXPECT_EQ(database.scalar(s("select count(*) from Customers"))->toInt(), 2);
+    EXPECT_EQ(database.scalar(s("select count(*) from Customers"))->toInt(), 3);
 }
 
 TEST_F(MembersTest, AddedTimeRaisesTheBalanceRecordsTheSaleAndOwesTheShortfall) {
