@@ -34,6 +34,8 @@ TEST(PaymentDue, VatOnUsageAndCafeteriaRoundedToCents) {
         {3.33, 0, 18, 3.33, 0.60, 3.93},       // 0.5994 is charged as 0.60
         {12.345, 0, 0, 12.35, 0, 12.35},       // no VAT set; the cost itself in cents
         {10.00, 0, -5, 10.00, 0, 10.00},       // a negative percent is no VAT
+        {1.45, 0, 10, 1.45, 0.15, 1.60},       // 0.145 is half a cent: away from zero
+        {1.4451, 0, 10, 1.45, 0.15, 1.60},     // the VAT of the cost shown, not of 1.4451
     };
     for (const Case& c : cases) {
         const PaymentDue due = paymentDue(c.price, c.cafeteria, c.vatPercent);
