@@ -194,9 +194,12 @@ void ClientEvents::sellTicket(const Member& ticket, const QString& password) {
     record.Cost = ticket.MemberPrice;
     record.Collected = ticket.MemberPrice;
     record.Used = ticket.RemainTime;
+    // Sold and marked used together: a ticket is never sold twice.
+    db::Database::Transaction sale(ctx_.database);
     ctx_.journal.SetTransaction(record, op::Ticket);
     ctx_.database.exec(QStringLiteral("UPDATE Customers set DUsedTime = 1 WHERE DUserName = :User"),
                        {{QStringLiteral("User"), ticket.UserName}});
+    sale.commit();
 }
 
 // ---- operator calls -----------------------------------------------------------------------

@@ -131,25 +131,27 @@ void AddMemberDebt(db::Database& db, const QString& name, double amount) {
 
 bool AddMemberTime(db::Database& db, TransactionJournal& journal, sessions::TVornClients* clients,
                    const QString& name, int minutes, double cost, double collected) {
-    const std::optional<QVariant> remain =
-        db.scalar(QStringLiteral("select DRemainTime from Customers where DUserName = :U"),
-                  {{QStringLiteral("U"), name}});
-    if (!remain)
-        return false;
-    db.exec(QStringLiteral("update Customers set DRemainTime = :R where (DUserName = :U)"),
-            {{QStringLiteral("R"), remain->toLongLong() + minutes}, {QStringLiteral("U"), name}});
-
+    {
+        // The balance and the sale (with its debt) land together or not at all.
+        db::Database::Transaction sale(db);
+        // An empty balance counts as 0; no row changed: no such member.
+        if (db.exec(QStringLiteral("update Customers set DRemainTime = COALESCE(DRemainTime, 0) "
+                                   "+ :M where (DUserName = :U)"),
+                    {{QStringLiteral("M"), minutes}, {QStringLiteral("U"), name}}) == 0)
+            return false;
+        TClientRecord record;
+        record.Username = name;
+        record.Desc = lang::Translate(QStringLiteral("Member Add Time"));
+        record.Cost = platform::roundCents(cost);
+        record.Collected = platform::roundCents(collected);
+        record.Used = minutes;
+        journal.SetTransaction(record, op::Member);
+        sale.commit();
+    }
+    // The running session learns of the minutes once they are the member's for good.
     if (clients != nullptr)
         if (sessions::TVornClient* running = runningSessionOf(*clients, name))
             running->AddTime(minutes);
-
-    TClientRecord record;
-    record.Username = name;
-    record.Desc = lang::Translate(QStringLiteral("Member Add Time"));
-    record.Cost = cost;
-    record.Collected = collected;
-    record.Used = minutes;
-    journal.SetTransaction(record, op::Member);
     return true;
 }
 
@@ -163,13 +165,16 @@ void CollectDebt(db::Database& db, TransactionJournal& journal, const QString& n
                  double amount) {
     if (!CheckUsername(db, name))
         throw MemberError(QStringLiteral("No member named %1").arg(name));
+    const double money = platform::roundCents(amount);
+    db::Database::Transaction collection(db);
     TClientRecord record;
     record.Username = name;
     record.Desc = lang::Translate(QStringLiteral("Money Collect"));
-    record.Cost = amount;
-    record.Collected = amount;
+    record.Cost = money;
+    record.Collected = money;
     journal.SetTransaction(record, op::Member);
-    AddMemberDebt(db, name, -amount);
+    AddMemberDebt(db, name, -money);
+    collection.commit();
 }
 
 } // namespace lanora::desk

@@ -112,16 +112,22 @@ PaymentResult finishPayment(PaymentDesk& desk, sessions::TVornClient& client, co
     PaymentResult result;
     result.due = due;
     const bool member = client.AccountType() == net::atMember;
-    result.records =
-        paymentRecords(sessionRecord(client, desk.clock.now()), due, collected, member);
+    result.records = paymentRecords(sessionRecord(client, desk.clock.now()), due,
+                                    platform::roundCents(collected), member);
     if (desk.orders && due.cafeteria > 0)
         result.cafeteriaLines = desk.orders->UnpaidOrders(client.Host());
 
-    desk.journal.SetTransaction(result.records.usage, result.records.usageOperation);
-    if (result.records.cafeteria) {
-        desk.journal.SetTransaction(*result.records.cafeteria, op::Cafeteria);
-        if (desk.orders)
-            desk.orders->MarkPaid(client.Host());
+    {
+        // The rows, the member's debt and the settled orders land together or not at all: a
+        // failure leaves the session owing as it did, and paying again books it once.
+        db::Database::Transaction booking(desk.journal.database());
+        desk.journal.SetTransaction(result.records.usage, result.records.usageOperation);
+        if (result.records.cafeteria) {
+            desk.journal.SetTransaction(*result.records.cafeteria, op::Cafeteria);
+            if (desk.orders)
+                desk.orders->MarkPaid(client.Host());
+        }
+        booking.commit();
     }
 
     client.setPaymentDone(true);

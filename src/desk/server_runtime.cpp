@@ -3,8 +3,10 @@
 #include "db/backup.h"
 #include "db/db_error.h"
 #include "db/upgrade.h"
+#include "desk/error_log.h"
 #include "desk/orders.h"
 #include "net/kel_udp.h"
+#include "platform/log_file.h"
 
 #include <QFileInfo>
 
@@ -87,6 +89,12 @@ bool ServerRuntime::start() {
                                        [this] { return settings_->server().AutoLog; });
     JournalHooks journalHooks;
     journalHooks.ClearReg = [this](const QString& host) { hub_->hooks().deleteSavedSession(host); };
+    journalHooks.HookFailed = [this](const QString& hook, const QString& error) {
+        platform::appendLogLine(home_.file(platform::files::ErrorLog),
+                                errorBlock({QStringLiteral("Exception"), error,
+                                            QStringLiteral("TransactionJournal"), hook},
+                                           clock_.now()));
+    };
     journal_ = std::make_unique<TransactionJournal>(
         *database_, clock_, [this] { return operator_; }, journalHooks);
 

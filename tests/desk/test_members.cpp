@@ -153,6 +153,12 @@ TEST_F(MembersTest, AddedTimeRaisesTheBalanceRecordsTheSaleAndOwesTheShortfall) 
 
     EXPECT_FALSE(AddMemberTime(database, journal, &hub.VornClients(), s("nobody"), 60, 5, 0));
     EXPECT_EQ(transactions().size(), 2);
+
+    // 5 minutes at 1.00 an hour cost what the cashier is shown and takes: 0.08, no debt of
+    // 0.0033 left behind.
+    ASSERT_TRUE(AddMemberTime(database, journal, nullptr, s("alice"), 5, 5 * 1.00 / 60, 0.08));
+    EXPECT_DOUBLE_EQ(findMember(database, s("alice"))->Debt, 2);
+    EXPECT_EQ(transactions().last().value(s("DCost")).toLongLong(), platform::toCurrency(0.08));
 }
 
 TEST_F(MembersTest, CollectingMoreThanTheDebtLeavesItNegative) {
