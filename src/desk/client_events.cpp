@@ -9,6 +9,7 @@
 #include "lang/translation_table.h"
 #include "net/cafe_record.h"
 #include "platform/datetime.h"
+#include "platform/money.h"
 #include "platform/registry.h"
 #include "platform/version.h"
 #include "server/vorn_class.h"
@@ -264,17 +265,23 @@ void ClientEvents::OnLogoutRequest(TVornClient* client) {
         QStringLiteral("%1: %2 [%3]").arg(tx("Logout"), client->Host(), userPart(*client)));
     if (!isMemberSession(*client) || client->Ticket())
         return;
+    // The PC is named, so that reports show it and the PC's saved session is dropped.
     TClientRecord record;
     record.Username = client->User();
+    record.Hostname = client->Host();
+    record.IP = client->Ip();
     record.Desc = tx("Member Login");
     record.StartAt = client->StartTime();
     record.EndAt = ctx_.clock.now();
-    record.Cost = client->Price();
+    record.Cost = platform::roundCents(client->Price());
     record.Used = client->UsedTime();
+    // The row, the debt it raises and the balance's last minute land together or not at all.
+    db::Database::Transaction booking(ctx_.database);
     ctx_.journal.SetTransaction(record, op::Member);
     ctx_.database.exec(QStringLiteral("update Customers set DRemainTime = (DRemainTime - 1) "
                                       "where (DUserName = :U) and DRemainTime > 0"),
                        {{QStringLiteral("U"), client->User()}});
+    booking.commit();
 }
 
 // ---- a PC joins ---------------------------------------------------------------------------
