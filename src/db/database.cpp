@@ -8,6 +8,9 @@
 #include <QFileInfo>
 #include <QSqlError>
 
+#include <algorithm>
+#include <exception>
+
 namespace lanora::db {
 
 namespace {
@@ -84,21 +87,29 @@ void Database::createSchema() {
     Transaction transaction(*this);
     for (const Table& table : schemaTables()) {
         exec(createTableSql(table, driver_));
-        for (const QString& statement : createIndexSql(table))
-            exec(statement);
+        // An index over a field that an older table still lacks is the upgrade's to make.
+        const QStringList fields = fieldNames(table.name);
+        for (const Index& index : table.indexes)
+            if (std::all_of(index.fields.begin(), index.fields.end(), [&](const QString& f) {
+                    return fields.contains(f, Qt::CaseInsensitive);
+                }))
+                exec(createIndexSql(table, index));
     }
     transaction.commit();
 }
 
 int Database::exec(const QString& sql, const Params& params) {
+    checkUsable(sql);
     return run(connection(), sql, params).numRowsAffected();
 }
 
 QVariant Database::insert(const QString& sql, const Params& params) {
+    checkUsable(sql);
     return run(connection(), sql, params).lastInsertId();
 }
 
 std::optional<QVariant> Database::scalar(const QString& sql, const Params& params) {
+    checkUsable(sql);
     QSqlQuery q = run(connection(), sql, params);
     if (!q.next())
         return std::nullopt;
@@ -106,6 +117,7 @@ std::optional<QVariant> Database::scalar(const QString& sql, const Params& param
 }
 
 QList<QSqlRecord> Database::rows(const QString& sql, const Params& params) {
+    checkUsable(sql);
     QSqlQuery q = run(connection(), sql, params);
     QList<QSqlRecord> result;
     while (q.next())
@@ -114,6 +126,7 @@ QList<QSqlRecord> Database::rows(const QString& sql, const Params& params) {
 }
 
 QSqlQuery Database::query(const QString& sql, const Params& params) {
+    checkUsable(sql);
     return run(connection(), sql, params);
 }
 
@@ -129,22 +142,96 @@ bool Database::hasField(const QString& table, const QString& field) const {
     return fieldNames(table).contains(field, Qt::CaseInsensitive);
 }
 
-Database::Transaction::Transaction(Database& db) : db_(db) {
-    QSqlDatabase c = db_.connection();
-    if (!c.transaction())
-        throw DbError(c.lastError().text(), QStringLiteral("BEGIN"));
+void Database::checkUsable(const QString& sql) const {
+    // Once the engine has undone the whole transaction (some errors roll everything back), the
+    // statements that follow would each land on their own, outside of it: refused until the
+    // outermost transaction ends.
+    if (aborted_)
+        throw DbError(QStringLiteral("The transaction was rolled back"), sql);
+}
+
+void Database::afterCommit(std::function<void()> action) {
+    if (depth_ == 0)
+        action();
+    else
+        afterCommit_.emplace_back(depth_, std::move(action));
+}
+
+namespace {
+
+QString savepoint(int depth) {
+    return QStringLiteral("lanora_%1").arg(depth);
+}
+
+// For the undo path: a failure there has nowhere to go.
+bool runQuietly(const QSqlDatabase& db, const QString& sql) {
+    QSqlQuery q(db);
+    return q.exec(sql);
+}
+
+} // namespace
+
+Database::Transaction::Transaction(Database& db) : db_(db), depth_(db.depth_ + 1) {
+    if (depth_ == 1) {
+        QSqlDatabase c = db_.connection();
+        if (!c.transaction())
+            throw DbError(c.lastError().text(), QStringLiteral("BEGIN"));
+    } else {
+        db_.exec(QStringLiteral("SAVEPOINT ") + savepoint(depth_));
+    }
+    db_.depth_ = depth_;
 }
 
 Database::Transaction::~Transaction() {
-    if (open_)
-        db_.connection().rollback();
+    if (!open_)
+        return;
+    auto& actions = db_.afterCommit_;
+    std::erase_if(actions, [this](const auto& a) { return a.first >= depth_; });
+    QSqlDatabase c = db_.connection();
+    if (depth_ == 1) {
+        c.rollback();
+        db_.aborted_ = false;
+    } else if (runQuietly(c, QStringLiteral("ROLLBACK TO ") + savepoint(depth_))) {
+        runQuietly(c, QStringLiteral("RELEASE ") + savepoint(depth_));
+    } else {
+        db_.aborted_ = true; // the savepoint went with the whole transaction
+    }
+    db_.depth_ = depth_ - 1;
 }
 
 void Database::Transaction::commit() {
+    if (!open_)
+        return;
+    if (depth_ > 1) {
+        db_.exec(QStringLiteral("RELEASE ") + savepoint(depth_));
+        // What it set off now waits for the enclosing transaction.
+        for (auto& a : db_.afterCommit_)
+            if (a.first >= depth_)
+                a.first = depth_ - 1;
+        open_ = false;
+        db_.depth_ = depth_ - 1;
+        return;
+    }
+    db_.checkUsable(QStringLiteral("COMMIT"));
     QSqlDatabase c = db_.connection();
     if (!c.commit())
         throw DbError(c.lastError().text(), QStringLiteral("COMMIT"));
     open_ = false;
+    db_.depth_ = 0;
+    // The changes are in for good: every action runs, and the first failure is passed on.
+    std::vector<std::pair<int, std::function<void()>>> actions;
+    actions.swap(db_.afterCommit_);
+    std::exception_ptr failure;
+    for (auto& a : actions) {
+        try {
+            a.second();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 } // namespace lanora::db

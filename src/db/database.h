@@ -12,7 +12,10 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace lanora::platform {
 class HomeFolder;
@@ -63,7 +66,11 @@ public:
     QStringList fieldNames(const QString& table) const;
     bool hasField(const QString& table, const QString& field) const;
 
-    // Groups statements into one change: all of them land or none does.
+    // Groups statements into one change: all of them land or none does. Transactions nest:
+    // the outermost one is the engine's transaction, an inner one a savepoint inside it, so an
+    // operation that books money in one transaction may be part of a larger one. An inner
+    // transaction that rolls back undoes only its own statements; what it committed lands
+    // only when the outermost one commits.
     class Transaction {
     public:
         explicit Transaction(Database& db);
@@ -74,15 +81,27 @@ public:
 
     private:
         Database& db_;
+        int depth_; // 1: the outermost
         bool open_ = true;
     };
+
+    // Runs `action` once the changes made so far are in the database for good: at once when no
+    // transaction is open, else after the outermost transaction commits; never when the
+    // transaction it belongs to rolls back. For effects outside the database (a saved session
+    // in the registry, a message to a PC) that must follow the booking and never a booking
+    // that was undone.
+    void afterCommit(std::function<void()> action);
 
 private:
     QString file_;
     QString driver_;
     ScopedConnection connection_;
+    int depth_ = 0;        // transactions open on the connection
+    bool aborted_ = false; // the engine rolled the outermost transaction back under us
+    std::vector<std::pair<int, std::function<void()>>> afterCommit_; // with their depth
 
     void createSchema();
+    void checkUsable(const QString& sql) const;
 };
 
 } // namespace lanora::db

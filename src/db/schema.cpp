@@ -62,8 +62,10 @@ QVector<Table> schemaTables() {
           of("DBytesSent", T::Number),
           of("DLastUsed", T::Integer),
           of("DLastRecv", T::Number),
-          of("DLastSent", T::Number)},
-         {index("IX_Customers_DUserName", {userName})}},
+          of("DLastSent", T::Number),
+          text("DNameKey", 2 * NameWidth)}, // db::nameKey; upper case may be longer ("ß": "SS")
+         {index("IX_Customers_DUserName", {userName}),
+          index("IX_Customers_DNameKey", {QStringLiteral("DNameKey")})}},
         {tables::Transactions,
          {of("DID", T::AutoId), text("DCashier", NameWidth), text("DUserName", NameWidth),
           text("DHostName", NameWidth), text("DIp", 45), of("DUsedTime", T::Integer),
@@ -155,13 +157,10 @@ QString createTableSql(const Table& table, const QString& driver) {
         .arg(table.name, columns.join(QStringLiteral(", ")));
 }
 
-QStringList createIndexSql(const Table& table) {
-    QStringList statements;
-    for (const Index& ix : table.indexes)
-        statements << QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)")
-                          .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), ix.name,
-                               table.name, ix.fields.join(QStringLiteral(", ")));
-    return statements;
+QString createIndexSql(const Table& table, const Index& index) {
+    return QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)")
+        .arg(index.unique ? QStringLiteral("UNIQUE ") : QString(), index.name, table.name,
+             index.fields.join(QStringLiteral(", ")));
 }
 
 } // namespace lanora::db

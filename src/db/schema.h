@@ -78,8 +78,8 @@ const Table* schemaTable(const QVector<Table>& schema, const QString& name);
 QString columnType(const Field& field, const QString& driver);
 QString columnDefinition(const Field& field, const QString& driver);
 
-// Portable DDL for one table and its indexes; nothing happens to what already exists.
+// Portable DDL for one table and one of its indexes; nothing happens to what already exists.
 QString createTableSql(const Table& table, const QString& driver);
-QStringList createIndexSql(const Table& table);
+QString createIndexSql(const Table& table, const Index& index);
 
 } // namespace lanora::db

@@ -1,12 +1,14 @@
 #include "db/upgrade.h"
 
 #include "db/database.h"
+#include "db/name_key.h"
 #include "db/schema.h"
 #include "platform/ini_file.h"
 #include "platform/paths.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlRecord>
 
 namespace lanora::db {
 
@@ -51,13 +53,44 @@ void upgradeTables(Database& db) {
                 {{QStringLiteral("V"), 0.0}});
 }
 
+// The folded member names: the key field, a key for every row without one, and its index.
+void addNameKeys(Database& db) {
+    const QString key = QStringLiteral("DNameKey");
+    addMissingField(db, tables::Customers, key);
+    const QList<QSqlRecord> unkeyed = db.rows(QStringLiteral(
+        "SELECT DUserName FROM Customers WHERE DNameKey IS NULL AND DUserName IS NOT NULL"));
+    for (const QSqlRecord& row : unkeyed) {
+        const QString name = row.value(0).toString();
+        db.exec(QStringLiteral("UPDATE Customers SET DNameKey = :K WHERE DUserName = :U"),
+                {{QStringLiteral("K"), nameKey(name)}, {QStringLiteral("U"), name}});
+    }
+    const QVector<Table> schema = schemaTables();
+    const Table* customers = schemaTable(schema, tables::Customers);
+    for (const Index& index : customers->indexes)
+        if (index.fields.contains(key))
+            db.exec(createIndexSql(*customers, index));
+}
+
+// Steps of this program's own tables. They test before they change anything, so they run at
+// every start: a database whose marker says its upgrade is complete may date from before them.
+UpgradeResult upgradeOwnTables(Database& db, UpgradeResult result) {
+    try {
+        Database::Transaction transaction(db);
+        addNameKeys(db);
+        transaction.commit();
+    } catch (const DbError& e) {
+        result.error = e.message;
+    }
+    return result;
+}
+
 } // namespace
 
 UpgradeResult UpgradeDatabase(Database& db, const platform::HomeFolder& home) {
     platform::IniFile marker(home.file(platform::files::DbUpIni));
     if (marker.readString(Section, VersionKey).trimmed() == UpgradeVersion &&
         marker.readInteger(Section, StatusKey) == Completed)
-        return {};
+        return upgradeOwnTables(db, {});
 
     UpgradeResult result;
     result.ran = true;
@@ -73,9 +106,11 @@ UpgradeResult UpgradeDatabase(Database& db, const platform::HomeFolder& home) {
         result.error = e.message;
         return result;
     }
-    if (!writeMarker(marker, Completed))
+    if (!writeMarker(marker, Completed)) {
         result.error = QStringLiteral("Cannot write ") + marker.path();
-    return result;
+        return result;
+    }
+    return upgradeOwnTables(db, result);
 }
 
 } // namespace lanora::db

@@ -23,7 +23,8 @@ struct UpgradeResult {
 // "Data/dbup.ini" ([Updates] Version, Status) says whether it is needed: Status is 1 while the
 // upgrade runs and 2 once it completed, so an upgrade that stopped runs again at the next
 // start. Every step tests before it changes anything, and all of them form one transaction,
-// so a second run never repeats work nor finds half of it done.
+// so a second run never repeats work nor finds half of it done. The steps of this program's
+// own additions (the folded member names) run at every start, after the marked upgrade.
 UpgradeResult UpgradeDatabase(Database& db, const platform::HomeFolder& home);
 
 } // namespace lanora::db

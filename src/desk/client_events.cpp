@@ -2,12 +2,14 @@
 
 #include "db/database.h"
 #include "db/db_error.h"
+#include "db/name_key.h"
 #include "desk/journal.h"
 #include "desk/members.h"
 #include "desk/system_log.h"
 #include "lang/translation_table.h"
 #include "net/cafe_record.h"
 #include "platform/datetime.h"
+#include "platform/money.h"
 #include "platform/registry.h"
 #include "platform/version.h"
 #include "server/vorn_class.h"
@@ -112,7 +114,7 @@ QString ClientEvents::validateLogin(TVornClient& client, const QString& user,
         const TVornClient* other = clients.GetItem(i);
         if (other != &client &&
             (other->Status() == csRunning || other->Status() == csLoginPending) &&
-            other->User().trimmed().compare(user, cs) == 0)
+            sameMemberName(other->User(), user, exact))
             return tx("User is already in session");
     }
 
@@ -123,9 +125,8 @@ QString ClientEvents::validateLogin(TVornClient& client, const QString& user,
     const QList<QSqlRecord> rows =
         exact ? ctx_.database.rows(QStringLiteral("select * from Customers where DUserName = :U"),
                                    {{QStringLiteral("U"), user}})
-              : ctx_.database.rows(
-                    QStringLiteral("select * from Customers where UPPER(DUserName) = :U"),
-                    {{QStringLiteral("U"), user.toUpper()}});
+              : ctx_.database.rows(QStringLiteral("select * from Customers where DNameKey = :K"),
+                                   {{QStringLiteral("K"), db::nameKey(user)}});
     const auto found = std::find_if(rows.begin(), rows.end(), [&](const QSqlRecord& row) {
         return memberPasswordMatches(row.value(QStringLiteral("DPassword")).toString(), password,
                                      exact);
@@ -149,8 +150,7 @@ void ClientEvents::acceptLogin(TVornClient& client, const Member& member, const 
     sessions::TVornClients& clients = ctx_.hub.VornClients();
     for (int i = 0; i < clients.Count(); ++i) {
         TVornClient* other = clients.GetItem(i);
-        if (other == &client ||
-            other->User().trimmed().compare(member.UserName, Qt::CaseInsensitive) != 0)
+        if (other == &client || !sameMemberName(other->User(), member.UserName, false))
             continue;
         other->setUser(QString());
         other->setPassword(QString());
@@ -192,9 +192,12 @@ void ClientEvents::sellTicket(const Member& ticket, const QString& password) {
     record.Cost = ticket.MemberPrice;
     record.Collected = ticket.MemberPrice;
     record.Used = ticket.RemainTime;
+    // Sold and marked used together: a ticket is never sold twice.
+    db::Database::Transaction sale(ctx_.database);
     ctx_.journal.SetTransaction(record, op::Ticket);
     ctx_.database.exec(QStringLiteral("UPDATE Customers set DUsedTime = 1 WHERE DUserName = :User"),
                        {{QStringLiteral("User"), ticket.UserName}});
+    sale.commit();
 }
 
 // ---- operator calls -----------------------------------------------------------------------
@@ -259,17 +262,23 @@ void ClientEvents::OnLogoutRequest(TVornClient* client) {
         QStringLiteral("%1: %2 [%3]").arg(tx("Logout"), client->Host(), userPart(*client)));
     if (!isMemberSession(*client) || client->Ticket())
         return;
+    // The PC is named, so that reports show it and the PC's saved session is dropped.
     TClientRecord record;
     record.Username = client->User();
+    record.Hostname = client->Host();
+    record.IP = client->Ip();
     record.Desc = tx("Member Login");
     record.StartAt = client->StartTime();
     record.EndAt = ctx_.clock.now();
-    record.Cost = client->Price();
+    record.Cost = platform::roundCents(client->Price());
     record.Used = client->UsedTime();
+    // The row, the debt it raises and the balance's last minute land together or not at all.
+    db::Database::Transaction booking(ctx_.database);
     ctx_.journal.SetTransaction(record, op::Member);
     ctx_.database.exec(QStringLiteral("update Customers set DRemainTime = (DRemainTime - 1) "
                                       "where (DUserName = :U) and DRemainTime > 0"),
                        {{QStringLiteral("U"), client->User()}});
+    booking.commit();
 }
 
 // ---- a PC joins ---------------------------------------------------------------------------

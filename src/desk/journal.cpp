@@ -5,6 +5,7 @@
 #include "platform/money.h"
 
 #include <cmath>
+#include <exception>
 
 namespace lanora::desk {
 
@@ -43,6 +44,7 @@ void TransactionJournal::SetTransaction(const TClientRecord& Client, int Operati
     record.Hostname = recordText(Client.Hostname);
     record.IP = recordText(Client.IP);
     record.Desc = recordText(Client.Desc);
+    db::Database::Transaction booking(db_);
     db_.exec(QStringLiteral("insert into Transactions "
                             "(DCashier, DUserName, DHostName, DIp, DUsedTime, DDate, DTime, "
                             "DStartTime, DEndTime, DDesc, DCost, DCollected, DOP) "
@@ -66,12 +68,28 @@ void TransactionJournal::SetTransaction(const TClientRecord& Client, int Operati
              });
 
     if (Operation == op::Cafeteria)
-        hooks_.DecrementStock(record);
+        countStockDown(record);
 
     if (Operation == op::Member) {
-        if (record.Collected < record.Cost)
-            hooks_.AddMemberDebt(record.Username, record.Cost - record.Collected);
-        hooks_.ClearReg(record.Hostname.trimmed());
+        // The debt grows by exactly what the row shows as not collected.
+        const qint64 shortfall =
+            platform::toCurrency(record.Cost) - platform::toCurrency(record.Collected);
+        if (shortfall > 0)
+            hooks_.AddMemberDebt(record.Username, platform::fromCurrency(shortfall));
+        db_.afterCommit(
+            [clear = hooks_.ClearReg, host = record.Hostname.trimmed()] { clear(host); });
+    }
+    booking.commit();
+}
+
+// Stock is counted alongside a payment but never stands in its way.
+void TransactionJournal::countStockDown(const TClientRecord& record) {
+    try {
+        db::Database::Transaction stock(db_);
+        hooks_.DecrementStock(record);
+        stock.commit();
+    } catch (const std::exception& e) {
+        hooks_.HookFailed(QStringLiteral("DecrementStock"), QString::fromUtf8(e.what()));
     }
 }
 

@@ -43,14 +43,22 @@ inline constexpr int Ticket = 9;
 
 // The work of other parts of the desk that a recorded transaction sets off.
 struct JournalHooks {
-    // Counts the catalogue stock down for the owner's unpaid order lines (cafeteria payments).
+    // Counts the catalogue stock down for the owner's unpaid order lines (cafeteria payments,
+    // before the lines are marked paid). It runs inside the booking's transaction, in a
+    // savepoint of its own: when it throws, only its own changes are undone and reported
+    // through HookFailed, and the payment is booked all the same, once. It must not record
+    // transactions itself: the cafeteria row is the caller's.
     std::function<void(const TClientRecord&)> DecrementStock = [](const TClientRecord&) {};
     // Adds a signed amount to a member's debt; a name that is no member changes nothing.
-    // Left empty, the journal's own addMemberDebt does it.
+    // Left empty, the journal's own addMemberDebt does it. Runs inside the booking.
     std::function<void(const QString& name, double amount)> AddMemberDebt;
     // Deletes the saved session of the client PC of that (trimmed) host name, when the server
-    // lists one (TVornClients::GetFromHost, then TVornClient::ClearReg).
+    // lists one (TVornClients::GetFromHost, then TVornClient::ClearReg). Runs once the booking
+    // is committed, never for a booking that was undone.
     std::function<void(const QString& host)> ClearReg = [](const QString&) {};
+    // A hook that failed without stopping the booking: its name and the error's text.
+    std::function<void(const QString& hook, const QString& error)> HookFailed =
+        [](const QString&, const QString&) {};
 };
 
 // The transaction journal: one `Transactions` row per movement of money or prepaid time,
@@ -61,12 +69,18 @@ public:
     TransactionJournal(db::Database& db, const platform::Clock& clock,
                        std::function<QString()> cashier, JournalHooks hooks = {});
 
-    // Writes the row; then code 4 counts the stock down, and code 1 moves a shortfall
-    // (Cost - Collected, unrounded) onto the member's debt and drops the PC's saved session.
-    // A failed insert throws db::DbError and sets nothing off.
+    // Writes the row; then code 4 counts the stock down, and code 1 moves a shortfall (Cost -
+    // Collected, as the row holds them) onto the member's debt and drops the PC's saved
+    // session. The row and its debt are one database transaction, nested in the caller's when
+    // one is open: a failure throws db::DbError and leaves neither.
     void SetTransaction(const TClientRecord& Client, int Operation);
 
+    // The database the rows go to, for callers that book several rows as one change.
+    db::Database& database() { return db_; }
+
 private:
+    void countStockDown(const TClientRecord& record);
+
     db::Database& db_;
     const platform::Clock& clock_;
     std::function<QString()> cashier_;

@@ -1,6 +1,7 @@
 #include "desk/members.h"
 
 #include "db/database.h"
+#include "db/name_key.h"
 #include "desk/journal.h"
 #include "desk/server_runtime.h"
 #include "lang/translation_table.h"
@@ -49,7 +50,7 @@ sessions::TVornClient* runningSessionOf(sessions::TVornClients& clients, const Q
         sessions::TVornClient* c = clients.GetItem(i);
         if ((c->Status() == csRunning || c->Status() == csRunningVariant ||
              c->Status() == csPaused) &&
-            c->User().trimmed().compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+            sameMemberName(c->User(), name, false))
             return c;
     }
     return nullptr;
@@ -68,6 +69,11 @@ bool memberPasswordMatches(const QString& stored, const QString& typed, bool cas
         return false;
     return caseSensitive ? operators::verifyPassword(hashes.at(0), typed)
                          : operators::verifyPassword(hashes.at(1), typed.toUpper());
+}
+
+bool sameMemberName(const QString& a, const QString& b, bool caseSensitive) {
+    return caseSensitive ? a.trimmed() == b.trimmed()
+                         : db::nameKey(a.trimmed()) == db::nameKey(b.trimmed());
 }
 
 bool CheckUsername(db::Database& db, const QString& name) {
@@ -92,8 +98,8 @@ void addMember(db::Database& db, const platform::Clock& clock, bool defaultPrepa
     if (name.isEmpty() || member.Password.trimmed().isEmpty())
         throw MemberError(QStringLiteral("Username or password field must not be empty."));
     // Names are unique without regard to letter case: a PC may be set to accept either.
-    if (db.scalar(QStringLiteral("Select DUserName from Customers where UPPER(DUserName) = :U"),
-                  {{QStringLiteral("U"), name.toUpper()}}))
+    if (db.scalar(QStringLiteral("Select DUserName from Customers where DNameKey = :K"),
+                  {{QStringLiteral("K"), db::nameKey(name)}}))
         throw MemberError(QStringLiteral("Username already exists"));
 
     const int standard = 0, custom = 3;
@@ -101,11 +107,12 @@ void addMember(db::Database& db, const platform::Clock& clock, bool defaultPrepa
         QStringLiteral("insert into Customers (DUserName, DPassword, DActive, DAccountType, "
                        "DPriceType, DMemberPrice, DDiscount, DRemainTime, DUsedTime, "
                        "DExpireDate, DDebt, DCreateDate, DMemberType, DTicketId, "
-                       "DBytesReceived, DBytesSent, DLastUsed, DLastRecv, DLastSent) "
+                       "DBytesReceived, DBytesSent, DLastUsed, DLastRecv, DLastSent, DNameKey) "
                        "values (:U, :P, :A, :AT, :PT, :MP, :D, :R, 0, :E, 0, :C, :MT, 0, "
-                       "0, 0, 0, 0, 0)"),
+                       "0, 0, 0, 0, 0, :K)"),
         {
             {QStringLiteral("U"), name},
+            {QStringLiteral("K"), db::nameKey(name)},
             {QStringLiteral("P"), hashMemberPassword(member.Password.trimmed())},
             {QStringLiteral("A"), true},
             {QStringLiteral("AT"), member.AccountType},
@@ -126,25 +133,27 @@ void AddMemberDebt(db::Database& db, const QString& name, double amount) {
 
 bool AddMemberTime(db::Database& db, TransactionJournal& journal, sessions::TVornClients* clients,
                    const QString& name, int minutes, double cost, double collected) {
-    const std::optional<QVariant> remain =
-        db.scalar(QStringLiteral("select DRemainTime from Customers where DUserName = :U"),
-                  {{QStringLiteral("U"), name}});
-    if (!remain)
-        return false;
-    db.exec(QStringLiteral("update Customers set DRemainTime = :R where (DUserName = :U)"),
-            {{QStringLiteral("R"), remain->toLongLong() + minutes}, {QStringLiteral("U"), name}});
-
+    {
+        // The balance and the sale (with its debt) land together or not at all.
+        db::Database::Transaction sale(db);
+        // An empty balance counts as 0; no row changed: no such member.
+        if (db.exec(QStringLiteral("update Customers set DRemainTime = COALESCE(DRemainTime, 0) "
+                                   "+ :M where (DUserName = :U)"),
+                    {{QStringLiteral("M"), minutes}, {QStringLiteral("U"), name}}) == 0)
+            return false;
+        TClientRecord record;
+        record.Username = name;
+        record.Desc = lang::Translate(QStringLiteral("Member Add Time"));
+        record.Cost = platform::roundCents(cost);
+        record.Collected = platform::roundCents(collected);
+        record.Used = minutes;
+        journal.SetTransaction(record, op::Member);
+        sale.commit();
+    }
+    // The running session learns of the minutes once they are the member's for good.
     if (clients != nullptr)
         if (sessions::TVornClient* running = runningSessionOf(*clients, name))
             running->AddTime(minutes);
-
-    TClientRecord record;
-    record.Username = name;
-    record.Desc = lang::Translate(QStringLiteral("Member Add Time"));
-    record.Cost = cost;
-    record.Collected = collected;
-    record.Used = minutes;
-    journal.SetTransaction(record, op::Member);
     return true;
 }
 
@@ -158,13 +167,16 @@ void CollectDebt(db::Database& db, TransactionJournal& journal, const QString& n
                  double amount) {
     if (!CheckUsername(db, name))
         throw MemberError(QStringLiteral("No member named %1").arg(name));
+    const double money = platform::roundCents(amount);
+    db::Database::Transaction collection(db);
     TClientRecord record;
     record.Username = name;
     record.Desc = lang::Translate(QStringLiteral("Money Collect"));
-    record.Cost = amount;
-    record.Collected = amount;
+    record.Cost = money;
+    record.Collected = money;
     journal.SetTransaction(record, op::Member);
-    AddMemberDebt(db, name, -amount);
+    AddMemberDebt(db, name, -money);
+    collection.commit();
 }
 
 } // namespace lanora::desk

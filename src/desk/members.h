@@ -61,6 +61,10 @@ QString hashMemberPassword(const QString& password);
 // caseSensitive is off. An empty or malformed stored form matches nothing.
 bool memberPasswordMatches(const QString& stored, const QString& typed, bool caseSensitive);
 
+// Whether two user names name the same member: exactly, or in any letter case (the program's
+// fold, db::nameKey) when caseSensitive is off. Blanks around either do not count.
+bool sameMemberName(const QString& a, const QString& b, bool caseSensitive);
+
 // True when a row with exactly this `DUserName` exists.
 bool CheckUsername(db::Database& db, const QString& name);
 // The row of exactly this user name.
@@ -78,8 +82,9 @@ struct NewMember {
     platform::TDateTime ExpireDate = 0; // 0: never
 };
 
-// Inserts a member row with the defaults of a new member. Throws MemberError "Username
-// already exists" when a row of that name exists in any letter case, and "Username or
+// Inserts a member row with the defaults of a new member and the key of its folded name.
+// Throws MemberError "Username already exists" when a row of that name exists in any letter
+// case (also beyond ASCII: "çağla" when "ÇAĞLA" exists), and "Username or
 // password field must not be empty." for an empty trimmed name or password.
 void addMember(db::Database& db, const platform::Clock& clock, bool defaultPrepaid,
                const NewMember& member);
@@ -88,18 +93,19 @@ void addMember(db::Database& db, const platform::Clock& clock, bool defaultPrepa
 // changes nothing.
 void AddMemberDebt(db::Database& db, const QString& name, double amount);
 
-// Adds (or with a negative count takes away) minutes of the member's balance, gives a running
-// session of that user the same minutes and records "Member Add Time"; a collected amount
-// below the cost raises the debt by the difference. Nothing happens for a name that is no
-// member. False in that case.
+// Adds (or with a negative count takes away) minutes of the member's balance and records
+// "Member Add Time" (cost and collected in cents); a collected amount below the cost raises
+// the debt by the difference. Balance, row and debt are one database transaction; once it is
+// committed a running session of that user gets the same minutes. Nothing happens for a name
+// that is no member. False in that case.
 bool AddMemberTime(db::Database& db, TransactionJournal& journal, sessions::TVornClients* clients,
                    const QString& name, int minutes, double cost, double collected);
 void AddMemberTime(ServerRuntime& runtime, const QString& name, int minutes, double cost,
                    double collected);
 
-// Collects money from a member: "Money Collect" with the amount as cost and as collected, and
-// the debt lowered by the amount (below zero when more is collected than owed). Throws
-// MemberError for a name that is no member.
+// Collects money from a member: "Money Collect" with the amount (in cents) as cost and as
+// collected, and the debt lowered by the amount (below zero when more is collected than owed),
+// both in one database transaction. Throws MemberError for a name that is no member.
 void CollectDebt(db::Database& db, TransactionJournal& journal, const QString& name, double amount);
 
 } // namespace lanora::desk

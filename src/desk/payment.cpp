@@ -1,13 +1,13 @@
 #include "desk/payment.h"
 
+#include "db/database.h"
 #include "desk/server_runtime.h"
 #include "desk/system_log.h"
 #include "lang/translation_table.h"
 #include "net/client_data.h"
+#include "platform/money.h"
 #include "server/vorn_class.h"
 #include "sessions/vorn_client.h"
-
-#include <cmath>
 
 namespace lanora::desk {
 
@@ -18,11 +18,6 @@ namespace {
 // What a USB order line is called and booked as.
 const QString UsbFileItem = QStringLiteral("USB File");
 constexpr int UsbOrderType = 5;
-
-// The payment form shows and books cents; anything finer would leave debts of fractions.
-double cents(double amount) {
-    return std::round(amount * 100.0) / 100.0;
-}
 
 TClientRecord sessionRecord(sessions::TVornClient& client, platform::TDateTime now) {
     TClientRecord record;
@@ -56,11 +51,13 @@ void chargeUsb(PaymentDesk& desk, sessions::TVornClient& client) {
 
 } // namespace
 
+// The payment form shows, collects and books cents; anything finer would leave debts of
+// fractions. The VAT is that of the cost the form shows.
 PaymentDue paymentDue(double price, double cafeteria, double vatPercent) {
     PaymentDue due;
-    due.cafeteria = cafeteria;
-    due.vat = vatPercent > 0 ? cents(vatPercent * (cafeteria + price) / 100.0) : 0;
-    due.cost = cents(price + cafeteria);
+    due.cafeteria = platform::roundCents(cafeteria);
+    due.cost = platform::roundCents(price + due.cafeteria);
+    due.vat = vatPercent > 0 ? platform::roundCents(vatPercent * due.cost / 100.0) : 0;
     return due;
 }
 
@@ -115,16 +112,22 @@ PaymentResult finishPayment(PaymentDesk& desk, sessions::TVornClient& client, co
     PaymentResult result;
     result.due = due;
     const bool member = client.AccountType() == net::atMember;
-    result.records =
-        paymentRecords(sessionRecord(client, desk.clock.now()), due, collected, member);
+    result.records = paymentRecords(sessionRecord(client, desk.clock.now()), due,
+                                    platform::roundCents(collected), member);
     if (desk.orders && due.cafeteria > 0)
         result.cafeteriaLines = desk.orders->UnpaidOrders(client.Host());
 
-    desk.journal.SetTransaction(result.records.usage, result.records.usageOperation);
-    if (result.records.cafeteria) {
-        desk.journal.SetTransaction(*result.records.cafeteria, op::Cafeteria);
-        if (desk.orders)
-            desk.orders->MarkPaid(client.Host());
+    {
+        // The rows, the member's debt and the settled orders land together or not at all: a
+        // failure leaves the session owing as it did, and paying again books it once.
+        db::Database::Transaction booking(desk.journal.database());
+        desk.journal.SetTransaction(result.records.usage, result.records.usageOperation);
+        if (result.records.cafeteria) {
+            desk.journal.SetTransaction(*result.records.cafeteria, op::Cafeteria);
+            if (desk.orders)
+                desk.orders->MarkPaid(client.Host());
+        }
+        booking.commit();
     }
 
     client.setPaymentDone(true);

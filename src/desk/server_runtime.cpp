@@ -86,6 +86,12 @@ bool ServerRuntime::start() {
                                        [this] { return settings_->server().AutoLog; });
     JournalHooks journalHooks;
     journalHooks.ClearReg = [this](const QString& host) { hub_->hooks().deleteSavedSession(host); };
+    journalHooks.HookFailed = [this](const QString& hook, const QString& error) {
+        platform::appendLogLine(home_.file(platform::files::ErrorLog),
+                                errorBlock({QStringLiteral("Exception"), error,
+                                            QStringLiteral("TransactionJournal"), hook},
+                                           clock_.now()));
+    };
     journal_ = std::make_unique<TransactionJournal>(
         *database_, clock_, [this] { return operator_; }, journalHooks);
 

@@ -7,6 +7,7 @@
 #include "desk/orders.h"
 #include "desk/server_runtime.h"
 #include "lang/translation_table.h"
+#include "platform/money.h"
 #include "platform/version.h"
 #include "sessions/tariffs.h"
 #include "sessions/vorn_client.h"
@@ -127,8 +128,8 @@ QList<TVornClient*> AdvPrepaidLogin(ServerRuntime& rt, const QList<TVornClient*>
         if (type != atAnonLimited) {
             TClientRecord sale = recordFor(*client, tr("Prepaid Login"));
             sale.StartAt = client->StartTime();
-            sale.Cost = answer.total;
-            sale.Collected = answer.amount;
+            sale.Cost = platform::roundCents(answer.total);
+            sale.Collected = platform::roundCents(answer.amount);
             sale.Used = int(answer.minutes);
             rt.journal().SetTransaction(sale, op::PrepaidLogin);
         }
@@ -172,8 +173,8 @@ void CustomPrepaidLogin(ServerRuntime& rt, TVornClient& client,
     TClientRecord sale =
         recordFor(client, tr("Prepaid Login") + QStringLiteral(": ") + tariff.Name);
     sale.StartAt = client.StartTime();
-    sale.Cost = answer.total;
-    sale.Collected = answer.amount;
+    sale.Cost = platform::roundCents(answer.total);
+    sale.Collected = platform::roundCents(answer.amount);
     sale.Used = int(answer.minutes);
     rt.journal().SetTransaction(sale, op::PrepaidLogin);
     client.setPrice(answer.amount);
@@ -245,8 +246,8 @@ void AddSessionTime(ServerRuntime& rt, TVornClient& client, int type, const Time
     const TAccountType now = client.AccountType();
     if (sessions::isPrepaidKind(now)) {
         TClientRecord sale = recordFor(client, tr("Add Time"));
-        sale.Cost = answer.package ? answer.package->Cost : answer.total;
-        sale.Collected = answer.amount;
+        sale.Cost = platform::roundCents(answer.package ? answer.package->Cost : answer.total);
+        sale.Collected = platform::roundCents(answer.amount);
         sale.Used = minutes;
         const bool standard = now == atPrePaid || now == atPrePaidGame;
         rt.journal().SetTransaction(sale, standard ? op::AddTime : op::PrepaidLogin);
@@ -359,7 +360,8 @@ void TransferPayment(ServerRuntime& rt, TVornClient& from, TVornClient& to) {
         refuse(to, lang::Translate(notices::NoOnlineClients));
     const OrderBook orders = orderBook(rt);
     orders.MoveOrders(from.Host(), to.Host());
-    orders.AddOrder(to.Host(), from.Host(), ordertype::Transfer, from.Price(), 1);
+    orders.AddOrder(to.Host(), from.Host(), ordertype::Transfer, platform::roundCents(from.Price()),
+                    1);
     from.Logout(true);
     redrawUnreachable(from);
 }
@@ -373,7 +375,7 @@ void CancelPayment(ServerRuntime& rt, TVornClient& client) {
     TClientRecord record = recordFor(client, tr("Cancel Payment"));
     record.StartAt = client.StartTime();
     record.EndAt = rt.clock().now();
-    record.Cost = client.Price();
+    record.Cost = platform::roundCents(client.Price());
     record.CafeCost = client.Cafeteria();
     record.Used = int(client.UsedMinutes());
     rt.journal().SetTransaction(record, op::CancelPayment);
@@ -404,7 +406,7 @@ void AddToMemberDebt(ServerRuntime& rt, TVornClient& client) {
     TClientRecord record = recordFor(client, tr("Usage Cost"));
     record.StartAt = client.StartTime();
     record.EndAt = rt.clock().now();
-    record.Cost = client.Price();
+    record.Cost = platform::roundCents(client.Price());
     record.CafeCost = client.Cafeteria();
     record.Used = int(client.UsedMinutes());
     rt.journal().SetTransaction(record, op::Member); // the whole price becomes debt

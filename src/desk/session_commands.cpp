@@ -6,6 +6,7 @@
 #include "desk/session_actions.h"
 #include "desk/time_dialogs.h"
 #include "platform/datetime.h"
+#include "platform/money.h"
 #include "server/vorn_class.h"
 #include "sessions/tariffs.h"
 #include "sessions/vorn_client.h"
@@ -144,7 +145,7 @@ QJsonObject pay(ServerRuntime& rt, const ControlRequest& r) {
                                           : AfterPayment::Nothing;
     PaymentDesk desk = paymentDesk(rt);
     const PaymentDue due = beginPayment(desk, client);
-    const double taken = amount.value_or(due.total());
+    const double taken = platform::roundCents(amount.value_or(due.total()));
     finishPayment(desk, client, due, taken, after);
     QJsonObject out = sessionJson(client);
     out.insert(key("cost"), due.cost);

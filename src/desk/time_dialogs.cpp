@@ -1,6 +1,7 @@
 #include "desk/time_dialogs.h"
 
 #include "desk/server_runtime.h"
+#include "platform/money.h"
 #include "sessions/pricing.h"
 #include "sessions/vorn_client.h"
 
@@ -61,8 +62,10 @@ double PrepaidForm::priceFor(qint64 minutes) const {
     if (FEkDiscount > 0)
         price = lessPercent(price, FEkDiscount);
     if (price < MinimalCost)
-        return MinimalCost;
-    return RoundBy > 0 ? sessions::RoundIt(price, RoundBy) : price;
+        price = MinimalCost;
+    else if (RoundBy > 0)
+        price = sessions::RoundIt(price, RoundBy);
+    return platform::roundCents(price);
 }
 
 std::optional<qint64> PrepaidForm::minutesFor(double amount) const {
@@ -76,7 +79,7 @@ double AddTimeForm::totalFor(qint64 minutes) const {
     total = lessPercent(total, FDiscount);
     if (FEkDiscount > 0)
         total = lessPercent(total, FEkDiscount);
-    return total;
+    return platform::roundCents(total);
 }
 
 std::optional<qint64> AddTimeForm::minutesFor(double amount) const {

@@ -59,7 +59,7 @@ struct PrepaidForm {
     // What a minute costs before today's percentage.
     double ratePerMinute() const;
     // The price of that many minutes: less today's percentage, rounded up by RoundBy, never
-    // below MinimalCost. Negative minutes count as 0.
+    // below MinimalCost, in cents as the dialog shows it. Negative minutes count as 0.
     double priceFor(qint64 minutes) const;
     // The minutes an amount buys; empty when minutes cost nothing (the edit stays as it is).
     std::optional<qint64> minutesFor(double amount) const;
@@ -79,7 +79,8 @@ struct AddTimeForm {
     bool usesPackages() const { return FPricingType == net::poCustom; }
 
     // What the minutes cost: rounded up by RoundBy, less the session's discount, less today's
-    // percentage. No minimal cost here. Negative minutes give a negative total (time removed).
+    // percentage, in cents as the dialog shows it. No minimal cost here. Negative minutes give
+    // a negative total (time removed).
     double totalFor(qint64 minutes) const;
     // The minutes an amount pays for at the session's rate and discounts; empty when
     // minutes cost nothing (the edit stays as it is).

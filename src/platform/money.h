@@ -19,4 +19,16 @@ inline double roundCurrency(double amount) {
     return fromCurrency(toCurrency(amount));
 }
 
+// The one rounding of money the operator sees, collects and books: whole cents, half a cent
+// away from zero, taken from the ten-thousandths the amount is held as. So 10 % of 1.45 (a
+// double just below 0.145) is 0.15, as its text says, and 5 minutes at 1.00 an hour are 0.08
+// shown, 0.08 collected and 0.08 booked.
+inline qint64 toCents(double amount) {
+    const qint64 held = toCurrency(amount);
+    return (held < 0 ? held - 50 : held + 50) / 100; // the division truncates towards zero
+}
+inline double roundCents(double amount) {
+    return double(toCents(amount)) / 100.0;
+}
+
 } // namespace lanora::platform

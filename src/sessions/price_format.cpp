@@ -9,12 +9,6 @@ namespace lanora::sessions {
 
 namespace {
 
-// Whole cents, half a cent away from zero, taken from the four decimals money is held with
-// so that 2.675 shows as 2.68.
-qint64 centsOf(double amount) {
-    return (std::llabs(platform::toCurrency(amount)) + 50) / 100;
-}
-
 // "#,##0.00" of a number of cents.
 QString formatCents(qint64 cents, QChar thousands, QChar decimal) {
     const QString whole = QString::number(cents / 100);
@@ -32,7 +26,7 @@ QString formatCents(qint64 cents, QChar thousands, QChar decimal) {
 QString FormatMoney(double amount, const net::TCurrencyInfo& currency) {
     const QChar decimal = currency.Decimal.isNull() ? QLatin1Char('.') : currency.Decimal;
     const QChar thousands = currency.Thousands.isNull() ? QLatin1Char(',') : currency.Thousands;
-    const qint64 cents = centsOf(amount);
+    const qint64 cents = std::llabs(platform::toCents(amount));
     const QString number = formatCents(cents, thousands, decimal);
     // The sign leads the whole text, currency included.
     const QString sign = amount < 0 && cents > 0 ? QStringLiteral("-") : QString();

@@ -58,7 +58,7 @@ PaymentDialog::PaymentDialog(sessions::TVornClient& client, const desk::PaymentD
         vatCaption_->setText(QStringLiteral("%1 %2%").arg(tx("VAT")).arg(options.vatPercent));
 
     collect_->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("\\d{0,9}([.,]\\d{0,4})?")), collect_));
+        QRegularExpression(QStringLiteral("\\d{0,9}([.,]\\d{0,2})?")), collect_));
     collect_->setText(amountText(due.total()));
     remain_->setFrameShape(QFrame::StyledPanel);
     const int row = grid_->rowCount();

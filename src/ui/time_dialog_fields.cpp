@@ -1,6 +1,7 @@
 #include "ui/time_dialog_fields.h"
 
 #include "lang/translation_table.h"
+#include "platform/money.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -23,7 +24,7 @@ TimeFields::TimeFields(QDialog* dialog, const QList<sessions::TPrepaid>& package
     minutes->setValidator(new QRegularExpressionValidator(
         QRegularExpression(sign + QStringLiteral("\\d{0,6}")), minutes));
     amount->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(sign + QStringLiteral("\\d{0,9}([.,]\\d{0,4})?")), amount));
+        QRegularExpression(sign + QStringLiteral("\\d{0,9}([.,]\\d{0,2})?")), amount));
     amount->setText(amountText(0));
 
     for (const sessions::TPrepaid& p : packages_) {
@@ -91,7 +92,7 @@ void layOutTimeDialog(QDialog* dialog, QLabel* header, QFormLayout* rows) {
 }
 
 QString amountText(double amount) {
-    return QString::number(amount, 'f', 2);
+    return QString::number(platform::roundCents(amount), 'f', 2);
 }
 
 double amountOf(const QString& text) {
@@ -99,7 +100,7 @@ double amountOf(const QString& text) {
     t.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
     const double v = t.toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0;
+    return ok && std::isfinite(v) ? platform::roundCents(v) : 0;
 }
 
 } // namespace lanora::ui

@@ -40,7 +40,8 @@ private:
 QLabel* timeDialogHeader(const QString& text, QWidget* parent);
 void layOutTimeDialog(QDialog* dialog, QLabel* header, QFormLayout* rows);
 
-// Text of an amount in an edit, and back; what is not a number counts as 0.
+// Text of an amount in an edit, and back, both in cents (platform::roundCents), so that the
+// amount shown is the amount collected and booked; what is not a number counts as 0.
 QString amountText(double amount);
 double amountOf(const QString& text);
 

@@ -37,7 +37,7 @@ TEST_F(DatabaseTest, FreshHomeGetsEveryTableFieldAndIndexInDbFolder) {
           q("DPriceType"),  q("DMemberPrice"), q("DDiscount"),      q("DRemainTime"),
           q("DUsedTime"),   q("DExpireDate"),  q("DDebt"),          q("DCreateDate"),
           q("DMemberType"), q("DTicketId"),    q("DBytesReceived"), q("DBytesSent"),
-          q("DLastUsed"),   q("DLastRecv"),    q("DLastSent")}},
+          q("DLastUsed"),   q("DLastRecv"),    q("DLastSent"),      q("DNameKey")}},
         {q("Transactions"),
          {q("DID"), q("DCashier"), q("DUserName"), q("DHostName"), q("DIp"), q("DUsedTime"),
           q("DDate"), q("DTime"), q("DStartTime"), q("DEndTime"), q("DDesc"), q("DCost"),
@@ -66,11 +66,12 @@ TEST_F(DatabaseTest, FreshHomeGetsEveryTableFieldAndIndexInDbFolder) {
 
     // The lookups the program makes each have an index whose leading fields are the lookup's.
     const QList<std::pair<QString, QString>> lookups{
-        {q("Customers"), q("DUserName")}, {q("Cashier"), q("DUserName")},
-        {q("Levels"), q("DLevelName")},   {q("Cafe"), q("DItemName")},
-        {q("Cafe"), q("DItemId")},        {q("Orders"), q("DUser,DPayed")},
-        {q("Logging"), q("DDate")},       {q("Transactions"), q("DTime")},
-        {q("Transactions"), q("DOP")},    {q("Transactions"), q("DCashier")},
+        {q("Customers"), q("DUserName")},   {q("Customers"), q("DNameKey")},
+        {q("Cashier"), q("DUserName")},     {q("Levels"), q("DLevelName")},
+        {q("Cafe"), q("DItemName")},        {q("Cafe"), q("DItemId")},
+        {q("Orders"), q("DUser,DPayed")},   {q("Logging"), q("DDate")},
+        {q("Transactions"), q("DTime")},    {q("Transactions"), q("DOP")},
+        {q("Transactions"), q("DCashier")},
     };
     for (const auto& [table, fields] : lookups) {
         bool found = false;
@@ -174,6 +175,80 @@ TEST_F(DatabaseTest, FailuresThrowAndTransactionsRollBack) {
 
     db.close();
     EXPECT_THROW(db.exec(q("SELECT COUNT(*) FROM Logging")), DbError);
+}
+
+// A money operation is one transaction, and may run inside a larger one: the inner one is a
+// savepoint, undone alone or with everything around it; effects outside the database wait
+// for the outermost commit.
+TEST_F(DatabaseTest, TransactionsNestAndEffectsWaitForTheOutermostCommit) {
+    QStringList effects;
+    auto row = [&](const char* type) {
+        db.exec(q("INSERT INTO Logging (DType) VALUES (:T)"), {{q("T"), q(type)}});
+        db.afterCommit([&effects, type] { effects << q(type); });
+    };
+    auto rows = [&] {
+        QStringList all;
+        for (const QSqlRecord& r : db.rows(q("SELECT DType FROM Logging ORDER BY rowid")))
+            all << r.value(0).toString();
+        return all;
+    };
+    struct Case {
+        const char* what;
+        bool innerCommits, outerCommits;
+        QStringList stored;
+    };
+    const Case cases[] = {
+        {"both commit", true, true, {q("outer"), q("inner"), q("after")}},
+        {"the inner one rolls back alone", false, true, {q("outer"), q("after")}},
+        {"the outer one takes the committed inner one with it", true, false, {}},
+        {"neither commits", false, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db.exec(q("DELETE FROM Logging"));
+        effects.clear();
+        {
+            Database::Transaction outer(db);
+            row("outer");
+            {
+                Database::Transaction inner(db);
+                row("inner");
+                if (c.innerCommits)
+                    inner.commit();
+            }
+            row("after");
+            EXPECT_TRUE(effects.isEmpty()) << "nothing happens before the outermost commit";
+            if (c.outerCommits)
+                outer.commit();
+        }
+        EXPECT_EQ(rows(), c.stored);
+        EXPECT_EQ(effects, c.stored) << "an effect follows exactly what was committed";
+    }
+    // Outside a transaction the effect follows at once.
+    effects.clear();
+    db.afterCommit([&] { effects << q("now"); });
+    EXPECT_EQ(effects, QStringList{q("now")});
+
+    // An error that makes the engine undo everything (as a full disk does) ends the whole
+    // transaction: what follows is refused instead of landing on its own.
+    db.exec(q("DELETE FROM Logging"));
+    db.exec(q("CREATE TRIGGER undo BEFORE INSERT ON Logging WHEN NEW.DType = 'fatal' "
+              "BEGIN SELECT RAISE(ROLLBACK, 'disk I/O error'); END"));
+    {
+        Database::Transaction outer(db);
+        row("first");
+        try {
+            Database::Transaction inner(db);
+            row("fatal");
+            inner.commit();
+        } catch (const DbError&) {
+        }
+        EXPECT_THROW(row("second"), DbError);
+        EXPECT_THROW(outer.commit(), DbError);
+    }
+    EXPECT_EQ(rows(), QStringList());
+    row("later"); // the connection is usable again once the transaction is over
+    EXPECT_EQ(rows(), QStringList{q("later")});
 }
 
 TEST_F(DatabaseTest, ReopeningKeepsRowsAndTwoConnectionsCoexist) {

@@ -169,6 +169,44 @@ TEST_F(UpgradeTest, InterruptedUpgradeRunsAgainAndSkipsWhatIsDone) {
     EXPECT_TRUE(UpgradeDatabase(current, fresh.home()).ok());
 }
 
+// Member names are compared by a key the program folds; a database from before the key gets
+// it at the next start, whatever the marker says, and keeps it.
+TEST_F(UpgradeTest, FoldedNameKeysAreAddedToEveryDatabaseThatLacksThem) {
+    for (const bool markerDone : {false, true}) {
+        SCOPED_TRACE(markerDone ? "marker says done" : "no marker");
+        lanora::test::TempHome fresh;
+        const QString dbFile = Database::defaultFile(fresh.home());
+        createOlderDatabase(dbFile, AllCounters);
+        if (markerDone) {
+            const QString marker = fresh.file(lanora::platform::files::DbUpIni);
+            QDir().mkpath(QFileInfo(marker).absolutePath());
+            IniFile ini(marker);
+            ini.writeString(q("Updates"), q("Version"), q("4.1.16"));
+            ini.writeInteger(q("Updates"), q("Status"), 2);
+            ASSERT_TRUE(ini.save());
+        }
+        Database db(dbFile);
+        db.open();
+        db.exec(q("INSERT INTO Customers (DUserName, DUsedTime) VALUES (:U, 0)"),
+                {{q("U"), q("çağla")}});
+        EXPECT_FALSE(db.hasField(q("Customers"), q("DNameKey")));
+
+        for (int start = 0; start < 2; ++start) {
+            const UpgradeResult result = UpgradeDatabase(db, fresh.home());
+            ASSERT_TRUE(result.ok()) << result.error.toStdString();
+            const auto rows = db.rows(q("SELECT DNameKey FROM Customers ORDER BY rowid"));
+            ASSERT_EQ(rows.size(), 3);
+            EXPECT_EQ(rows[0].value(0).toString(), q("ANN"));
+            EXPECT_EQ(rows[1].value(0).toString(), q("BEN"));
+            EXPECT_EQ(rows[2].value(0).toString(), q("ÇAĞLA"));
+            EXPECT_EQ(db.scalar(q("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' "
+                                  "AND name = 'IX_Customers_DNameKey'"))
+                          ->toInt(),
+                      1);
+        }
+    }
+}
+
 TEST_F(UpgradeTest, FailureLeavesStatusRunningAndChangesNothing) {
     // Without the byte-sent counter the null fix cannot run.
     createOlderDatabase(file, q(", DBytesReceived DOUBLE PRECISION, DLastRecv DOUBLE PRECISION, "

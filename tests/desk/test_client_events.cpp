@@ -42,12 +42,19 @@ protected:
     settings::SettingsStore settings{registry, home.home(), clock};
     db::Database database{db::Database::defaultFile(home.home())};
     server::TVornClass hub{clock, home.home()};
-    TransactionJournal journal{database, clock, [] { return s("desk"); }};
+    // The saved sessions go as the running server lets them go (ServerRuntime binds the same).
+    TransactionJournal journal{database, clock, [] { return s("desk"); }, savedSessions()};
     SystemLog log{database, clock, [] { return true; }, [](int) {}};
     sessions::SessionStore store{registry};
     sessions::Tariffs tariffs{registry, home.file(platform::files::DataIni)};
     ClientEvents events{{hub, database, journal, log, registry, store, tariffs, settings,
                          home.home(), clock, [] { return s("desk"); }}};
+
+    JournalHooks savedSessions() {
+        JournalHooks hooks;
+        hooks.ClearReg = [this](const QString& host) { store.ClearReg(host); };
+        return hooks;
+    }
 
     void SetUp() override {
         database.open();
@@ -95,6 +102,11 @@ protected:
         return events.validateLogin(client, s(user), s(password), m);
     }
     int count(const char* sql) { return database.scalar(s(sql))->toInt(); }
+    bool savedSession(const char* host) {
+        return registry
+            .readBinary(platform::RegRoot::CurrentUser, sessions::SessionStore::StoreKey, s(host))
+            .has_value();
+    }
 };
 
 // Each fault hides the ones after it: taking them away one by one shows every reason in turn.
@@ -136,6 +148,35 @@ TEST_F(ClientEventsTest, AccountLoginIsCheckedInItsOrder) {
     member("Guest", "pw");
     EXPECT_EQ(reason(here, "Guest", "pw"), s("Invalid Username or Password"));
     EXPECT_EQ(reason(here, "nobody", "pw"), s("Invalid Username or Password"));
+}
+
+TEST_F(ClientEventsTest, NamesMatchInAnyLetterCaseBeyondAsciiOnlyWhenTheSettingSaysSo) {
+    member("çağla", "pw");
+    member("ışık", "pw");
+    TVornClient& here = pc("PC1", 1);
+    TVornClient& other = pc("PC2", 1);
+    struct Case {
+        bool caseSensitive;
+        const char* typed;
+        const char* reason;
+    } cases[] = {
+        {false, "ÇAĞLA", ""},
+        {false, "Çağla", ""},
+        {false, "IŞIK", ""}, // dotless i: its capital is I
+        {false, "ÇAGLA", "Invalid Username or Password"},
+        {true, "ÇAĞLA", "Invalid Username or Password"},
+        {true, "çağla", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        change([&](settings::ServerSettings& s) { s.CaseSensitive = c.caseSensitive; });
+        EXPECT_EQ(reason(here, c.typed, "pw"), s(c.reason));
+    }
+    // The same member in another letter case is the one already playing next door.
+    change([](settings::ServerSettings& s) { s.CaseSensitive = false; });
+    other.setUser(s("çağla"));
+    other.setStatus(0);
+    EXPECT_EQ(reason(here, "ÇAĞLA", "pw"), s("User is already in session"));
 }
 
 TEST_F(ClientEventsTest, ARejectedLoginChangesNothingButTheLog) {
@@ -291,11 +332,18 @@ TEST_F(ClientEventsTest, AMemberEndingTheSessionOwesItsPrice) {
     typed(here, "bob", "pw");
     here.setStatus(csRunning);
     here.setPrice(3.5);
+    store.CopyReg(here);
+    ASSERT_TRUE(savedSession("PC1"));
     events.OnLogoutRequest(&here);
     const QList<QSqlRecord> rows = database.rows(s("select * from Transactions"));
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].value(s("DDesc")).toString(), s("Member Login"));
     EXPECT_EQ(rows[0].value(s("DOP")).toInt(), op::Member);
+    // The PC is named for the reports, and its saved session is gone with the booking.
+    EXPECT_EQ(rows[0].value(s("DHostName")).toString(), s("PC1"));
+    EXPECT_EQ(rows[0].value(s("DIp")).toString(), here.Ip());
+    EXPECT_FALSE(here.Ip().isEmpty());
+    EXPECT_FALSE(savedSession("PC1"));
     EXPECT_DOUBLE_EQ(row("bob").Debt, 3.5);
     EXPECT_EQ(row("bob").RemainTime, 119);
     EXPECT_EQ(count("select count(*) from Logging where DType = 'Logout'"), 1);

@@ -94,6 +94,9 @@ TEST_F(MembersTest, NewMemberTakesTheDefaultsAndAUniqueName) {
     addMember(database, clock, false, m);
     EXPECT_EQ(findMember(database, s("bob"))->PriceType, int(net::poStandard));
 
+    m.UserName = s("çağla");
+    addMember(database, clock, false, m);
+
     struct Refusal {
         const char* name;
         const char* password;
@@ -101,6 +104,8 @@ TEST_F(MembersTest, NewMemberTakesTheDefaultsAndAUniqueName) {
     } refusals[] = {
         {"ALICE", "x", "Username already exists"},
         {"Bob", "x", "Username already exists"},
+        {"ÇAĞLA", "x", "Username already exists"}, // letter case beyond ASCII
+        {"Çağla", "x", "Username already exists"},
         {"   ", "x", "Username or password field must not be empty."},
         {"carol", "  ", "Username or password field must not be empty."},
     };
@@ -114,7 +119,7 @@ TEST_F(MembersTest, NewMemberTakesTheDefaultsAndAUniqueName) {
             EXPECT_EQ(e.message(), s(r.reason)) << r.name;
         }
     }
-    EXPECT_EQ(database.scalar(s("select count(*) from Customers"))->toInt(), 2);
+    EXPECT_EQ(database.scalar(s("select count(*) from Customers"))->toInt(), 3);
 }
 
 TEST_F(MembersTest, AddedTimeRaisesTheBalanceRecordsTheSaleAndOwesTheShortfall) {
@@ -149,6 +154,12 @@ TEST_F(MembersTest, AddedTimeRaisesTheBalanceRecordsTheSaleAndOwesTheShortfall) 
 
     EXPECT_FALSE(AddMemberTime(database, journal, &hub.VornClients(), s("nobody"), 60, 5, 0));
     EXPECT_EQ(transactions().size(), 2);
+
+    // 5 minutes at 1.00 an hour cost what the cashier is shown and takes: 0.08, no debt of
+    // 0.0033 left behind.
+    ASSERT_TRUE(AddMemberTime(database, journal, nullptr, s("alice"), 5, 5 * 1.00 / 60, 0.08));
+    EXPECT_DOUBLE_EQ(findMember(database, s("alice"))->Debt, 2);
+    EXPECT_EQ(transactions().last().value(s("DCost")).toLongLong(), platform::toCurrency(0.08));
 }
 
 TEST_F(MembersTest, CollectingMoreThanTheDebtLeavesItNegative) {

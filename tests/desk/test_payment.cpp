@@ -36,6 +36,8 @@ TEST(PaymentDue, VatOnUsageAndCafeteriaRoundedToCents) {
         {3.33, 0, 18, 3.33, 0.60, 3.93},       // 0.5994 is charged as 0.60
         {12.345, 0, 0, 12.35, 0, 12.35},       // no VAT set; the cost itself in cents
         {10.00, 0, -5, 10.00, 0, 10.00},       // a negative percent is no VAT
+        {1.45, 0, 10, 1.45, 0.15, 1.60},       // 0.145 is half a cent: away from zero
+        {1.4451, 0, 10, 1.45, 0.15, 1.60},     // the VAT of the cost shown, not of 1.4451
     };
     for (const Case& c : cases) {
         const PaymentDue due = paymentDue(c.price, c.cafeteria, c.vatPercent);
@@ -220,6 +222,34 @@ TEST_F(OrderBookPaymentTest, CafeteriaLinesAreBookedThenMarkedPaidAndKeptForTheR
     EXPECT_EQ(paid.cafeteriaLines[0].quantity, 2);
     EXPECT_EQ(toCurrency(paid.records.usage.CafeCost), toCurrency(5));
     EXPECT_EQ(client.AccountType(), net::atNull);
+}
+
+TEST_F(OrderBookPaymentTest, AFailingStockCountNeitherStopsThePaymentNorBooksItTwice) {
+    db.exec(s("insert into Cafe (DItemName, DQty) values ('Tea', 10)"));
+    QStringList failures;
+    JournalHooks hooks;
+    hooks.DecrementStock = [&](const TClientRecord&) {
+        db.exec(s("update Cafe set DQty = DQty - 1"));
+        throw db::DbError(s("stock table locked"));
+    };
+    hooks.HookFailed = [&](const QString& hook, const QString& error) {
+        failures << hook + s(": ") + error;
+    };
+    TransactionJournal stocked{db, clock, [] { return s("ann"); }, hooks};
+    PaymentDesk stockDesk{hub, stocked, log, clock, 18, s("ann"), book};
+    sessions::TVornClient& client = session(net::atAnonymous, "Guest", 10);
+    book.AddOrder(s("PC1"), s("Tea"), ordertype::DeskOrder, 1.50, 1);
+
+    const PaymentDue due = beginPayment(stockDesk, client);
+    finishPayment(stockDesk, client, due, due.total(), AfterPayment::Nothing);
+
+    EXPECT_EQ(db.scalar(s("select count(*) from Transactions where DOP = 4"))->toInt(), 1);
+    EXPECT_EQ(db.scalar(s("select count(*) from Transactions where DOP = 3"))->toInt(), 1);
+    EXPECT_EQ(book.UnpaidTotal(s("PC1")), 0);
+    EXPECT_EQ(db.scalar(s("select DQty from Cafe"))->toInt(), 10) << "the hook's change is undone";
+    EXPECT_EQ(failures, QStringList{s("DecrementStock: stock table locked")});
+    EXPECT_EQ(client.Price(), 0);
+    EXPECT_FALSE(client.CanPay()) << "nothing is left to pay a second time";
 }
 
 TEST_F(OrderBookPaymentTest, WithoutCafeteriaOneRowAndNoLinesTouched) {

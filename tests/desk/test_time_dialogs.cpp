@@ -112,7 +112,9 @@ TEST(AddTimeForm, TotalIsRoundedBeforeTheDiscountsAndHasNoMinimum) {
         {30, 2.00, 20, 50, 0, 0.40},   // both percentages, one after the other
         {50, 2.00, 0, 0, 0.25, 1.75},  // 1.6667 rounded up
         {50, 2.00, 20, 0, 0.25, 1.40}, // rounded first, then the discount: 1.75 less 20 %
-        {1, 2.00, 0, 0, 0, 0.0333},    // no minimum cost here
+        {1, 2.00, 0, 0, 0, 0.03},      // no minimum cost here; in cents, as shown
+        {5, 1.00, 0, 0, 0, 0.08},      // 0.0833: what is shown is what is booked
+        {3, 2.90, 0, 0, 0, 0.15},      // 0.145 is half a cent: away from zero
         {-30, 2.00, 0, 0, 0, -1.00},   // taking time away gives money back
     };
     for (const Case& c : cases) {

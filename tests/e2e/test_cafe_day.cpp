@@ -202,11 +202,11 @@ TEST_F(CafeDay, EveryCentOfTheDayIsInTheJournal) {
         rows.append({t[u"op"].toInt(), cents(t[u"cost"].toDouble()),
                      cents(t[u"collected"].toDouble()), t[u"host"].toString()});
     const QList<Row> expected = {
-        {1, 600, 600, QString()},      // alice's hour bought at the desk
-        {2, 600, 600, Pc2},            // the prepaid hour
-        {0, 300, 300, Pc2},            // half an hour more
-        {3, guestCost, 950, Pc4},      // the guest, from PC1 via PC4
-        {1, memberCost, 0, QString()}, // her session, on her account
+        {1, 600, 600, QString()}, // alice's hour bought at the desk
+        {2, 600, 600, Pc2},       // the prepaid hour
+        {0, 300, 300, Pc2},       // half an hour more
+        {3, guestCost, 950, Pc4}, // the guest, from PC1 via PC4
+        {1, memberCost, 0, Pc3},  // her session, on her account, at the PC she used
     };
     EXPECT_EQ(rows, expected) << QJsonDocument(journal).toJson().constData();
     EXPECT_EQ(cents(journal[u"totalCost"].toDouble()), 600 + 600 + 300 + guestCost + memberCost);
