@@ -18,6 +18,7 @@
 
 #include "support/manual_clock.h"
 #include "support/temp_home.h"
+#include "support/text.h"
 
 #include <QSqlRecord>
 
@@ -29,9 +30,7 @@ using sessions::TVornClient;
 
 namespace {
 
-QString s(const char* text) {
-    return QString::fromUtf8(text);
-}
+using lanora::test::s;
 
 class ClientEventsTest : public ::testing::Test {
 protected:

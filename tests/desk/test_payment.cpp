@@ -10,6 +10,7 @@
 
 #include "support/manual_clock.h"
 #include "support/temp_home.h"
+#include "support/text.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +20,7 @@ using platform::toCurrency;
 
 namespace {
 
-QString s(const char* text) {
-    return QString::fromUtf8(text);
-}
+using lanora::test::s;
 
 TEST(PaymentDue, VatOnUsageAndCafeteriaRoundedToCents) {
     struct Case {
