@@ -3,8 +3,10 @@
 #include "db/restore.h"
 
 #include "platform/zlib.h"
+#include "support/files.h"
 #include "support/manual_clock.h"
 #include "support/temp_home.h"
+#include "support/text.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -20,9 +22,9 @@ using lanora::test::TempHome;
 
 namespace {
 
-QString q(const char* s) {
-    return QString::fromUtf8(s);
-}
+using lanora::test::readAll;
+using lanora::test::s;
+using lanora::test::writeAll;
 
 // "SUM1946" in UTF-16LE and two zero bytes, spelled out.
 const QByteArray Magic("S\0U\0M\0"
@@ -49,20 +51,8 @@ QByteArray entry(const QByteArray& name, qint32 size, const QByteArray& content,
     return header + le32(size) + content;
 }
 
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 QByteArray inflated(const QString& backup) {
-    return lanora::platform::zInflate(readFile(backup), 1 << 26).value_or(QByteArray("none"));
+    return lanora::platform::zInflate(readAll(backup), 1 << 26).value_or(QByteArray("none"));
 }
 
 QStringList filesBelow(const QString& root) {
@@ -74,42 +64,42 @@ QStringList filesBelow(const QString& root) {
 }
 
 TEST(Backup, DayFileUnderTheBackupFolder) {
-    EXPECT_EQ(backupDayFile(q("/srv/lanora/backupdb"), QDate(2016, 5, 9)),
-              q("/srv/lanora/backupdb/2016-05-09/dbbackup.obk"));
-    EXPECT_EQ(backupDayFile(q("/srv/lanora/backupdb/"), QDate(2016, 12, 31)),
-              q("/srv/lanora/backupdb/2016-12-31/dbbackup.obk"));
+    EXPECT_EQ(backupDayFile(s("/srv/lanora/backupdb"), QDate(2016, 5, 9)),
+              s("/srv/lanora/backupdb/2016-05-09/dbbackup.obk"));
+    EXPECT_EQ(backupDayFile(s("/srv/lanora/backupdb/"), QDate(2016, 12, 31)),
+              s("/srv/lanora/backupdb/2016-12-31/dbbackup.obk"));
 
     TempHome home;
-    QDir().mkpath(home.file(q("Db")));
+    QDir().mkpath(home.file(s("Db")));
     ManualClock clock(lanora::platform::encodeDate(2016, 5, 9) +
                       lanora::platform::encodeTime(23, 59, 59));
     const BackupResult result =
-        backupToDayFolder(home.file(q("Db")), home.file(q("backupdb")), clock);
+        backupToDayFolder(home.file(s("Db")), home.file(s("backupdb")), clock);
     ASSERT_TRUE(result.ok()) << result.error.toStdString();
-    EXPECT_EQ(result.file, home.file(q("backupdb/2016-05-09/dbbackup.obk")));
+    EXPECT_EQ(result.file, home.file(s("backupdb/2016-05-09/dbbackup.obk")));
     EXPECT_TRUE(QFileInfo::exists(result.file));
 }
 
 TEST(Backup, MissingFolderWritesNothing) {
     TempHome home;
     ManualClock clock;
-    const QString out = home.file(q("backupdb/2016-05-09/dbbackup.obk"));
-    const BackupResult result = BackupDatabase(home.file(q("Db")), out, clock);
-    EXPECT_EQ(result.error, q("Directory does not exists."));
+    const QString out = home.file(s("backupdb/2016-05-09/dbbackup.obk"));
+    const BackupResult result = BackupDatabase(home.file(s("Db")), out, clock);
+    EXPECT_EQ(result.error, s("Directory does not exists."));
     EXPECT_TRUE(result.file.isEmpty());
     EXPECT_TRUE(filesBelow(home.root()).isEmpty());
-    EXPECT_FALSE(QFileInfo::exists(home.file(q("backupdb"))));
+    EXPECT_FALSE(QFileInfo::exists(home.file(s("backupdb"))));
 }
 
 TEST(Backup, EmptyFolderIsTheZlibStreamOfTheMagic) {
     TempHome home;
     ManualClock clock;
-    QDir().mkpath(home.file(q("Db")));
-    const QString out = home.file(q("backup.obk"));
-    const BackupResult result = BackupDatabase(home.file(q("Db")), out, clock);
+    QDir().mkpath(home.file(s("Db")));
+    const QString out = home.file(s("backup.obk"));
+    const BackupResult result = BackupDatabase(home.file(s("Db")), out, clock);
     ASSERT_TRUE(result.ok()) << result.error.toStdString();
     EXPECT_EQ(result.files, 0);
-    const QByteArray written = readFile(out);
+    const QByteArray written = readAll(out);
     EXPECT_EQ(written.left(2), QByteArray("\x78\x9c")); // zlib header, default level
     EXPECT_EQ(written, lanora::platform::zCompress(Magic));
     EXPECT_EQ(inflated(out), Magic);
@@ -121,13 +111,13 @@ TEST(Backup, PlainFilesInNameOrderWithoutSubFolders) {
     QByteArray binary(300, '\0');
     for (int i = 0; i < binary.size(); ++i)
         binary[i] = char(i * 7);
-    writeFile(home.file(q("Db/b.txt")), "hello");
-    writeFile(home.file(q("Db/a.bin")), binary);
-    writeFile(home.file(q("Db/empty")), {});
-    writeFile(home.file(q("Db/sub/skipped.txt")), "not in the backup");
+    writeAll(home.file(s("Db/b.txt")), "hello");
+    writeAll(home.file(s("Db/a.bin")), binary);
+    writeAll(home.file(s("Db/empty")), {});
+    writeAll(home.file(s("Db/sub/skipped.txt")), "not in the backup");
 
-    const QString out = home.file(q("backup.obk"));
-    const BackupResult result = BackupDatabase(home.file(q("Db")), out, clock);
+    const QString out = home.file(s("backup.obk"));
+    const BackupResult result = BackupDatabase(home.file(s("Db")), out, clock);
     ASSERT_TRUE(result.ok()) << result.error.toStdString();
     EXPECT_EQ(result.files, 3);
     EXPECT_EQ(inflated(out), Magic + entry("a.bin", 300, binary) + entry("b.txt", 5, "hello") +
@@ -137,10 +127,10 @@ TEST(Backup, PlainFilesInNameOrderWithoutSubFolders) {
     const RestoreResult restored = restoreBackup(out, target.root());
     ASSERT_TRUE(restored.ok()) << restored.error.toStdString();
     EXPECT_EQ(restored.files.size(), 3);
-    EXPECT_EQ(readFile(target.file(q("Db/a.bin"))), binary);
-    EXPECT_EQ(readFile(target.file(q("Db/b.txt"))), QByteArray("hello"));
-    EXPECT_TRUE(QFileInfo::exists(target.file(q("Db/empty"))));
-    EXPECT_FALSE(QFileInfo::exists(target.file(q("Db/sub"))));
+    EXPECT_EQ(readAll(target.file(s("Db/a.bin"))), binary);
+    EXPECT_EQ(readAll(target.file(s("Db/b.txt"))), QByteArray("hello"));
+    EXPECT_TRUE(QFileInfo::exists(target.file(s("Db/empty"))));
+    EXPECT_FALSE(QFileInfo::exists(target.file(s("Db/sub"))));
 }
 
 TEST(Backup, LiveDatabaseRestoresToItsCommittedRows) {
@@ -149,29 +139,29 @@ TEST(Backup, LiveDatabaseRestoresToItsCommittedRows) {
     Database db(Database::defaultFile(home.home()));
     db.open();
     for (int i = 1; i <= 50; ++i)
-        db.exec(q("INSERT INTO Transactions (DUserName, DCost, DOP) VALUES (:U, :C, :O)"),
-                {{q("U"), q("user%1").arg(i)}, {q("C"), qint64(i) * 12345}, {q("O"), i % 10}});
+        db.exec(s("INSERT INTO Transactions (DUserName, DCost, DOP) VALUES (:U, :C, :O)"),
+                {{s("U"), s("user%1").arg(i)}, {s("C"), qint64(i) * 12345}, {s("O"), i % 10}});
     // The rows sit in the write-ahead log, not yet in the database file itself.
-    ASSERT_TRUE(QFileInfo::exists(home.file(q("Db/lanora.db-wal"))));
+    ASSERT_TRUE(QFileInfo::exists(home.file(s("Db/lanora.db-wal"))));
     // A second connection is in the middle of a change that must not reach the backup.
     Database writer(db.file());
     writer.open();
     Database::Transaction pending(writer);
-    writer.exec(q("INSERT INTO Transactions (DUserName) VALUES (:U)"), {{q("U"), q("pending")}});
+    writer.exec(s("INSERT INTO Transactions (DUserName) VALUES (:U)"), {{s("U"), s("pending")}});
 
-    const QString out = home.file(q("backupdb/backup.obk"));
-    const BackupResult result = BackupDatabase(home.file(q("Db")), out, clock);
+    const QString out = home.file(s("backupdb/backup.obk"));
+    const BackupResult result = BackupDatabase(home.file(s("Db")), out, clock);
     ASSERT_TRUE(result.ok()) << result.error.toStdString();
     EXPECT_EQ(result.files, 1); // the database alone: its log is folded into the snapshot
 
     TempHome target;
     const RestoreResult restored = restoreBackup(out, target.root());
     ASSERT_TRUE(restored.ok()) << restored.error.toStdString();
-    EXPECT_EQ(restored.files, QStringList{target.file(q("Db/lanora.db"))});
+    EXPECT_EQ(restored.files, QStringList{target.file(s("Db/lanora.db"))});
 
     Database copy(Database::defaultFile(target.home()));
     copy.open();
-    const QString all = q("SELECT DID, DUserName, DCost, DOP FROM Transactions ORDER BY DID");
+    const QString all = s("SELECT DID, DUserName, DCost, DOP FROM Transactions ORDER BY DID");
     const auto original = db.rows(all);
     const auto restoredRows = copy.rows(all);
     ASSERT_EQ(original.size(), 50);
@@ -179,18 +169,18 @@ TEST(Backup, LiveDatabaseRestoresToItsCommittedRows) {
     for (int i = 0; i < original.size(); ++i)
         for (int f = 0; f < 4; ++f)
             EXPECT_EQ(restoredRows[i].value(f), original[i].value(f)) << i << " " << f;
-    EXPECT_EQ(copy.scalar(q("SELECT COUNT(*) FROM Transactions WHERE DUserName = :U"),
-                          {{q("U"), q("pending")}})
+    EXPECT_EQ(copy.scalar(s("SELECT COUNT(*) FROM Transactions WHERE DUserName = :U"),
+                          {{s("U"), s("pending")}})
                   ->toInt(),
               0);
 
     // A restore never overwrites a database that is there.
-    copy.exec(q("DELETE FROM Transactions"));
+    copy.exec(s("DELETE FROM Transactions"));
     copy.close();
     const RestoreResult again = restoreBackup(out, target.root());
     EXPECT_FALSE(again.ok());
     copy.open();
-    EXPECT_EQ(copy.scalar(q("SELECT COUNT(*) FROM Transactions"))->toInt(), 0);
+    EXPECT_EQ(copy.scalar(s("SELECT COUNT(*) FROM Transactions"))->toInt(), 0);
 }
 
 TEST(Restore, CorruptOrHostileBackupWritesNothing) {
@@ -229,17 +219,17 @@ TEST(Restore, CorruptOrHostileBackupWritesNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QTemporaryDir root;
-        const QString backup = root.filePath(q("in/backup.obk"));
-        writeFile(backup, c.file);
-        const RestoreResult result = restoreBackup(backup, root.filePath(q("home")));
+        const QString backup = root.filePath(s("in/backup.obk"));
+        writeAll(backup, c.file);
+        const RestoreResult result = restoreBackup(backup, root.filePath(s("home")));
         EXPECT_FALSE(result.ok());
         EXPECT_TRUE(result.files.isEmpty());
         EXPECT_EQ(filesBelow(root.path()), QStringList{backup});
-        EXPECT_FALSE(QFileInfo::exists(q("/tmp/evil")));
+        EXPECT_FALSE(QFileInfo::exists(s("/tmp/evil")));
     }
 
     QTemporaryDir root;
-    const RestoreResult missing = restoreBackup(root.filePath(q("nothing.obk")), root.path());
+    const RestoreResult missing = restoreBackup(root.filePath(s("nothing.obk")), root.path());
     EXPECT_FALSE(missing.ok());
 }
 

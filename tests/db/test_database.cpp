@@ -3,6 +3,7 @@
 
 #include "platform/money.h"
 #include "support/temp_home.h"
+#include "support/text.h"
 
 #include <QFileInfo>
 #include <QSqlField>
@@ -15,9 +16,7 @@ using lanora::platform::toCurrency;
 
 namespace {
 
-QString q(const char* s) {
-    return QString::fromUtf8(s);
-}
+using lanora::test::s;
 
 class DatabaseTest : public ::testing::Test {
 protected:
@@ -27,34 +26,34 @@ protected:
 };
 
 TEST_F(DatabaseTest, FreshHomeGetsEveryTableFieldAndIndexInDbFolder) {
-    EXPECT_TRUE(QFileInfo::exists(home.file(q("Db/lanora.db"))));
+    EXPECT_TRUE(QFileInfo::exists(home.file(s("Db/lanora.db"))));
 
     const QMap<QString, QStringList> expected{
-        {q("Customers"),
-         {q("DUserName"),   q("DPassword"),    q("DFirstName"),     q("DLastName"),
-          q("DAddress"),    q("DPhone"),       q("DEmail"),         q("DWeb"),
-          q("DMemo"),       q("DPicture"),     q("DActive"),        q("DAccountType"),
-          q("DPriceType"),  q("DMemberPrice"), q("DDiscount"),      q("DRemainTime"),
-          q("DUsedTime"),   q("DExpireDate"),  q("DDebt"),          q("DCreateDate"),
-          q("DMemberType"), q("DTicketId"),    q("DBytesReceived"), q("DBytesSent"),
-          q("DLastUsed"),   q("DLastRecv"),    q("DLastSent"),      q("DNameKey")}},
-        {q("Transactions"),
-         {q("DID"), q("DCashier"), q("DUserName"), q("DHostName"), q("DIp"), q("DUsedTime"),
-          q("DDate"), q("DTime"), q("DStartTime"), q("DEndTime"), q("DDesc"), q("DCost"),
-          q("DCollected"), q("DOP")}},
-        {q("Logging"), {q("DDate"), q("DTime"), q("DType"), q("DDesc")}},
-        {q("Orders"),
-         {q("DID"), q("DUser"), q("DItem"), q("DQty"), q("DCost"), q("DPayed"), q("DDate"),
-          q("DTime"), q("DType"), q("DCashier"), q("DDesc")}},
-        {q("Cafe"), {q("DItemName"), q("DItemId"), q("DPrice"), q("DQty")}},
-        {q("Levels"), {q("DLevelName"), q("DRestrictions"), q("DWindows")}},
-        {q("Cashier"),
-         {q("DUserName"), q("DPassword"), q("DFirstName"), q("DLastName"), q("DLevelName"),
-          q("DQuestion"), q("DAnswer"), q("DEmail")}},
-        {q("Banners"),
-         {q("DID"), q("DName"), q("DUrl"), q("DDesc"), q("DPeriod"), q("DSum"), q("DTotal"),
-          q("DGetDate"), q("DExpireDate"), q("DStartTime"), q("DEndTime"), q("DImage"),
-          q("DActive"), q("DType")}},
+        {s("Customers"),
+         {s("DUserName"),   s("DPassword"),    s("DFirstName"),     s("DLastName"),
+          s("DAddress"),    s("DPhone"),       s("DEmail"),         s("DWeb"),
+          s("DMemo"),       s("DPicture"),     s("DActive"),        s("DAccountType"),
+          s("DPriceType"),  s("DMemberPrice"), s("DDiscount"),      s("DRemainTime"),
+          s("DUsedTime"),   s("DExpireDate"),  s("DDebt"),          s("DCreateDate"),
+          s("DMemberType"), s("DTicketId"),    s("DBytesReceived"), s("DBytesSent"),
+          s("DLastUsed"),   s("DLastRecv"),    s("DLastSent"),      s("DNameKey")}},
+        {s("Transactions"),
+         {s("DID"), s("DCashier"), s("DUserName"), s("DHostName"), s("DIp"), s("DUsedTime"),
+          s("DDate"), s("DTime"), s("DStartTime"), s("DEndTime"), s("DDesc"), s("DCost"),
+          s("DCollected"), s("DOP")}},
+        {s("Logging"), {s("DDate"), s("DTime"), s("DType"), s("DDesc")}},
+        {s("Orders"),
+         {s("DID"), s("DUser"), s("DItem"), s("DQty"), s("DCost"), s("DPayed"), s("DDate"),
+          s("DTime"), s("DType"), s("DCashier"), s("DDesc")}},
+        {s("Cafe"), {s("DItemName"), s("DItemId"), s("DPrice"), s("DQty")}},
+        {s("Levels"), {s("DLevelName"), s("DRestrictions"), s("DWindows")}},
+        {s("Cashier"),
+         {s("DUserName"), s("DPassword"), s("DFirstName"), s("DLastName"), s("DLevelName"),
+          s("DQuestion"), s("DAnswer"), s("DEmail")}},
+        {s("Banners"),
+         {s("DID"), s("DName"), s("DUrl"), s("DDesc"), s("DPeriod"), s("DSum"), s("DTotal"),
+          s("DGetDate"), s("DExpireDate"), s("DStartTime"), s("DEndTime"), s("DImage"),
+          s("DActive"), s("DType")}},
     };
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
         QStringList actual = db.fieldNames(it.key());
@@ -66,28 +65,28 @@ TEST_F(DatabaseTest, FreshHomeGetsEveryTableFieldAndIndexInDbFolder) {
 
     // The lookups the program makes each have an index whose leading fields are the lookup's.
     const QList<std::pair<QString, QString>> lookups{
-        {q("Customers"), q("DUserName")},   {q("Customers"), q("DNameKey")},
-        {q("Cashier"), q("DUserName")},     {q("Levels"), q("DLevelName")},
-        {q("Cafe"), q("DItemName")},        {q("Cafe"), q("DItemId")},
-        {q("Orders"), q("DUser,DPayed")},   {q("Logging"), q("DDate")},
-        {q("Transactions"), q("DTime")},    {q("Transactions"), q("DOP")},
-        {q("Transactions"), q("DCashier")},
+        {s("Customers"), s("DUserName")},   {s("Customers"), s("DNameKey")},
+        {s("Cashier"), s("DUserName")},     {s("Levels"), s("DLevelName")},
+        {s("Cafe"), s("DItemName")},        {s("Cafe"), s("DItemId")},
+        {s("Orders"), s("DUser,DPayed")},   {s("Logging"), s("DDate")},
+        {s("Transactions"), s("DTime")},    {s("Transactions"), s("DOP")},
+        {s("Transactions"), s("DCashier")},
     };
     for (const auto& [table, fields] : lookups) {
         bool found = false;
         for (const QSqlRecord& index :
-             db.rows(q("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = :T"),
-                     {{q("T"), table}})) {
+             db.rows(s("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = :T"),
+                     {{s("T"), table}})) {
             QStringList columns;
             for (const QSqlRecord& c :
-                 db.rows(q("SELECT name FROM pragma_index_info(:I) ORDER BY seqno"),
-                         {{q("I"), index.value(0)}}))
+                 db.rows(s("SELECT name FROM pragma_index_info(:I) ORDER BY seqno"),
+                         {{s("I"), index.value(0)}}))
                 columns << c.value(0).toString();
             found = found || columns.join(QLatin1Char(',')) == fields;
         }
         EXPECT_TRUE(found) << table.toStdString() << " " << fields.toStdString();
     }
-    EXPECT_EQ(db.scalar(q("PRAGMA journal_mode"))->toString(), q("wal"));
+    EXPECT_EQ(db.scalar(s("PRAGMA journal_mode"))->toString(), s("wal"));
 }
 
 TEST_F(DatabaseTest, MoneyIsStoredAsExactTenThousandths) {
@@ -97,84 +96,84 @@ TEST_F(DatabaseTest, MoneyIsStoredAsExactTenThousandths) {
                                                  {0.1 + 0.2, 3000},
                                                  {92233720368.5477, 922337203685477}};
     for (const auto& [amount, stored] : cases) {
-        db.exec(q("DELETE FROM Cafe"));
-        db.exec(q("INSERT INTO Cafe (DItemName, DPrice) VALUES (:N, :P)"),
-                {{q("N"), q("Tea")}, {q("P"), toCurrency(amount)}});
-        EXPECT_EQ(db.scalar(q("SELECT typeof(DPrice) FROM Cafe"))->toString(), q("integer"));
-        EXPECT_EQ(db.scalar(q("SELECT DPrice FROM Cafe"))->toLongLong(), stored) << amount;
+        db.exec(s("DELETE FROM Cafe"));
+        db.exec(s("INSERT INTO Cafe (DItemName, DPrice) VALUES (:N, :P)"),
+                {{s("N"), s("Tea")}, {s("P"), toCurrency(amount)}});
+        EXPECT_EQ(db.scalar(s("SELECT typeof(DPrice) FROM Cafe"))->toString(), s("integer"));
+        EXPECT_EQ(db.scalar(s("SELECT DPrice FROM Cafe"))->toLongLong(), stored) << amount;
     }
     // Sums of many small amounts stay exact.
-    db.exec(q("DELETE FROM Cafe"));
+    db.exec(s("DELETE FROM Cafe"));
     for (int i = 0; i < 10; ++i)
-        db.exec(q("INSERT INTO Cafe (DItemName, DPrice) VALUES (:N, :P)"),
-                {{q("N"), q("Item")}, {q("P"), toCurrency(0.1)}});
-    EXPECT_EQ(fromCurrency(db.scalar(q("SELECT SUM(DPrice) FROM Cafe"))->toLongLong()), 1.0);
+        db.exec(s("INSERT INTO Cafe (DItemName, DPrice) VALUES (:N, :P)"),
+                {{s("N"), s("Item")}, {s("P"), toCurrency(0.1)}});
+    EXPECT_EQ(fromCurrency(db.scalar(s("SELECT SUM(DPrice) FROM Cafe"))->toLongLong()), 1.0);
 }
 
 TEST_F(DatabaseTest, ParametersAreValuesNeverSql) {
-    const QString hostile = q("x'); DELETE FROM Customers; --");
-    db.exec(q("INSERT INTO Customers (DUserName) VALUES (:U)"), {{q("U"), q("alice")}});
-    db.exec(q("INSERT INTO Customers (DUserName) VALUES (:U)"), {{q(":U"), hostile}});
-    EXPECT_EQ(db.scalar(q("SELECT COUNT(*) FROM Customers"))->toInt(), 2);
+    const QString hostile = s("x'); DELETE FROM Customers; --");
+    db.exec(s("INSERT INTO Customers (DUserName) VALUES (:U)"), {{s("U"), s("alice")}});
+    db.exec(s("INSERT INTO Customers (DUserName) VALUES (:U)"), {{s(":U"), hostile}});
+    EXPECT_EQ(db.scalar(s("SELECT COUNT(*) FROM Customers"))->toInt(), 2);
     EXPECT_EQ(
-        db.scalar(q("SELECT DUserName FROM Customers WHERE DUserName = :U"), {{q("U"), hostile}})
+        db.scalar(s("SELECT DUserName FROM Customers WHERE DUserName = :U"), {{s("U"), hostile}})
             ->toString(),
         hostile);
 }
 
 TEST_F(DatabaseTest, HelpersReportRowsIdsAndAbsence) {
     const QVariant first =
-        db.insert(q("INSERT INTO Orders (DUser, DItem, DQty, DPayed) VALUES (:U, :I, :Q, :P)"),
-                  {{q("U"), q("PC01")}, {q("I"), q("Cola")}, {q("Q"), 2}, {q("P"), false}});
+        db.insert(s("INSERT INTO Orders (DUser, DItem, DQty, DPayed) VALUES (:U, :I, :Q, :P)"),
+                  {{s("U"), s("PC01")}, {s("I"), s("Cola")}, {s("Q"), 2}, {s("P"), false}});
     const QVariant second =
-        db.insert(q("INSERT INTO Orders (DUser, DItem, DQty, DPayed) VALUES (:U, :I, :Q, :P)"),
-                  {{q("U"), q("PC01")}, {q("I"), q("Chips")}, {q("Q"), 1}, {q("P"), true}});
+        db.insert(s("INSERT INTO Orders (DUser, DItem, DQty, DPayed) VALUES (:U, :I, :Q, :P)"),
+                  {{s("U"), s("PC01")}, {s("I"), s("Chips")}, {s("Q"), 1}, {s("P"), true}});
     EXPECT_NE(first, second);
     EXPECT_EQ(
-        db.scalar(q("SELECT DItem FROM Orders WHERE DID = :ID"), {{q("ID"), second}})->toString(),
-        q("Chips"));
+        db.scalar(s("SELECT DItem FROM Orders WHERE DID = :ID"), {{s("ID"), second}})->toString(),
+        s("Chips"));
 
     const auto unpaid =
-        db.rows(q("SELECT DItem, DQty FROM Orders WHERE DUser = :U AND DPayed = :P"),
-                {{q("U"), q("PC01")}, {q("P"), false}});
+        db.rows(s("SELECT DItem, DQty FROM Orders WHERE DUser = :U AND DPayed = :P"),
+                {{s("U"), s("PC01")}, {s("P"), false}});
     ASSERT_EQ(unpaid.size(), 1);
-    EXPECT_EQ(unpaid[0].value(q("DItem")).toString(), q("Cola"));
-    EXPECT_EQ(unpaid[0].value(q("DQty")).toInt(), 2);
+    EXPECT_EQ(unpaid[0].value(s("DItem")).toString(), s("Cola"));
+    EXPECT_EQ(unpaid[0].value(s("DQty")).toInt(), 2);
 
-    EXPECT_EQ(db.exec(q("UPDATE Orders SET DPayed = :P WHERE DUser = :U"),
-                      {{q("P"), true}, {q("U"), q("PC01")}}),
+    EXPECT_EQ(db.exec(s("UPDATE Orders SET DPayed = :P WHERE DUser = :U"),
+                      {{s("P"), true}, {s("U"), s("PC01")}}),
               2);
-    EXPECT_FALSE(db.scalar(q("SELECT DItem FROM Orders WHERE DUser = :U"), {{q("U"), q("none")}}));
+    EXPECT_FALSE(db.scalar(s("SELECT DItem FROM Orders WHERE DUser = :U"), {{s("U"), s("none")}}));
     // A stored NULL is a row with an empty value, not "no row".
-    db.exec(q("INSERT INTO Customers (DUserName, DRemainTime) VALUES (:U, :R)"),
-            {{q("U"), q("bob")}, {q("R"), QVariant(QMetaType::fromType<int>())}});
-    const auto remain = db.scalar(q("SELECT DRemainTime FROM Customers"));
+    db.exec(s("INSERT INTO Customers (DUserName, DRemainTime) VALUES (:U, :R)"),
+            {{s("U"), s("bob")}, {s("R"), QVariant(QMetaType::fromType<int>())}});
+    const auto remain = db.scalar(s("SELECT DRemainTime FROM Customers"));
     ASSERT_TRUE(remain);
     EXPECT_TRUE(remain->isNull());
 }
 
 TEST_F(DatabaseTest, FailuresThrowAndTransactionsRollBack) {
-    EXPECT_THROW(db.exec(q("SELECT * FROM NoSuchTable")), DbError);
-    EXPECT_THROW(db.exec(q("INSERT INTO Cafe (NoSuchField) VALUES (:V)"), {{q("V"), 1}}), DbError);
+    EXPECT_THROW(db.exec(s("SELECT * FROM NoSuchTable")), DbError);
+    EXPECT_THROW(db.exec(s("INSERT INTO Cafe (NoSuchField) VALUES (:V)"), {{s("V"), 1}}), DbError);
     // Levels and operators are keyed by their names.
-    db.exec(q("INSERT INTO Levels (DLevelName) VALUES (:L)"), {{q("L"), q("ADMIN")}});
-    EXPECT_THROW(db.exec(q("INSERT INTO Levels (DLevelName) VALUES (:L)"), {{q("L"), q("ADMIN")}}),
+    db.exec(s("INSERT INTO Levels (DLevelName) VALUES (:L)"), {{s("L"), s("ADMIN")}});
+    EXPECT_THROW(db.exec(s("INSERT INTO Levels (DLevelName) VALUES (:L)"), {{s("L"), s("ADMIN")}}),
                  DbError);
 
     {
         Database::Transaction t(db);
-        db.exec(q("INSERT INTO Logging (DType) VALUES (:T)"), {{q("T"), q("Login")}});
+        db.exec(s("INSERT INTO Logging (DType) VALUES (:T)"), {{s("T"), s("Login")}});
     } // not committed
-    EXPECT_EQ(db.scalar(q("SELECT COUNT(*) FROM Logging"))->toInt(), 0);
+    EXPECT_EQ(db.scalar(s("SELECT COUNT(*) FROM Logging"))->toInt(), 0);
     {
         Database::Transaction t(db);
-        db.exec(q("INSERT INTO Logging (DType) VALUES (:T)"), {{q("T"), q("Login")}});
+        db.exec(s("INSERT INTO Logging (DType) VALUES (:T)"), {{s("T"), s("Login")}});
         t.commit();
     }
-    EXPECT_EQ(db.scalar(q("SELECT COUNT(*) FROM Logging"))->toInt(), 1);
+    EXPECT_EQ(db.scalar(s("SELECT COUNT(*) FROM Logging"))->toInt(), 1);
 
     db.close();
-    EXPECT_THROW(db.exec(q("SELECT COUNT(*) FROM Logging")), DbError);
+    EXPECT_THROW(db.exec(s("SELECT COUNT(*) FROM Logging")), DbError);
 }
 
 // A money operation is one transaction, and may run inside a larger one: the inner one is a
@@ -183,12 +182,12 @@ TEST_F(DatabaseTest, FailuresThrowAndTransactionsRollBack) {
 TEST_F(DatabaseTest, TransactionsNestAndEffectsWaitForTheOutermostCommit) {
     QStringList effects;
     auto row = [&](const char* type) {
-        db.exec(q("INSERT INTO Logging (DType) VALUES (:T)"), {{q("T"), q(type)}});
-        db.afterCommit([&effects, type] { effects << q(type); });
+        db.exec(s("INSERT INTO Logging (DType) VALUES (:T)"), {{s("T"), s(type)}});
+        db.afterCommit([&effects, type] { effects << s(type); });
     };
     auto rows = [&] {
         QStringList all;
-        for (const QSqlRecord& r : db.rows(q("SELECT DType FROM Logging ORDER BY rowid")))
+        for (const QSqlRecord& r : db.rows(s("SELECT DType FROM Logging ORDER BY rowid")))
             all << r.value(0).toString();
         return all;
     };
@@ -198,14 +197,14 @@ TEST_F(DatabaseTest, TransactionsNestAndEffectsWaitForTheOutermostCommit) {
         QStringList stored;
     };
     const Case cases[] = {
-        {"both commit", true, true, {q("outer"), q("inner"), q("after")}},
-        {"the inner one rolls back alone", false, true, {q("outer"), q("after")}},
+        {"both commit", true, true, {s("outer"), s("inner"), s("after")}},
+        {"the inner one rolls back alone", false, true, {s("outer"), s("after")}},
         {"the outer one takes the committed inner one with it", true, false, {}},
         {"neither commits", false, false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        db.exec(q("DELETE FROM Logging"));
+        db.exec(s("DELETE FROM Logging"));
         effects.clear();
         {
             Database::Transaction outer(db);
@@ -226,13 +225,13 @@ TEST_F(DatabaseTest, TransactionsNestAndEffectsWaitForTheOutermostCommit) {
     }
     // Outside a transaction the effect follows at once.
     effects.clear();
-    db.afterCommit([&] { effects << q("now"); });
-    EXPECT_EQ(effects, QStringList{q("now")});
+    db.afterCommit([&] { effects << s("now"); });
+    EXPECT_EQ(effects, QStringList{s("now")});
 
     // An error that makes the engine undo everything (as a full disk does) ends the whole
     // transaction: what follows is refused instead of landing on its own.
-    db.exec(q("DELETE FROM Logging"));
-    db.exec(q("CREATE TRIGGER undo BEFORE INSERT ON Logging WHEN NEW.DType = 'fatal' "
+    db.exec(s("DELETE FROM Logging"));
+    db.exec(s("CREATE TRIGGER undo BEFORE INSERT ON Logging WHEN NEW.DType = 'fatal' "
               "BEGIN SELECT RAISE(ROLLBACK, 'disk I/O error'); END"));
     {
         Database::Transaction outer(db);
@@ -248,25 +247,25 @@ TEST_F(DatabaseTest, TransactionsNestAndEffectsWaitForTheOutermostCommit) {
     }
     EXPECT_EQ(rows(), QStringList());
     row("later"); // the connection is usable again once the transaction is over
-    EXPECT_EQ(rows(), QStringList{q("later")});
+    EXPECT_EQ(rows(), QStringList{s("later")});
 }
 
 TEST_F(DatabaseTest, ReopeningKeepsRowsAndTwoConnectionsCoexist) {
-    db.exec(q("INSERT INTO Cashier (DUserName, DLevelName) VALUES (:U, :L)"),
-            {{q("U"), q("admin")}, {q("L"), q("ADMIN")}});
+    db.exec(s("INSERT INTO Cashier (DUserName, DLevelName) VALUES (:U, :L)"),
+            {{s("U"), s("admin")}, {s("L"), s("ADMIN")}});
     Database other(db.file());
     other.open();
     EXPECT_NE(other.connectionName(), db.connectionName());
-    EXPECT_EQ(other.scalar(q("SELECT DLevelName FROM Cashier"))->toString(), q("ADMIN"));
+    EXPECT_EQ(other.scalar(s("SELECT DLevelName FROM Cashier"))->toString(), s("ADMIN"));
     db.close();
     db.open();
-    EXPECT_EQ(db.scalar(q("SELECT COUNT(*) FROM Cashier"))->toInt(), 1);
+    EXPECT_EQ(db.scalar(s("SELECT COUNT(*) FROM Cashier"))->toInt(), 1);
 }
 
 TEST(DatabaseOpen, UnusableFileThrows) {
     lanora::test::TempHome home;
     // The database's folder cannot be made where a plain file stands.
-    QFile blocker(home.file(q("Db")));
+    QFile blocker(home.file(s("Db")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     Database db(Database::defaultFile(home.home()));

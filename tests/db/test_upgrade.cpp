@@ -5,6 +5,7 @@
 #include "platform/ini_file.h"
 #include "platform/paths.h"
 #include "support/temp_home.h"
+#include "support/text.h"
 
 #include <QDir>
 #include <QSqlQuery>
@@ -16,29 +17,27 @@ using lanora::platform::IniFile;
 
 namespace {
 
-QString q(const char* s) {
-    return QString::fromUtf8(s);
-}
+using lanora::test::s;
 
 // A database written by an older version: Customers without the member type and ticket
 // fields, Orders without their merge key, byte counters left empty.
 void createOlderDatabase(const QString& file, const QString& customersCounters) {
     QDir().mkpath(QFileInfo(file).absolutePath());
-    ScopedConnection connection(q("QSQLITE"));
+    ScopedConnection connection(s("QSQLITE"));
     QSqlDatabase raw = connection.database();
     raw.setDatabaseName(file);
     ASSERT_TRUE(raw.open());
     QSqlQuery sql(raw);
-    ASSERT_TRUE(sql.exec(q("CREATE TABLE Customers (DUserName VARCHAR(64), DUsedTime INTEGER") +
-                         customersCounters + q(")")));
-    ASSERT_TRUE(sql.exec(q("CREATE TABLE Orders (DID INTEGER PRIMARY KEY AUTOINCREMENT, "
+    ASSERT_TRUE(sql.exec(s("CREATE TABLE Customers (DUserName VARCHAR(64), DUsedTime INTEGER") +
+                         customersCounters + s(")")));
+    ASSERT_TRUE(sql.exec(s("CREATE TABLE Orders (DID INTEGER PRIMARY KEY AUTOINCREMENT, "
                            "DUser VARCHAR(64), DItem VARCHAR(64), DPayed BOOLEAN)")));
-    ASSERT_TRUE(sql.exec(q("INSERT INTO Customers (DUserName, DUsedTime) VALUES ('ann', 5)")));
-    ASSERT_TRUE(sql.exec(q("INSERT INTO Customers (DUserName, DUsedTime) VALUES ('ben', 7)")));
-    ASSERT_TRUE(sql.exec(q("INSERT INTO Orders (DUser, DItem, DPayed) VALUES ('ann', 'Tea', 0)")));
+    ASSERT_TRUE(sql.exec(s("INSERT INTO Customers (DUserName, DUsedTime) VALUES ('ann', 5)")));
+    ASSERT_TRUE(sql.exec(s("INSERT INTO Customers (DUserName, DUsedTime) VALUES ('ben', 7)")));
+    ASSERT_TRUE(sql.exec(s("INSERT INTO Orders (DUser, DItem, DPayed) VALUES ('ann', 'Tea', 0)")));
 }
 
-const QString AllCounters = q(", DBytesReceived DOUBLE PRECISION, DBytesSent DOUBLE PRECISION, "
+const QString AllCounters = s(", DBytesReceived DOUBLE PRECISION, DBytesSent DOUBLE PRECISION, "
                               "DLastRecv DOUBLE PRECISION, DLastSent DOUBLE PRECISION");
 
 class UpgradeTest : public ::testing::Test {
@@ -50,16 +49,16 @@ protected:
     void writeMarker(const QString& version, int status) {
         QDir().mkpath(QFileInfo(markerFile).absolutePath());
         IniFile marker(markerFile);
-        marker.writeString(q("Updates"), q("Version"), version);
-        marker.writeInteger(q("Updates"), q("Status"), status);
+        marker.writeString(s("Updates"), s("Version"), version);
+        marker.writeInteger(s("Updates"), s("Status"), status);
         ASSERT_TRUE(marker.save());
     }
     qint64 markerStatus() const {
-        return IniFile(markerFile).readInteger(q("Updates"), q("Status"), -1);
+        return IniFile(markerFile).readInteger(s("Updates"), s("Status"), -1);
     }
     bool upgraded(Database& db) const {
-        return db.hasField(q("Customers"), q("DMemberType")) &&
-               db.hasField(q("Customers"), q("DTicketId")) && db.hasField(q("Orders"), q("DDesc"));
+        return db.hasField(s("Customers"), s("DMemberType")) &&
+               db.hasField(s("Customers"), s("DTicketId")) && db.hasField(s("Orders"), s("DDesc"));
     }
 };
 
@@ -71,11 +70,11 @@ TEST_F(UpgradeTest, MarkerDecidesWhetherItRuns) {
     };
     const QList<Case> cases{
         {"no marker yet", std::nullopt, true},
-        {"this version done", std::pair{q("4.1.16"), 2}, false},
-        {"this version done, spaces around", std::pair{q(" 4.1.16 "), 2}, false},
-        {"this version interrupted", std::pair{q("4.1.16"), 1}, true},
-        {"an older version done", std::pair{q("4.1.15"), 2}, true},
-        {"a newer version done", std::pair{q("4.1.17"), 2}, true},
+        {"this version done", std::pair{s("4.1.16"), 2}, false},
+        {"this version done, spaces around", std::pair{s(" 4.1.16 "), 2}, false},
+        {"this version interrupted", std::pair{s("4.1.16"), 1}, true},
+        {"an older version done", std::pair{s("4.1.15"), 2}, true},
+        {"a newer version done", std::pair{s("4.1.17"), 2}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -86,8 +85,8 @@ TEST_F(UpgradeTest, MarkerDecidesWhetherItRuns) {
         if (c.marker) {
             QDir().mkpath(QFileInfo(marker).absolutePath());
             IniFile ini(marker);
-            ini.writeString(q("Updates"), q("Version"), c.marker->first);
-            ini.writeInteger(q("Updates"), q("Status"), c.marker->second);
+            ini.writeString(s("Updates"), s("Version"), c.marker->first);
+            ini.writeInteger(s("Updates"), s("Status"), c.marker->second);
             ASSERT_TRUE(ini.save());
         }
         Database db(dbFile);
@@ -97,12 +96,12 @@ TEST_F(UpgradeTest, MarkerDecidesWhetherItRuns) {
         EXPECT_EQ(result.ran, c.runs);
         // A skipped upgrade leaves the older tables exactly as they were.
         EXPECT_EQ(upgraded(db), c.runs);
-        EXPECT_EQ(db.scalar(q("SELECT COUNT(*) FROM Customers WHERE DBytesSent IS NULL"))->toInt(),
+        EXPECT_EQ(db.scalar(s("SELECT COUNT(*) FROM Customers WHERE DBytesSent IS NULL"))->toInt(),
                   c.runs ? 0 : 2);
         const IniFile after(marker);
-        EXPECT_EQ(after.readInteger(q("Updates"), q("Status")), 2);
+        EXPECT_EQ(after.readInteger(s("Updates"), s("Status")), 2);
         if (c.runs) {
-            EXPECT_EQ(after.readString(q("Updates"), q("Version")), q("4.1.16"));
+            EXPECT_EQ(after.readString(s("Updates"), s("Version")), s("4.1.16"));
         }
     }
 }
@@ -111,34 +110,34 @@ TEST_F(UpgradeTest, AddsMissingFieldsFilledWithZeroAndFixesNullCounters) {
     createOlderDatabase(file, AllCounters);
     Database db(file);
     db.open();
-    db.exec(q("UPDATE Customers SET DBytesSent = :S, DLastRecv = :R WHERE DUserName = :U"),
-            {{q("S"), 1234.0}, {q("R"), 55.0}, {q("U"), q("ben")}});
+    db.exec(s("UPDATE Customers SET DBytesSent = :S, DLastRecv = :R WHERE DUserName = :U"),
+            {{s("S"), 1234.0}, {s("R"), 55.0}, {s("U"), s("ben")}});
 
     const UpgradeResult result = UpgradeDatabase(db, home.home());
     ASSERT_TRUE(result.ok()) << result.error.toStdString();
     EXPECT_TRUE(result.ran);
     EXPECT_TRUE(upgraded(db));
 
-    const auto rows = db.rows(q("SELECT DUserName, DUsedTime, DMemberType, DTicketId, "
+    const auto rows = db.rows(s("SELECT DUserName, DUsedTime, DMemberType, DTicketId, "
                                 "DBytesReceived, DBytesSent, DLastRecv, DLastSent "
                                 "FROM Customers ORDER BY DUserName"));
     ASSERT_EQ(rows.size(), 2);
     for (const QSqlRecord& row : rows)
         for (const char* field : {"DMemberType", "DTicketId", "DBytesReceived", "DLastSent"}) {
-            EXPECT_FALSE(row.value(q(field)).isNull()) << field;
-            EXPECT_EQ(row.value(q(field)).toDouble(), 0.0) << field;
+            EXPECT_FALSE(row.value(s(field)).isNull()) << field;
+            EXPECT_EQ(row.value(s(field)).toDouble(), 0.0) << field;
         }
     // Counters that held a value keep it, as do the other fields.
-    EXPECT_EQ(rows[0].value(q("DUsedTime")).toInt(), 5);
-    EXPECT_EQ(rows[1].value(q("DBytesSent")).toDouble(), 1234.0);
-    EXPECT_EQ(rows[1].value(q("DLastRecv")).toDouble(), 55.0);
-    EXPECT_EQ(rows[0].value(q("DBytesSent")).toDouble(), 0.0);
+    EXPECT_EQ(rows[0].value(s("DUsedTime")).toInt(), 5);
+    EXPECT_EQ(rows[1].value(s("DBytesSent")).toDouble(), 1234.0);
+    EXPECT_EQ(rows[1].value(s("DLastRecv")).toDouble(), 55.0);
+    EXPECT_EQ(rows[0].value(s("DBytesSent")).toDouble(), 0.0);
 
     // The new merge key of Orders takes text; the old row is there with it empty.
-    db.exec(q("UPDATE Orders SET DDesc = :D"), {{q("D"), q("PC01-Tea")}});
+    db.exec(s("UPDATE Orders SET DDesc = :D"), {{s("D"), s("PC01-Tea")}});
     EXPECT_EQ(
-        db.scalar(q("SELECT DDesc FROM Orders WHERE DItem = :I"), {{q("I"), q("Tea")}})->toString(),
-        q("PC01-Tea"));
+        db.scalar(s("SELECT DDesc FROM Orders WHERE DItem = :I"), {{s("I"), s("Tea")}})->toString(),
+        s("PC01-Tea"));
 }
 
 TEST_F(UpgradeTest, InterruptedUpgradeRunsAgainAndSkipsWhatIsDone) {
@@ -147,17 +146,17 @@ TEST_F(UpgradeTest, InterruptedUpgradeRunsAgainAndSkipsWhatIsDone) {
     db.open();
     // The first run got as far as the member type before it stopped; a member type set since
     // must survive the second run.
-    db.exec(q("ALTER TABLE Customers ADD COLUMN DMemberType INTEGER"));
-    db.exec(q("UPDATE Customers SET DMemberType = :T WHERE DUserName = :U"),
-            {{q("T"), 1}, {q("U"), q("ben")}});
-    writeMarker(q("4.1.16"), 1);
+    db.exec(s("ALTER TABLE Customers ADD COLUMN DMemberType INTEGER"));
+    db.exec(s("UPDATE Customers SET DMemberType = :T WHERE DUserName = :U"),
+            {{s("T"), 1}, {s("U"), s("ben")}});
+    writeMarker(s("4.1.16"), 1);
 
     const UpgradeResult result = UpgradeDatabase(db, home.home());
     ASSERT_TRUE(result.ok()) << result.error.toStdString();
     EXPECT_TRUE(result.ran);
     EXPECT_TRUE(upgraded(db));
     EXPECT_EQ(
-        db.scalar(q("SELECT DMemberType FROM Customers WHERE DUserName = :U"), {{q("U"), q("ben")}})
+        db.scalar(s("SELECT DMemberType FROM Customers WHERE DUserName = :U"), {{s("U"), s("ben")}})
             ->toInt(),
         1);
     EXPECT_EQ(markerStatus(), 2);
@@ -209,7 +208,7 @@ TEST_F(UpgradeTest, FoldedNameKeysAreAddedToEveryDatabaseThatLacksThem) {
 
 TEST_F(UpgradeTest, FailureLeavesStatusRunningAndChangesNothing) {
     // Without the byte-sent counter the null fix cannot run.
-    createOlderDatabase(file, q(", DBytesReceived DOUBLE PRECISION, DLastRecv DOUBLE PRECISION, "
+    createOlderDatabase(file, s(", DBytesReceived DOUBLE PRECISION, DLastRecv DOUBLE PRECISION, "
                                 "DLastSent DOUBLE PRECISION"));
     Database db(file);
     db.open();
@@ -218,12 +217,12 @@ TEST_F(UpgradeTest, FailureLeavesStatusRunningAndChangesNothing) {
     EXPECT_TRUE(failed.ran);
     EXPECT_FALSE(failed.ok());
     EXPECT_EQ(markerStatus(), 1);
-    EXPECT_FALSE(db.hasField(q("Customers"), q("DMemberType")));
-    EXPECT_EQ(db.scalar(q("SELECT COUNT(*) FROM Customers WHERE DBytesReceived IS NULL"))->toInt(),
+    EXPECT_FALSE(db.hasField(s("Customers"), s("DMemberType")));
+    EXPECT_EQ(db.scalar(s("SELECT COUNT(*) FROM Customers WHERE DBytesReceived IS NULL"))->toInt(),
               2);
 
     // Once the cause is gone, the next start completes it.
-    db.exec(q("ALTER TABLE Customers ADD COLUMN DBytesSent DOUBLE PRECISION"));
+    db.exec(s("ALTER TABLE Customers ADD COLUMN DBytesSent DOUBLE PRECISION"));
     const UpgradeResult again = UpgradeDatabase(db, home.home());
     EXPECT_TRUE(again.ok()) << again.error.toStdString();
     EXPECT_TRUE(upgraded(db));

@@ -18,6 +18,7 @@
 
 #include "support/manual_clock.h"
 #include "support/temp_home.h"
+#include "support/text.h"
 
 #include <QSqlRecord>
 
@@ -30,9 +31,7 @@ using enum net::TClientState;
 
 namespace {
 
-QString s(const char* text) {
-    return QString::fromUtf8(text);
-}
+using lanora::test::s;
 
 class ClientEventsTest : public ::testing::Test {
 protected:
@@ -175,7 +174,7 @@ TEST_F(ClientEventsTest, NamesMatchInAnyLetterCaseBeyondAsciiOnlyWhenTheSettingS
     // The same member in another letter case is the one already playing next door.
     change([](settings::ServerSettings& s) { s.CaseSensitive = false; });
     other.setUser(s("çağla"));
-    other.setStatus(0);
+    other.setStatus(net::TClientState::csRunning);
     EXPECT_EQ(reason(here, "ÇAĞLA", "pw"), s("User is already in session"));
 }
 

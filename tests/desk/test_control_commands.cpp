@@ -14,6 +14,7 @@
 
 #include "support/manual_clock.h"
 #include "support/temp_home.h"
+#include "support/text.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -26,9 +27,7 @@ using enum net::TClientState;
 
 namespace {
 
-QString s(const char* text) {
-    return QString::fromUtf8(text);
-}
+using lanora::test::s;
 
 QJsonObject request(const char* json) {
     return QJsonDocument::fromJson(json).object();

@@ -5,6 +5,7 @@
 
 #include "support/manual_clock.h"
 #include "support/temp_home.h"
+#include "support/text.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +19,7 @@ using lanora::platform::toCurrency;
 
 namespace {
 
-QString s(const char* text) {
-    return QString::fromUtf8(text);
-}
+using lanora::test::s;
 
 class JournalTest : public ::testing::Test {
 protected:

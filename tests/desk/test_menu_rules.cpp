@@ -4,7 +4,7 @@
 #include "operators/cashier_store.h"
 #include "sessions/fake_client_owner.h"
 #include "sessions/vorn_clients.h"
-#include "support/temp_home.h"
+#include "support/fixtures/cashier_store_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -284,12 +284,8 @@ TEST_F(MenuRulesTest, ToolBarFollowsTheClientPredicatesAndVersion) {
     }
 }
 
-class MenuRightsTest : public MenuRulesTest {
+class MenuRightsTest : public MenuRulesTest, protected test::CashierStoreFixture {
 protected:
-    void SetUp() override {
-        db.open();
-        store = std::make_unique<operators::CashierStore>(db);
-    }
     std::unique_ptr<operators::TCashier> operatorDenied(std::initializer_list<operators::Right> r) {
         qint64 mask = 0;
         for (operators::Right right : r)
@@ -306,9 +302,6 @@ protected:
         return cashier;
     }
 
-    test::TempHome home;
-    db::Database db{db::Database::defaultFile(home.home())};
-    std::unique_ptr<operators::CashierStore> store;
     int levels = 0;
 };
 

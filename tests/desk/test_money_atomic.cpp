@@ -83,7 +83,7 @@ struct Cafe {
         book.AddOrder(s("PC1"), s("Cake"), ordertype::DeskOrder, 2.00, 1);
         session("PC1", "alice", 10);
         session("PC2", "bob", 4);
-        hub.VornClients().Add(s("PC3"))->setStatus(1);
+        hub.VornClients().Add(s("PC3"))->setStatus(net::TClientState::csFree);
     }
 
     JournalHooks hooks() {
@@ -102,7 +102,7 @@ struct Cafe {
     TVornClient& session(const char* host, const char* user, double price) {
         TVornClient* c = hub.VornClients().Add(s(host));
         c->setIp(s("127.0.0.%1").arg(hub.VornClients().Count() + 1));
-        c->setStatus(0);
+        c->setStatus(net::TClientState::csRunning);
         c->setUser(s(user));
         c->setAccountType(net::atMember);
         c->setStartTime(clock.now() - platform::encodeTime(1, 0, 0));
@@ -152,7 +152,7 @@ void loginTicket(Cafe& cafe) {
     rec.Info.User = net::THostName::fromText(s("TKAAA"));
     rec.Info.Password = net::THostName::fromText(s("pw"));
     TVornClient& client = cafe.pc("PC3");
-    client.setStatus(7);
+    client.setStatus(net::TClientState::csLoginPending);
     cafe.events.OnLoginRequest(&client, rec);
 }
 

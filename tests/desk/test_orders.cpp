@@ -11,6 +11,7 @@
 
 #include "support/manual_clock.h"
 #include "support/temp_home.h"
+#include "support/text.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +22,7 @@ using enum net::TClientState;
 
 namespace {
 
-QString s(const char* text) {
-    return QString::fromUtf8(text);
-}
+using lanora::test::s;
 
 class OrdersTest : public ::testing::Test {
 protected:

@@ -10,6 +10,7 @@
 
 #include "support/manual_clock.h"
 #include "support/temp_home.h"
+#include "support/text.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +22,7 @@ using enum sessions::TClientIcon;
 
 namespace {
 
-QString s(const char* text) {
-    return QString::fromUtf8(text);
-}
+using lanora::test::s;
 
 TEST(PaymentDue, VatOnUsageAndCafeteriaRoundedToCents) {
     struct Case {

@@ -8,6 +8,7 @@
 
 #include "support/shipped_file.h"
 #include "support/temp_home.h"
+#include "support/text.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,9 +21,7 @@ using namespace lanora::desk;
 
 namespace {
 
-QString s(const char* text) {
-    return QString::fromUtf8(text);
-}
+using lanora::test::s;
 
 // A PC used for 10.00 that ordered 5.00 at the cafeteria, VAT 18 %, settled by a cashier who
 // took 15.00: the usage row exactly as the payment books it.

@@ -5,6 +5,7 @@
 
 #include "support/manual_clock.h"
 #include "support/temp_home.h"
+#include "support/text.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,7 @@ using lanora::platform::encodeTime;
 
 namespace {
 
-QString s(const char* text) {
-    return QString::fromUtf8(text);
-}
+using lanora::test::s;
 
 const QDate Day(2026, 5, 9);
 

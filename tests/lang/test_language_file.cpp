@@ -2,6 +2,7 @@
 #include "lang/language_source.h"
 #include "platform/ansi.h"
 #include "platform/zlib.h"
+#include "support/text.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -13,9 +14,7 @@ using namespace lanora::platform;
 
 namespace {
 
-QString u(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
+using lanora::test::s;
 
 // Restores the process code page a test switches.
 class CodePage {
@@ -41,7 +40,7 @@ QByteArray record(const QByteArray& base, const QByteArray& translated) {
 
 TEST(LanguageFile, RecordsAreFixedFieldsOfAnsiText) {
     CodePage cp("WINDOWS-1252");
-    const auto data = encodeLanguageData({{u("Open"), u("Öffnen")}, {u("€"), u("Euro")}});
+    const auto data = encodeLanguageData({{s("Open"), s("Öffnen")}, {s("€"), s("Euro")}});
     ASSERT_TRUE(data.has_value());
     EXPECT_EQ(uchar(data->at(0)), 0x78); // a bare zlib stream
     const auto raw = zInflate(*data, MaxDataBytes);
@@ -67,8 +66,8 @@ TEST(LanguageFile, SourceBuiltByTheToolRoundTrips) {
     for (const Case& c : cases) {
         CodePage cp(c.codePage);
         const LanguageSource source =
-            parseLanguageSource(QByteArray(c.source) + (longest + u("\ty\n")).toUtf8());
-        EXPECT_TRUE(source.problems.isEmpty()) << source.problems.join(u("; ")).toStdString();
+            parseLanguageSource(QByteArray(c.source) + (longest + s("\ty\n")).toUtf8());
+        EXPECT_TRUE(source.problems.isEmpty()) << source.problems.join(s("; ")).toStdString();
         const auto data = encodeLanguageData(source.pairs);
         ASSERT_TRUE(data.has_value()) << c.codePage;
         const auto back = decodeLanguageData(*data);
@@ -79,8 +78,8 @@ TEST(LanguageFile, SourceBuiltByTheToolRoundTrips) {
     CodePage cp("WINDOWS-1252");
     const LanguageSource first = parseLanguageSource("Open\tÖffnen\r\nPrice\tPreis\tmit Tab\n");
     ASSERT_EQ(first.pairs.size(), 2);
-    EXPECT_EQ(first.pairs[0], (TLanguage{u("Open"), u("Öffnen")}));
-    EXPECT_EQ(first.pairs[1], (TLanguage{u("Price"), u("Preis\tmit Tab")}));
+    EXPECT_EQ(first.pairs[0], (TLanguage{s("Open"), s("Öffnen")}));
+    EXPECT_EQ(first.pairs[1], (TLanguage{s("Price"), s("Preis\tmit Tab")}));
 }
 
 TEST(LanguageFile, SourceLinesThatCannotBeStoredAreReported) {
@@ -102,9 +101,9 @@ TEST(LanguageFile, SourceLinesThatCannotBeStoredAreReported) {
         const LanguageSource source = parseLanguageSource("# header\nGood\tGut\n" + c.line + "\n");
         EXPECT_EQ(source.pairs.size(), 1) << c.why;
         ASSERT_EQ(source.problems.size(), 1) << c.why;
-        EXPECT_TRUE(source.problems[0].startsWith(u("line 3:"))) << c.why;
+        EXPECT_TRUE(source.problems[0].startsWith(s("line 3:"))) << c.why;
     }
-    EXPECT_FALSE(encodeLanguageData({{QString(MaxTextBytes + 1, QLatin1Char('x')), u("y")}}));
+    EXPECT_FALSE(encodeLanguageData({{QString(MaxTextBytes + 1, QLatin1Char('x')), s("y")}}));
 }
 
 TEST(LanguageFile, DamagedStreamsAreRefusedAndAPartialLastRecordIsDropped) {
@@ -153,7 +152,7 @@ TEST(LanguageFile, EdgesOfTheRecordLayout) {
     ASSERT_TRUE(pairs.has_value());
     ASSERT_EQ(pairs->size(), 1);
     EXPECT_EQ(pairs->at(0).base, QString(TextFieldBytes, QLatin1Char('a')));
-    EXPECT_EQ(pairs->at(0).translated, u("Auf"));
+    EXPECT_EQ(pairs->at(0).translated, s("Auf"));
 }
 
 TEST(LanguageFile, ReadFromDisk) {
@@ -163,9 +162,9 @@ TEST(LanguageFile, ReadFromDisk) {
 
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(*encodeLanguageData({{u("Open"), u("Auf")}}));
+    file.write(*encodeLanguageData({{s("Open"), s("Auf")}}));
     file.close();
     const auto pairs = readLanguageFile(path);
     ASSERT_TRUE(pairs.has_value());
-    EXPECT_EQ(*pairs, (QVector<TLanguage>{{u("Open"), u("Auf")}}));
+    EXPECT_EQ(*pairs, (QVector<TLanguage>{{s("Open"), s("Auf")}}));
 }

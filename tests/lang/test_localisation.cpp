@@ -2,6 +2,7 @@
 #include "platform/ini_file.h"
 #include "platform/registry.h"
 #include "support/temp_home.h"
+#include "support/text.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,9 +18,7 @@ using platform::RegRoot;
 
 namespace {
 
-QString u(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
+using lanora::test::s;
 
 const QString Section = QStringLiteral("Language");
 const QString Key = platform::ServerKey;
@@ -68,12 +67,12 @@ protected:
 
     void standardLanguages() {
         writeData(QStringLiteral("Deutsch.lng"),
-                  {{u("Open"), u("Öffnen")}, {u("Close"), u("Schließen")}});
+                  {{s("Open"), s("Öffnen")}, {s("Close"), s("Schließen")}});
         writeData(QStringLiteral("Francais.lng"),
-                  {{u("Open"), u("Ouvrir")}, {u("Close"), u("Fermer")}});
-        describe(QStringLiteral("Deutsch.ini"), u("Deutsch"), QStringLiteral("Deutsch.lng"),
+                  {{s("Open"), s("Ouvrir")}, {s("Close"), s("Fermer")}});
+        describe(QStringLiteral("Deutsch.ini"), s("Deutsch"), QStringLiteral("Deutsch.lng"),
                  QStringLiteral("de"));
-        describe(QStringLiteral("Francais.ini"), u("Français"), QStringLiteral("Francais.lng"),
+        describe(QStringLiteral("Francais.ini"), s("Français"), QStringLiteral("Francais.lng"),
                  QStringLiteral("fr"));
     }
 };
@@ -90,19 +89,19 @@ TEST_F(LanguageFolder, FirstStartTakesTheSelectionOverFromTheRegistryOnce) {
     EXPECT_EQ(selectionInIni(), QStringLiteral("Deutsch.lng"));
     EXPECT_EQ(IniFile(lngIni()).readInteger(Section, QStringLiteral("updated")), 1);
     EXPECT_TRUE(localisation.isLanguageLoaded());
-    EXPECT_EQ(table.translate(u("&Open")), u("Öffnen"));
+    EXPECT_EQ(table.translate(s("&Open")), s("Öffnen"));
     EXPECT_EQ(localisation.currentLanguageCode(), QStringLiteral("de"));
 
     // Taken over: a later registry value or a later choice in the file is not overwritten.
     ASSERT_TRUE(
         registry.writeString(RegRoot::LocalMachine, Key, Section, QStringLiteral("Francais.lng")));
     localisation.initialise(registry, Key);
-    EXPECT_EQ(table.translate(u("Open")), u("Öffnen"));
+    EXPECT_EQ(table.translate(s("Open")), s("Öffnen"));
     select(QStringLiteral("Francais.lng"));
     ASSERT_TRUE(
         registry.writeString(RegRoot::LocalMachine, Key, Section, QStringLiteral("Deutsch.lng")));
     localisation.initialise(registry, Key);
-    EXPECT_EQ(table.translate(u("Open")), u("Ouvrir"));
+    EXPECT_EQ(table.translate(s("Open")), s("Ouvrir"));
     EXPECT_EQ(localisation.currentLanguageCode(), QStringLiteral("fr"));
 }
 
@@ -157,12 +156,12 @@ TEST_F(LanguageFolder, TakeOverCases) {
 TEST_F(LanguageFolder, UnusableSelectionsLeaveTheBaseLanguage) {
     standardLanguages();
     writeFile(QStringLiteral("Data/Broken.lng"), QByteArray("\x78\x9c garbage"));
-    writeFile(QStringLiteral("Escape.lng"), *encodeLanguageData({{u("Open"), u("Evil")}}));
+    writeFile(QStringLiteral("Escape.lng"), *encodeLanguageData({{s("Open"), s("Evil")}}));
     for (const char* name : {"Missing.lng", "Broken.lng", "../Escape.lng", "..", ""}) {
         select(QString::fromUtf8(name));
         localisation.initialise(registry, Key);
         EXPECT_FALSE(localisation.isLanguageLoaded()) << name;
-        EXPECT_EQ(table.translate(u("&Open")), u("&Open")) << name;
+        EXPECT_EQ(table.translate(s("&Open")), s("&Open")) << name;
         EXPECT_EQ(localisation.currentLanguageCode(), QStringLiteral("en")) << name;
     }
 }
@@ -173,8 +172,8 @@ TEST_F(LanguageFolder, SelectLanguageTranslatesTheWindowsBackAndForward) {
     localisation.initialise(registry, Key);
 
     // The captions of the open windows, as they are after the start.
-    QStringList captions = {table.translate(u("&Open")), table.translate(u("Close...")),
-                            table.translate(u("Unknown"))};
+    QStringList captions = {table.translate(s("&Open")), table.translate(s("Close...")),
+                            table.translate(s("Unknown"))};
     QStringList seenInBetween;
     int calls = 0;
     const auto translateWindows = [&] {
@@ -189,19 +188,19 @@ TEST_F(LanguageFolder, SelectLanguageTranslatesTheWindowsBackAndForward) {
 
     ASSERT_TRUE(localisation.selectLanguage(QStringLiteral("Francais.lng"), translateWindows));
     EXPECT_EQ(calls, 2);
-    EXPECT_EQ(seenInBetween, (QStringList{u("Open"), u("Close..."), u("Unknown")}));
-    EXPECT_EQ(captions, (QStringList{u("Ouvrir"), u("Fermer..."), u("Unknown")}));
+    EXPECT_EQ(seenInBetween, (QStringList{s("Open"), s("Close..."), s("Unknown")}));
+    EXPECT_EQ(captions, (QStringList{s("Ouvrir"), s("Fermer..."), s("Unknown")}));
     EXPECT_FALSE(table.isReverse());
     EXPECT_EQ(selectionInIni(), QStringLiteral("Francais.lng"));
     EXPECT_EQ(localisation.selectedFile(), QStringLiteral("Francais.lng"));
     EXPECT_EQ(localisation.currentLanguageCode(), QStringLiteral("fr"));
-    EXPECT_EQ(localisation.selectedLanguageCaption(), u("Language file: Francais.lng"));
+    EXPECT_EQ(localisation.selectedLanguageCaption(), s("Language file: Francais.lng"));
 }
 
 TEST_F(LanguageFolder, AFailedSwitchChangesNothing) {
     standardLanguages();
     writeFile(QStringLiteral("Data/Broken.lng"), QByteArray("\x78\x9c garbage"));
-    writeFile(QStringLiteral("Escape.lng"), *encodeLanguageData({{u("Open"), u("Evil")}}));
+    writeFile(QStringLiteral("Escape.lng"), *encodeLanguageData({{s("Open"), s("Evil")}}));
     select(QStringLiteral("Deutsch.lng"));
     localisation.initialise(registry, Key);
 
@@ -210,7 +209,7 @@ TEST_F(LanguageFolder, AFailedSwitchChangesNothing) {
         EXPECT_FALSE(localisation.selectLanguage(QString::fromUtf8(name), [&] { ++calls; }))
             << name;
         EXPECT_EQ(calls, 0) << name;
-        EXPECT_EQ(table.translate(u("Open")), u("Öffnen")) << name;
+        EXPECT_EQ(table.translate(s("Open")), s("Öffnen")) << name;
         EXPECT_EQ(selectionInIni(), QStringLiteral("Deutsch.lng")) << name;
         EXPECT_EQ(localisation.currentLanguageCode(), QStringLiteral("de")) << name;
     }
@@ -221,18 +220,18 @@ TEST_F(LanguageFolder, AFailedSwitchChangesNothing) {
             throw std::runtime_error("window gone");
     }));
     EXPECT_FALSE(table.isReverse());
-    EXPECT_EQ(table.translate(u("Open")), u("Öffnen"));
+    EXPECT_EQ(table.translate(s("Open")), s("Öffnen"));
     EXPECT_EQ(selectionInIni(), QStringLiteral("Deutsch.lng"));
     EXPECT_EQ(localisation.selectedFile(), QStringLiteral("Deutsch.lng"));
 }
 
 TEST_F(LanguageFolder, ListLanguagesReadsTheDescriptions) {
     standardLanguages();
-    describe(QStringLiteral("a_turkish.ini"), u("Türkçe"), QStringLiteral("Turkce.lng"), QString(),
+    describe(QStringLiteral("a_turkish.ini"), s("Türkçe"), QStringLiteral("Turkce.lng"), QString(),
              QStringLiteral("tr.png"));
-    describe(QStringLiteral("b_english.ini"), u("English"), QStringLiteral("English.lng"),
+    describe(QStringLiteral("b_english.ini"), s("English"), QStringLiteral("English.lng"),
              QString(), QStringLiteral("missing.png"));
-    describe(QStringLiteral("c_sneaky.ini"), u("Sneaky"), QStringLiteral("Sneaky.lng"), QString(),
+    describe(QStringLiteral("c_sneaky.ini"), s("Sneaky"), QStringLiteral("Sneaky.lng"), QString(),
              QStringLiteral("../Deutsch.ini"));
     describe(QStringLiteral("nameless.ini"), QString(), QStringLiteral("Nameless.lng"));
     writeFile(QStringLiteral("Icons/tr.png"), QByteArray("png"));
@@ -251,9 +250,9 @@ TEST_F(LanguageFolder, ListLanguagesReadsTheDescriptions) {
     }
     // lng.ini and the nameless description are no languages.
     EXPECT_EQ(names,
-              (QStringList{u("Deutsch"), u("English"), u("Français"), u("Sneaky"), u("Türkçe")}));
-    EXPECT_EQ(codes, (QStringList{u("de"), u("en"), u("fr"), u("en"), u("en")}));
-    EXPECT_EQ(icons, (QStringList{QString(), QString(), QString(), QString(), u("tr.png")}));
-    EXPECT_EQ(selected, QStringList{u("Français")});
+              (QStringList{s("Deutsch"), s("English"), s("Français"), s("Sneaky"), s("Türkçe")}));
+    EXPECT_EQ(codes, (QStringList{s("de"), s("en"), s("fr"), s("en"), s("en")}));
+    EXPECT_EQ(icons, (QStringList{QString(), QString(), QString(), QString(), s("tr.png")}));
+    EXPECT_EQ(selected, QStringList{s("Français")});
     EXPECT_EQ(list[2].file, QStringLiteral("Francais.lng"));
 }

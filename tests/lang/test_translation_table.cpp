@@ -1,4 +1,5 @@
 #include "lang/translation_table.h"
+#include "support/text.h"
 
 #include <gtest/gtest.h>
 
@@ -8,23 +9,21 @@ using namespace lanora::lang;
 
 namespace {
 
-QString u(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
+using lanora::test::s;
 
 // A table that holds the forms translators write: no "&", no trailing "...", escaped breaks.
 QVector<TLanguage> samplePairs() {
     return {
-        {u("Open"), u("Öffnen")},
-        {u("Change Operator"), u("Bediener wechseln")},
-        {u("Save as..."), u("Speichern unter...")},
-        {u("Line one\\r\\nLine two"), u("Zeile eins\\r\\nZeile zwei")},
-        {u("Çıkış"), u("Exit")},
-        {u("Close"), u("Schließen")},
-        {u("CLOSE"), u("Zu")},
-        {u("File"), u("&Datei")},
-        {u("DİKKAT"), u("Achtung")},
-        {u("Ready"), u("Bereit\\r\\nfür alles")},
+        {s("Open"), s("Öffnen")},
+        {s("Change Operator"), s("Bediener wechseln")},
+        {s("Save as..."), s("Speichern unter...")},
+        {s("Line one\\r\\nLine two"), s("Zeile eins\\r\\nZeile zwei")},
+        {s("Çıkış"), s("Exit")},
+        {s("Close"), s("Schließen")},
+        {s("CLOSE"), s("Zu")},
+        {s("File"), s("&Datei")},
+        {s("DİKKAT"), s("Achtung")},
+        {s("Ready"), s("Bereit\\r\\nfür alles")},
     };
 }
 
@@ -35,7 +34,7 @@ struct Case {
 
 void expectTranslations(const TranslationTable& table, std::initializer_list<Case> cases) {
     for (const Case& c : cases) {
-        EXPECT_EQ(table.translate(u(c.text)), u(c.expected)) << "text: " << c.text;
+        EXPECT_EQ(table.translate(s(c.text)), s(c.expected)) << "text: " << c.text;
     }
 }
 
@@ -87,7 +86,7 @@ TEST(TranslationTable, ReverseLookupGivesTheBaseText) {
                                   });
     }
     EXPECT_FALSE(table.isReverse());
-    EXPECT_EQ(table.translate(u("Open")), u("Öffnen"));
+    EXPECT_EQ(table.translate(s("Open")), s("Öffnen"));
 }
 
 TEST(TranslationTable, DirectionFlagIsClearedWhenTranslatingBackThrows) {
@@ -105,37 +104,37 @@ TEST(TranslationTable, DirectionFlagIsClearedWhenTranslatingBackThrows) {
 TEST(TranslationTable, WithoutALanguageTextsComeBackUntouched) {
     TranslationTable table;
     EXPECT_FALSE(table.isLoaded());
-    EXPECT_EQ(table.translate(u("&Open...")), u("&Open..."));
-    EXPECT_EQ(table.translate(u("a\r\nb")), u("a\r\nb"));
+    EXPECT_EQ(table.translate(s("&Open...")), s("&Open..."));
+    EXPECT_EQ(table.translate(s("a\r\nb")), s("a\r\nb"));
 
     // An empty language is still a language: texts come back stripped.
     table.assign({});
     EXPECT_TRUE(table.isLoaded());
-    EXPECT_EQ(table.translate(u("&Open...")), u("Open..."));
-    EXPECT_EQ(table.translate(u("Wait... &please")), u("Wait please..."));
+    EXPECT_EQ(table.translate(s("&Open...")), s("Open..."));
+    EXPECT_EQ(table.translate(s("Wait... &please")), s("Wait please..."));
 
     TranslationTable loaded;
     loaded.assign(samplePairs());
     loaded.clear();
     EXPECT_FALSE(loaded.isLoaded());
     EXPECT_EQ(loaded.size(), 0);
-    EXPECT_EQ(loaded.translate(u("&Open")), u("&Open"));
+    EXPECT_EQ(loaded.translate(s("&Open")), s("&Open"));
 }
 
 TEST(TranslationTable, ProcessWideLookup) {
     TranslationTable& table = translationTable();
     EXPECT_EQ(&table, &translationTable());
-    EXPECT_EQ(Translate(u("&Open")), u("&Open"));
-    table.assign({{u("Open"), u("Öffnen")}});
-    EXPECT_EQ(Translate(u("&Open")), u("Öffnen"));
+    EXPECT_EQ(Translate(s("&Open")), s("&Open"));
+    table.assign({{s("Open"), s("Öffnen")}});
+    EXPECT_EQ(Translate(s("&Open")), s("Öffnen"));
     table.clear();
-    EXPECT_EQ(Translate(u("&Open")), u("&Open"));
+    EXPECT_EQ(Translate(s("&Open")), s("&Open"));
 }
 
 TEST(TranslationTable, AssignReplacesTheWholeTable) {
     TranslationTable table;
     table.assign(samplePairs());
-    table.assign({{u("Open"), u("Aç")}, {u("Close"), u("Kapat")}});
+    table.assign({{s("Open"), s("Aç")}, {s("Close"), s("Kapat")}});
     EXPECT_EQ(table.size(), 2);
     expectTranslations(table, {{"Open", "Aç"}, {"CLOSE", "Kapat"}, {"File", "File"}});
 }

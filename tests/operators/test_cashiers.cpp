@@ -3,32 +3,21 @@
 #include "operators/cashier_store.h"
 #include "operators/operator_texts.h"
 
-#include "support/temp_home.h"
+#include "support/fixtures/cashier_store_fixture.h"
+#include "support/text.h"
 
 #include <QFile>
 
 #include <gtest/gtest.h>
 
 using namespace lanora::operators;
-using lanora::db::Database;
 
 namespace {
 
-QString s(const char* text) {
-    return QString::fromUtf8(text);
-}
+using lanora::test::s;
 
-class CashierStoreTest : public ::testing::Test {
+class CashierStoreTest : public ::testing::Test, protected lanora::test::CashierStoreFixture {
 protected:
-    lanora::test::TempHome home;
-    Database db{Database::defaultFile(home.home())};
-    std::unique_ptr<CashierStore> store;
-
-    void SetUp() override {
-        db.open();
-        store = std::make_unique<CashierStore>(db);
-    }
-
     TCashier typed(const char* name, const char* password, const char* level = "Shift") {
         TCashier c(*store);
         c.setUsername(s(name));

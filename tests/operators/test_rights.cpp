@@ -3,7 +3,7 @@
 #include "operators/cashier_store.h"
 #include "operators/rights.h"
 
-#include "support/temp_home.h"
+#include "support/fixtures/cashier_store_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,6 @@
 #include <set>
 
 using namespace lanora::operators;
-using lanora::db::Database;
 
 namespace {
 
@@ -19,17 +18,8 @@ qint64 bit(int i) {
     return qint64(1) << i;
 }
 
-class LevelRightsTest : public ::testing::Test {
+class LevelRightsTest : public ::testing::Test, protected lanora::test::CashierStoreFixture {
 protected:
-    lanora::test::TempHome home;
-    Database db{Database::defaultFile(home.home())};
-    std::unique_ptr<CashierStore> store;
-
-    void SetUp() override {
-        db.open();
-        store = std::make_unique<CashierStore>(db);
-    }
-
     // An operator of a level with these masks, loaded and authorised as at login.
     std::unique_ptr<TCashier> operatorOfLevel(qint64 restrictions, qint64 windows,
                                               const QString& name = QStringLiteral("ann"),

@@ -1,6 +1,8 @@
 #include "platform/ini_file.h"
 
+#include "support/files.h"
 #include "support/temp_home.h"
+#include "support/text.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,20 +18,9 @@ using namespace lanora::platform;
 
 namespace {
 
-QString q(const char* s) {
-    return QString::fromUtf8(s);
-}
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
+using lanora::test::readAll;
+using lanora::test::s;
+using lanora::test::writeAll;
 
 class IniFileTest : public ::testing::Test {
 protected:
@@ -61,7 +52,7 @@ TEST_F(IniFileTest, KeepsFileOrderThroughEditsAndASave) {
     ini.writeInteger(QStringLiteral("Saturday"), QStringLiteral("18"), 20); // keeps its place
     ini.writeInteger(QStringLiteral("Monday"), QStringLiteral("08"), 1);    // end of its section
     ini.writeString(QStringLiteral("Sunday"), QStringLiteral("Name"),
-                    q("Caf\xc3\xa9")); // new section
+                    s("Caf\xc3\xa9")); // new section
     ASSERT_TRUE(ini.save());
 
     EXPECT_EQ(readAll(path), QByteArray("[Saturday]\r\n18=20\r\n09=5\r\n23=15\r\n"
@@ -95,9 +86,9 @@ TEST_F(IniFileTest, SectionsAndKeysMatchWithoutCase) {
 
 TEST_F(IniFileTest, DeletesKeysAndSections) {
     IniFile ini(path);
-    for (const char* s : {"PC01", "PC02"})
+    for (const char* section : {"PC01", "PC02"})
         for (const char* k : {"Left", "Top"})
-            ini.writeInteger(q(s), q(k), 10);
+            ini.writeInteger(s(section), s(k), 10);
     ini.deleteKey(QStringLiteral("pc01"), QStringLiteral("LEFT"));
     ini.eraseSection(QStringLiteral("Pc02"));
     ini.deleteKey(QStringLiteral("Absent"), QStringLiteral("Left"));
@@ -136,16 +127,16 @@ TEST_F(IniFileTest, TextThatIsNotANumberGivesTheDefault) {
         {"", std::nullopt, std::nullopt, std::nullopt},
     };
     IniFile ini(path);
-    const QString s = QStringLiteral("S");
+    const QString section = QStringLiteral("S");
     for (const Case& c : cases) {
-        const QString k = q(c.text).isEmpty() ? QStringLiteral("empty") : q(c.text);
-        ini.writeString(s, k, q(c.text));
-        EXPECT_EQ(ini.readInteger(s, k, -99), c.integer.value_or(-99)) << c.text;
-        EXPECT_EQ(ini.readBool(s, k, true), c.boolean.value_or(true)) << c.text;
-        EXPECT_EQ(ini.readBool(s, k, false), c.boolean.value_or(false)) << c.text;
-        EXPECT_EQ(ini.readFloat(s, k, -0.5), c.real.value_or(-0.5)) << c.text;
+        const QString k = s(c.text).isEmpty() ? QStringLiteral("empty") : s(c.text);
+        ini.writeString(section, k, s(c.text));
+        EXPECT_EQ(ini.readInteger(section, k, -99), c.integer.value_or(-99)) << c.text;
+        EXPECT_EQ(ini.readBool(section, k, true), c.boolean.value_or(true)) << c.text;
+        EXPECT_EQ(ini.readBool(section, k, false), c.boolean.value_or(false)) << c.text;
+        EXPECT_EQ(ini.readFloat(section, k, -0.5), c.real.value_or(-0.5)) << c.text;
     }
-    EXPECT_EQ(ini.readInteger(s, QStringLiteral("missing"), 5), 5);
+    EXPECT_EQ(ini.readInteger(section, QStringLiteral("missing"), 5), 5);
     EXPECT_EQ(ini.readFloat(QStringLiteral("missing"), QStringLiteral("missing"), 1.5), 1.5);
 }
 
@@ -174,7 +165,7 @@ TEST_F(IniFileTest, FloatsAreWrittenShortAndReadBackExactly) {
         for (const Case& c : cases) {
             if (c.text) {
                 EXPECT_EQ(ini.readString(QStringLiteral("F"), QString::number(&c - cases)),
-                          q(c.text));
+                          s(c.text));
             }
         }
         ASSERT_TRUE(ini.save());
@@ -201,8 +192,8 @@ TEST_F(IniFileTest, ReadsUtf8AndOldAnsiLines) {
     writeAll(path, "\xEF\xBB\xBF[Names]\r\nNew=Caf\xc3\xa9\r\nOld=Caf\xe9\r\n");
     IniFile ini(path);
     EXPECT_EQ(ini.sections(), QStringList({QStringLiteral("Names")}));
-    EXPECT_EQ(ini.readString(QStringLiteral("Names"), QStringLiteral("New")), q("Caf\xc3\xa9"));
-    EXPECT_EQ(ini.readString(QStringLiteral("Names"), QStringLiteral("Old")), q("Caf\xc3\xa9"));
+    EXPECT_EQ(ini.readString(QStringLiteral("Names"), QStringLiteral("New")), s("Caf\xc3\xa9"));
+    EXPECT_EQ(ini.readString(QStringLiteral("Names"), QStringLiteral("Old")), s("Caf\xc3\xa9"));
 }
 
 TEST_F(IniFileTest, AMissingFileReadsEmptyAndReloadForgetsEdits) {

@@ -1,6 +1,7 @@
 #include "platform/registry.h"
 
 #include "support/temp_home.h"
+#include "support/text.h"
 
 #include <QtEndian>
 
@@ -20,9 +21,7 @@ namespace {
 constexpr RegRoot HKLM = RegRoot::LocalMachine;
 constexpr RegRoot HKCU = RegRoot::CurrentUser;
 
-QString q(const char* s) {
-    return QString::fromUtf8(s);
-}
+using lanora::test::s;
 
 class RegistryTest : public ::testing::Test {
 protected:
@@ -34,7 +33,7 @@ TEST_F(RegistryTest, EveryTypeRoundTripsThroughTheFile) {
     QByteArray record(2072, '\0');
     for (int i = 0; i < record.size(); ++i)
         record[i] = char(i * 37);
-    const QString text = q("Caf\xc3\xa9 \xe2\x82\xac") + QChar(0) + QStringLiteral("after zero");
+    const QString text = s("Caf\xc3\xa9 \xe2\x82\xac") + QChar(0) + QStringLiteral("after zero");
     {
         Registry reg(file);
         ASSERT_TRUE(reg.isOpen()) << reg.lastError().toStdString();
@@ -76,7 +75,7 @@ TEST_F(RegistryTest, ValuesAndSubKeysEnumerateInCreationOrder) {
     {
         Registry reg(file);
         for (const char* name : {"60", "120", "30", "45", "15"})
-            reg.writeBinary(HKLM, key, q(name), QByteArray(16, 'p'));
+            reg.writeBinary(HKLM, key, s(name), QByteArray(16, 'p'));
         // Overwriting, even with another type and another spelling, keeps the place...
         reg.writeDWord(HKLM, key, QStringLiteral("120"), 7);
         reg.writeString(HKLM, key, QStringLiteral("30"), QStringLiteral("x"));
@@ -85,7 +84,7 @@ TEST_F(RegistryTest, ValuesAndSubKeysEnumerateInCreationOrder) {
         reg.writeBinary(HKLM, key, QStringLiteral("60"), QByteArray(16, 'q'));
 
         for (const char* name : {"Zeta", "alpha", "Mid"})
-            reg.createKey(HKLM, ServerKey + QStringLiteral("\\Banners\\") + q(name));
+            reg.createKey(HKLM, ServerKey + QStringLiteral("\\Banners\\") + s(name));
         reg.deleteKey(HKLM, ServerKey + QStringLiteral("\\Banners\\alpha"));
         reg.createKey(HKLM, ServerKey + QStringLiteral("\\Banners\\Beta\\Deeper"));
     }
@@ -125,15 +124,15 @@ TEST_F(RegistryTest, ReadingAnotherTypeThrowsAndSaysWhat) {
     for (const Case& c : cases) {
         for (const auto& [wanted, read] : readers) {
             if (wanted == c.stored) {
-                EXPECT_NO_THROW(read(q(c.name))) << c.name;
+                EXPECT_NO_THROW(read(s(c.name))) << c.name;
                 continue;
             }
             try {
-                read(q(c.name).toLower());
+                read(s(c.name).toLower());
                 ADD_FAILURE() << c.name << " read as type " << int(wanted) << " did not throw";
             } catch (const RegistryTypeError& e) {
                 EXPECT_EQ(e.key, key);
-                EXPECT_EQ(e.name, q(c.name).toLower());
+                EXPECT_EQ(e.name, s(c.name).toLower());
                 EXPECT_EQ(e.stored, c.stored);
                 EXPECT_EQ(e.wanted, wanted);
             }
@@ -158,8 +157,8 @@ TEST_F(RegistryTest, KeysAndValueNamesMatchWithoutCaseAndKeepTheirSpelling) {
               QStringList({QStringLiteral("Lanora")}));
 
     // Non-ASCII names fold too (host names and banner files are not always ASCII).
-    reg.writeString(HKCU, q("Clients\\\xc3\x89T\xc3\x89"), q("Caf\xc3\xa9"), QStringLiteral("pc"));
-    EXPECT_EQ(reg.readString(HKCU, q("clients\\\xc3\xa9t\xc3\xa9"), q("CAF\xc3\x89")),
+    reg.writeString(HKCU, s("Clients\\\xc3\x89T\xc3\x89"), s("Caf\xc3\xa9"), QStringLiteral("pc"));
+    EXPECT_EQ(reg.readString(HKCU, s("clients\\\xc3\xa9t\xc3\xa9"), s("CAF\xc3\x89")),
               QStringLiteral("pc"));
 
     EXPECT_TRUE(reg.deleteValue(HKCU, other, QStringLiteral("autoDELETE")));

@@ -2,6 +2,7 @@
 #include "sessions/custom_pricing_file.h"
 #include "sessions/tariffs.h"
 #include "support/temp_home.h"
+#include "support/text.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +11,7 @@ using namespace lanora::sessions;
 
 namespace {
 
-QString s(const char* text) {
-    return QString::fromUtf8(text);
-}
+using lanora::test::s;
 
 class CustomPricingFileTest : public ::testing::TestWithParam<QLocale::Language> {
 protected:

@@ -1,6 +1,7 @@
 #include "platform/ini_file.h"
 #include "settings/timer_definitions.h"
 #include "support/temp_home.h"
+#include "support/text.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +10,7 @@ using namespace lanora::settings;
 
 namespace {
 
-QString s(const char* text) {
-    return QString::fromUtf8(text);
-}
+using lanora::test::s;
 
 TEST(TimerDefinitions, ValuesAsStoredReadAsPriceAndMinimum) {
     struct Case {

@@ -4,6 +4,7 @@
 #include "platform/registry.h"
 #include "qt_app.h"
 #include "support/temp_home.h"
+#include "support/text.h"
 #include "ui/language_dialog.h"
 
 #include <QApplication>
@@ -22,9 +23,7 @@ using lang::TLanguage;
 
 namespace {
 
-QString u(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
+using lanora::test::s;
 
 // A home folder whose language folder offers German and French, with nothing selected yet,
 // as a fresh install meets the operator.
@@ -33,12 +32,12 @@ protected:
     void SetUp() override {
         test::qtApp();
         writeData(QStringLiteral("Deutsch.lng"),
-                  {{u("Open"), u("Öffnen")},
-                   {u("Language file"), u("Sprachdatei")},
-                   {u("New language file has been selected"), u("Neue Sprachdatei ausgewählt")}});
-        writeData(QStringLiteral("Francais.lng"), {{u("Open"), u("Ouvrir")}});
-        describe(QStringLiteral("fr.ini"), u("Français"), QStringLiteral("Francais.lng"));
-        describe(QStringLiteral("de.ini"), u("Deutsch"), QStringLiteral("Deutsch.lng"));
+                  {{s("Open"), s("Öffnen")},
+                   {s("Language file"), s("Sprachdatei")},
+                   {s("New language file has been selected"), s("Neue Sprachdatei ausgewählt")}});
+        writeData(QStringLiteral("Francais.lng"), {{s("Open"), s("Ouvrir")}});
+        describe(QStringLiteral("fr.ini"), s("Français"), QStringLiteral("Francais.lng"));
+        describe(QStringLiteral("de.ini"), s("Deutsch"), QStringLiteral("Deutsch.lng"));
         // Described without a name: not a language the operator can pick.
         describe(QStringLiteral("draft.ini"), QString(), QStringLiteral("Draft.lng"));
     }
@@ -59,7 +58,7 @@ protected:
         platform::IniFile ini(folder() + QLatin1Char('/') + iniName);
         ini.writeString(QStringLiteral("Info"), QStringLiteral("Name"), name);
         ini.writeString(QStringLiteral("Info"), QStringLiteral("File"), file);
-        ini.writeString(QStringLiteral("Info"), QStringLiteral("Description"), name + u(" UI"));
+        ini.writeString(QStringLiteral("Info"), QStringLiteral("Description"), name + s(" UI"));
         ASSERT_TRUE(ini.save());
     }
     void initialise() { localisation.initialise(registry, platform::ServerKey); }
@@ -112,8 +111,8 @@ TEST_F(LanguageDialogTest, ListsTheDescribedLanguagesByNameWithTheSelectedOneCur
     initialise();
     {
         ui::LanguageDialog dialog(localisation);
-        EXPECT_EQ(names(dialog.list()), QStringList({u("Deutsch"), u("Français")}));
-        EXPECT_EQ(dialog.list().item(1)->toolTip(), u("Français UI"));
+        EXPECT_EQ(names(dialog.list()), QStringList({s("Deutsch"), s("Français")}));
+        EXPECT_EQ(dialog.list().item(1)->toolTip(), s("Français UI"));
         EXPECT_EQ(dialog.list().currentRow(), -1);
         EXPECT_TRUE(dialog.chosenFile().isEmpty());
     }
@@ -124,7 +123,7 @@ TEST_F(LanguageDialogTest, ListsTheDescribedLanguagesByNameWithTheSelectedOneCur
     // The caption passes through the loaded language; the file name is shown as it is.
     const auto captions = dialog.findChildren<QLabel*>();
     ASSERT_EQ(captions.size(), 1);
-    EXPECT_EQ(captions.first()->text(), u("Sprachdatei: Deutsch.lng"));
+    EXPECT_EQ(captions.first()->text(), s("Sprachdatei: Deutsch.lng"));
 }
 
 TEST_F(LanguageDialogTest, OnlyALanguageTheOperatorPickedIsChosen) {
@@ -136,7 +135,7 @@ TEST_F(LanguageDialogTest, OnlyALanguageTheOperatorPickedIsChosen) {
     QApplication::processEvents();
     // Focus alone makes a row current; that is no choice.
     EXPECT_TRUE(dialog.chosenFile().isEmpty());
-    pick(dialog, u("Français"));
+    pick(dialog, s("Français"));
     EXPECT_EQ(dialog.chosenFile(), QStringLiteral("Francais.lng"));
 }
 
@@ -151,26 +150,26 @@ TEST_F(LanguageDialogTest, AtStartTheOperatorsAnswerDecidesTheLanguage) {
     const Case cases[] = {
         {"picked and confirmed",
          [](ui::LanguageDialog& d) {
-             pick(d, u("Deutsch"));
+             pick(d, s("Deutsch"));
              press(d, QDialogButtonBox::Ok);
          },
          QStringLiteral("Deutsch.lng"),
-         u("Öffnen"),
-         {u("Neue Sprachdatei ausgewählt")},
+         s("Öffnen"),
+         {s("Neue Sprachdatei ausgewählt")},
          {}},
         {"picked by a double click",
-         [](ui::LanguageDialog& d) { Q_EMIT d.list().itemDoubleClicked(pick(d, u("Français"))); },
+         [](ui::LanguageDialog& d) { Q_EMIT d.list().itemDoubleClicked(pick(d, s("Français"))); },
          QStringLiteral("Francais.lng"),
-         u("Ouvrir"),
-         {u("New language file has been selected")},
+         s("Ouvrir"),
+         {s("New language file has been selected")},
          {}},
         {"picked, then cancelled",
          [](ui::LanguageDialog& d) {
-             pick(d, u("Deutsch"));
+             pick(d, s("Deutsch"));
              press(d, QDialogButtonBox::Cancel);
          },
          QString(),
-         u("Open"),
+         s("Open"),
          {},
          {}},
         {"confirmed without a pick",
@@ -181,22 +180,22 @@ TEST_F(LanguageDialogTest, AtStartTheOperatorsAnswerDecidesTheLanguage) {
              press(d, QDialogButtonBox::Ok);
          },
          QString(),
-         u("Open"),
+         s("Open"),
          {},
          {}},
         {"a language whose data file is broken",
          [](ui::LanguageDialog& d) {
-             pick(d, u("Bozuk"));
+             pick(d, s("Bozuk"));
              press(d, QDialogButtonBox::Ok);
          },
          QString(),
-         u("Open"),
+         s("Open"),
          {},
-         {u("An error occured while trying to change language file. Please contact to your "
+         {s("An error occured while trying to change language file. Please contact to your "
             "administrator.")}},
     };
     writeFile(QStringLiteral("Data/Bozuk.lng"), QByteArray("not a zlib stream"));
-    describe(QStringLiteral("tr.ini"), u("Bozuk"), QStringLiteral("Bozuk.lng"));
+    describe(QStringLiteral("tr.ini"), s("Bozuk"), QStringLiteral("Bozuk.lng"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         lang::translationTable().clear();

@@ -1,5 +1,7 @@
 #include "platform/ini_file.h"
+#include "support/files.h"
 #include "support/temp_home.h"
+#include "support/text.h"
 #include "ui/monitor_positions.h"
 
 #include <QDir>
@@ -13,16 +15,8 @@ using lanora::ui::MonitorPositions;
 
 namespace {
 
-QString s(const char* text) {
-    return QString::fromUtf8(text);
-}
-
-void writeFile(const QString& path, const char* text) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text);
-}
+using lanora::test::s;
+using lanora::test::writeAll;
 
 TEST(MonitorPositions, HostsOfAnyShapeComeBackFromTheFile) {
     test::TempHome home;
@@ -58,10 +52,10 @@ TEST(MonitorPositions, HostsOfAnyShapeComeBackFromTheFile) {
 TEST(MonitorPositions, WhatTheFileLacksKeepsTheCurrentCoordinate) {
     test::TempHome home;
     const QString path = home.file(platform::files::MonitorsIni);
-    writeFile(path, "[OnlyLeft]\r\nLeft=10\r\n"
-                    "[BadTop]\r\nLeft=4\r\nTop=abc\r\n"
-                    "[Far]\r\nLeft=99999999999\r\nTop=-99999999999\r\n"
-                    "[Empty]\r\n");
+    writeAll(path, "[OnlyLeft]\r\nLeft=10\r\n"
+                   "[BadTop]\r\nLeft=4\r\nTop=abc\r\n"
+                   "[Far]\r\nLeft=99999999999\r\nTop=-99999999999\r\n"
+                   "[Empty]\r\n");
     const MonitorPositions positions(path);
     const QPoint current(300, 400);
     struct Case {
@@ -83,7 +77,7 @@ TEST(MonitorPositions, WhatTheFileLacksKeepsTheCurrentCoordinate) {
 TEST(MonitorPositions, StoringAgainMovesTheIconAndKeepsOtherHosts) {
     test::TempHome home;
     const QString path = home.file(platform::files::MonitorsIni);
-    writeFile(path, "[PC1]\r\nLeft=1\r\nTop=2\r\n[PC2]\r\nLeft=3\r\nTop=4\r\n");
+    writeAll(path, "[PC1]\r\nLeft=1\r\nTop=2\r\n[PC2]\r\nLeft=3\r\nTop=4\r\n");
     MonitorPositions positions(path);
     positions.store(s("pc1"), {50, 60}); // host names match whatever their case
     ASSERT_TRUE(positions.save());

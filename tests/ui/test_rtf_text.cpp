@@ -2,6 +2,7 @@
 
 #include "platform/ansi.h"
 #include "qt_app.h"
+#include "support/text.h"
 #include "ui/rtf_text.h"
 
 #include <QTextBlock>
@@ -14,9 +15,7 @@ using namespace lanora::ui;
 
 namespace {
 
-QString s(const char* text) {
-    return QString::fromUtf8(text);
-}
+using lanora::test::s;
 
 QString plainText(const char* rtf) {
     QTextDocument doc;

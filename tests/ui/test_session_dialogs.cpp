@@ -1,6 +1,7 @@
 #include "qt_app.h"
 #include "sessions/fake_client_owner.h"
 #include "sessions/vorn_client.h"
+#include "support/text.h"
 #include "ui/dialog_add_time.h"
 #include "ui/dialog_payment.h"
 #include "ui/dialog_prepaid.h"
@@ -17,9 +18,7 @@ using enum sessions::TClientIcon;
 
 namespace {
 
-QString s(const char* text) {
-    return QString::fromUtf8(text);
-}
+using lanora::test::s;
 
 // What an operator typing into the edit sets off.
 void type(QLineEdit& edit, const QString& text) {
