@@ -1,6 +1,8 @@
-// Opens sockets: run only inside scripts/netns-run.
+// Opens sockets: skips outside scripts/netns-run.
 #include "clientsim/client_simulator.h"
 #include "clientsim/sim_commands.h"
+#include "support/event_loop.h"
+#include "support/private_network.h"
 
 #include "net/cafe_record.h"
 #include "net/payloads.h"
@@ -22,18 +24,12 @@
 namespace lanora::clientsim {
 namespace {
 
+using test::application;
+
 using namespace net;
 using enum TClientState;
 
 const QHostAddress Group(QStringLiteral("230.4.4.46"));
-
-QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "clientsim_test_simulator";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
 
 struct Heard {
     TClientData record;
@@ -44,11 +40,6 @@ struct Heard {
 
 // Test processes may run side by side in one namespace: each takes its own ports (free ones
 // the system picks) and its own range of PC addresses, so none hears another's datagrams.
-quint16 freePort(const QHostAddress& address) {
-    QUdpSocket probe;
-    return probe.bind(address, 0) ? probe.localPort() : 0;
-}
-
 QHostAddress firstPcAddress() {
     return QHostAddress(quint32(0x7F000002 + ((1 + ::getpid() % 200) << 16)));
 }
@@ -56,7 +47,7 @@ QHostAddress firstPcAddress() {
 // A plain UDP socket on 127.0.0.1 playing the server.
 class FakeServer {
 public:
-    explicit FakeServer(const QHostAddress& group) : clientPort_(freePort(group)) {
+    FakeServer() : clientPort_(test::freeUdpPort()) {
         application();
         socket_.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0);
         socket_.setSocketOption(QAbstractSocket::MulticastLoopbackOption, 1);
@@ -119,10 +110,8 @@ TClientData command(TCafeCommand cmd, const std::function<void(TAddInfo&)>& fill
 class SimulatorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // Refuse rather than open sockets on the host's network.
-        ASSERT_EQ(qgetenv("LANORA_IN_NETNS"), QByteArray("1"))
-            << "run this test only through scripts/netns-run";
-        server_.emplace(Group);
+        LANORA_REQUIRE_PRIVATE_NETWORK();
+        server_.emplace();
         ASSERT_TRUE(server().bound());
     }
 

@@ -28,10 +28,14 @@ protected:
     // `lanora-server --headless` on this home and these ports, with more settings after them.
     QStringList serverArguments(const QStringList& settings = {}) const {
         QStringList args{QStringLiteral("--headless"), QStringLiteral("--home"), home_.root()};
-        for (const QString& setting :
-             networkSettings(serverUdp_, clientUdp_, freeTcpPort()) + settings)
+        for (const QString& setting : roomSettings() + settings)
             args << QStringLiteral("--set") << setting;
         return args;
+    }
+
+    // The settings that put a server on this room's ports and group.
+    QStringList roomSettings() const {
+        return networkSettings(serverUdp_, clientUdp_, freeTcpPort());
     }
 
     // `lanora-clientsim` with `pcs` PCs reporting to this server every `pingMs` (0: never).

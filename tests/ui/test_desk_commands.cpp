@@ -1,9 +1,9 @@
-// Opens the server's sockets: run only under scripts/netns-run.
+// Opens the server's sockets: skips outside scripts/netns-run.
 #include "desk/journal.h"
 #include "desk/server_runtime.h"
 #include "qt_app.h"
-#include "support/manual_clock.h"
-#include "support/temp_home.h"
+#include "support/started_runtime.h"
+#include "support/text.h"
 #include "ui/desk_commands.h"
 #include "ui/dialog_add_time.h"
 #include "ui/dialog_payment.h"
@@ -25,9 +25,7 @@ using enum sessions::TClientIcon;
 
 namespace {
 
-QString s(const char* text) {
-    return QString::fromUtf8(text);
-}
+using lanora::test::s;
 
 struct Row {
     QString desc;
@@ -40,14 +38,13 @@ std::ostream& operator<<(std::ostream& out, const Row& r) {
     return out << r.desc.toStdString() << " " << r.cost << "/" << r.collected << " op " << r.op;
 }
 
-class DeskCommandsTest : public ::testing::Test {
+class DeskCommandsTest : public test::StartedRuntime {
 protected:
     void SetUp() override {
         test::qtApp();
-        desk::RuntimeOptions options;
-        options.home = home.root();
-        runtime = std::make_unique<desk::ServerRuntime>(options, clock);
-        ASSERT_TRUE(runtime->start()) << runtime->error().toStdString();
+        StartedRuntime::SetUp();
+        if (!started())
+            return;
         window = std::make_unique<MainWindow>(*runtime);
         commands = std::make_unique<DeskCommands>(*runtime, *window);
         DeskPrompt prompt;
@@ -85,9 +82,6 @@ protected:
         return out;
     }
 
-    test::ManualClock clock{platform::encodeDate(2026, 5, 9) + platform::encodeTime(12, 0, 0)};
-    test::TempHome home;
-    std::unique_ptr<desk::ServerRuntime> runtime;
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<DeskCommands> commands;
     QStringList asked, said, dialogs;

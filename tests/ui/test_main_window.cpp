@@ -1,9 +1,10 @@
-// Opens the server's sockets: run only under scripts/netns-run.
+// Opens the server's sockets: skips outside scripts/netns-run. The window runs on the
+// system clock, as at the desk.
 #include "desk/server_runtime.h"
 #include "platform/paths.h"
 #include "qt_app.h"
 #include "sessions/custom_pricing_file.h"
-#include "support/temp_home.h"
+#include "support/started_runtime.h"
 #include "ui/main_window.h"
 
 #include <QHeaderView>
@@ -22,9 +23,8 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         test::qtApp();
-        desk::RuntimeOptions options;
-        options.home = home.root();
-        runtime = std::make_unique<desk::ServerRuntime>(options);
+        LANORA_REQUIRE_PRIVATE_NETWORK();
+        runtime = std::make_unique<desk::ServerRuntime>(test::runtimeOptions(home));
         ASSERT_TRUE(runtime->start()) << runtime->error().toStdString();
         window = std::make_unique<MainWindow>(*runtime);
         window->setPrompt([this](const QString& question) {

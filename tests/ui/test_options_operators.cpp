@@ -3,6 +3,7 @@
 
 #include "operators/cashier.h"
 #include "operators/operator_texts.h"
+#include "support/text.h"
 #include "test_options_fixture.h"
 #include "ui/options_level_editor.h"
 
@@ -15,9 +16,7 @@ using lanora::test::OptionsTest;
 
 namespace {
 
-QString s(const char* text) {
-    return QString::fromUtf8(text);
-}
+using lanora::test::s;
 
 class OptionsOperatorsTest : public OptionsTest {
 protected:
