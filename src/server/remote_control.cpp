@@ -26,6 +26,28 @@ TClientData command(TCafeCommand cmd, TSendMode mode = smSelected) {
     return rec;
 }
 
+// The download a capture command's reply comes as.
+TThreadMode replyMode(TCafeCommand cmd) {
+    switch (cmd) {
+    case cmAppList:
+        return tmApplist;
+    case cmGetRestriction:
+        return tmRestrictions;
+    case cmThumbail:
+        return tmThumbail;
+    case cmSocketInfo:
+        return tmPortInfo;
+    case cmVisited:
+        return tmVisited;
+    case cmSoftwareList:
+        return tmSoftwareList;
+    case cmThumbnail:
+        return tmThumbnail;
+    default:
+        return tmScreen;
+    }
+}
+
 TDllInfo plugin(const char* name, quint32 port) {
     TDllInfo info;
     info.Name = ShortString<30>::fromText(QLatin1String(name));
@@ -46,10 +68,27 @@ RemoteResult RemoteControl::send(TClientData rec, const TVornClient* pc, TSendMo
     return {hub_.SendData(rec, pc ? pc->Ip() : QString()), {}};
 }
 
+void RemoteControl::asked(const QString& ip, TThreadMode mode) {
+    asked_.insert({ip, int(mode)}, clock_.tickMs());
+}
+
+bool RemoteControl::expects(const TVornClient& pc, TThreadMode mode) const {
+    const qint64 now = clock_.tickMs();
+    for (const QString& ip : {pc.Ip(), QString()}) {
+        const auto it = asked_.constFind({ip, int(mode)});
+        if (it != asked_.constEnd() && now - *it <= ReplyWindowMs)
+            return true;
+    }
+    return false;
+}
+
 RemoteResult RemoteControl::capture(const TVornClient& pc, TCafeCommand cmd) {
     TClientData rec = command(cmd);
     putDataNumber(rec.Info.Data, tcpPort() + CaptureOffset);
-    return send(rec, &pc);
+    const RemoteResult result = send(rec, &pc);
+    if (result)
+        asked(pc.Ip(), replyMode(cmd));
+    return result;
 }
 
 RemoteResult RemoteControl::simple(const TVornClient& pc, TCafeCommand cmd, TSendMode mode) {
@@ -194,7 +233,10 @@ RemoteResult RemoteControl::ShutDown(const TVornClient& pc, TSendMode mode) {
 RemoteResult RemoteControl::ScreenCapture(TSendMode mode) {
     TClientData rec = command(cmThumbail);
     putDataNumber(rec.Info.Data, tcpPort() + CaptureOffset);
-    return send(rec, nullptr, mode);
+    const RemoteResult result = send(rec, nullptr, mode);
+    if (result)
+        asked({}, tmThumbail);
+    return result;
 }
 
 RemoteResult RemoteControl::RunApp(const TVornClient* pc, TSendMode mode, const QString& program,

@@ -2,10 +2,14 @@
 
 #include "net/client_data.h"
 #include "net/payloads.h"
+#include "platform/clock.h"
 #include "sessions/vorn_client.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
+
+#include <utility>
 
 namespace lanora::server {
 
@@ -36,7 +40,13 @@ inline const QString NotIdle = QStringLiteral("Admin Login needs a PC at its loc
 // the group of the send mode. Replies arrive as the hub's and the TCP channel's events.
 class RemoteControl {
 public:
-    RemoteControl(TVornClass& hub, TcpChannel& tcp) : hub_(hub), tcp_(tcp) {}
+    RemoteControl(TVornClass& hub, TcpChannel& tcp, const platform::Clock& clock)
+        : hub_(hub), tcp_(tcp), clock_(clock) {}
+
+    // A PC's capture offer is fetched only when it answers a request this desk made of it
+    // (or of its group) in the last minutes: nothing a PC sends by itself opens a window.
+    static constexpr qint64 ReplyWindowMs = 3 * 60 * 1000;
+    bool expects(const sessions::TVornClient& pc, net::TThreadMode mode) const;
 
     // Captures: the PC offers its reply and the TCP channel fetches it.
     RemoteResult CaptureScreen(const sessions::TVornClient& pc);
@@ -94,9 +104,13 @@ private:
     RemoteResult protection(const sessions::TVornClient* pc, net::TCafeCommand command,
                             const QString& password, bool on, net::TSendMode mode);
     quint32 tcpPort() const;
+    void asked(const QString& ip, net::TThreadMode mode);
 
     TVornClass& hub_;
     TcpChannel& tcp_;
+    const platform::Clock& clock_;
+    // When a reply of each kind was last asked for, by PC address (empty: a group).
+    QHash<std::pair<QString, int>, qint64> asked_;
 };
 
 } // namespace lanora::server

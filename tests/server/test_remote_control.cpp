@@ -44,7 +44,7 @@ protected:
 
     std::unique_ptr<server::TcpChannel> tcp =
         std::make_unique<server::TcpChannel>(*hub, home.home());
-    RemoteControl remote{*hub, *tcp};
+    RemoteControl remote{*hub, *tcp, clock};
     TVornClient* idle = nullptr;
     TVornClient* busy = nullptr;
     std::array<std::unique_ptr<UdpPeer>, 2> peers{std::make_unique<UdpPeer>(s("127.0.0.2")),
@@ -158,6 +158,20 @@ TEST_F(RemoteControlTest, GroupCommandsReachTheirGroupEachUnderItsOwnName) {
     ASSERT_EQ(got[1].size(), 1);
     EXPECT_EQ(got[1][0].Command, cmRun);
     EXPECT_EQ(takePayload<TAppRun>(got[1][0].Info.Data).szParam, s("a.txt"));
+}
+
+TEST_F(RemoteControlTest, OnlyRepliesToThisDesksRecentRequestsAreFetched) {
+    EXPECT_FALSE(remote.expects(*busy, tmScreen)); // a PC offering by itself
+    ASSERT_TRUE(remote.CaptureScreen(*busy).sent);
+    EXPECT_TRUE(remote.expects(*busy, tmScreen));
+    EXPECT_FALSE(remote.expects(*busy, tmApplist));
+    EXPECT_FALSE(remote.expects(*idle, tmScreen));
+    ASSERT_TRUE(remote.ScreenCapture(smAll).sent); // the group's thumbnails
+    EXPECT_TRUE(remote.expects(*idle, tmThumbail));
+    clock.advanceMs(RemoteControl::ReplyWindowMs + 1);
+    EXPECT_FALSE(remote.expects(*busy, tmScreen));
+    EXPECT_FALSE(remote.expects(*idle, tmThumbail));
+    EXPECT_FALSE(remote.expects(*busy, tmWebCam)); // never asked for
 }
 
 TEST_F(RemoteControlTest, SeventyHandlesGoInTwoRecordsInTheirOrder) {
