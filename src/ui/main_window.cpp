@@ -14,6 +14,7 @@
 #include "ui/operator_login_dialog.h"
 #include "ui/options_dialog.h"
 #include "ui/pc_icons.h"
+#include "ui/time_format.h"
 #include "ui/translate_form.h"
 
 #include <QActionGroup>
@@ -77,14 +78,6 @@ constexpr ClientAction ToolBarButtons[] = {
     Browse,       RemoteManagement, SendCommand,     SendBat,     Wakeup,     CloseClient,
     RebootClient, ShutdownClient,   Security,
 };
-
-// Delphi-style time formats ("hh:nn:ss") as Qt writes them.
-QString qtTimeFormat(QString format) {
-    if (format.isEmpty())
-        return QStringLiteral("hh:mm:ss");
-    return format.replace(QLatin1String("nn"), QLatin1String("mm"))
-        .replace(QLatin1String("am/pm"), QLatin1String("AP"), Qt::CaseInsensitive);
-}
 
 } // namespace
 

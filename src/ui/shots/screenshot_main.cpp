@@ -13,6 +13,7 @@
 #include "ui/dialog_add_time.h"
 #include "ui/dialog_prepaid.h"
 #include "ui/main_window.h"
+#include "ui/server_status_window.h"
 #include "ui/system_log_page.h"
 
 #include <QAction>
@@ -194,6 +195,14 @@ int main(int argc, char** argv) {
         save("system-log.png");
         window.pages().setCurrentIndex(0);
         saveDialogs(runtime, window, commands, room.owing, out);
+        {
+            ui::ServerStatusWindow status(runtime, &window);
+            status.show();
+            QApplication::processEvents();
+            const QString file = QDir(out).filePath(QStringLiteral("server-status.png"));
+            const bool ok = status.grab().save(file);
+            std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "could not write", qPrintable(file));
+        }
         runtime.settingsStore().view().ViewStyle = 0;
         window.close();
     });
