@@ -35,6 +35,7 @@ public:
     void fetch(const QHostAddress& server, quint16 port, net::TransferKind kind,
                const QString& path = {});
 
+    void setKey(const QString& key) { key_ = key; }
     const QList<Fetched>& fetched() const { return fetched_; }
     int pendingCount() const { return pending_; }
 

@@ -262,6 +262,12 @@ void SimulatedPc::react(Reaction reaction) {
         goSilent();
         rebootTimer_.start(context_.options.rebootDelayMs);
         break;
+    case Reaction::ChangeKey:
+        // From now on the PC speaks the new key, and says so at once.
+        identity_.key = state_.newKey;
+        tcp_.setKey(state_.newKey);
+        sendPing();
+        break;
     }
 }
 
