@@ -26,9 +26,12 @@ protected:
     }
 
     // `lanora-server --headless` on this home and these ports, with more settings after them.
+    // No operator login is asked (DRDWay off), so the administrator runs the desk and
+    // lanora-ctl acts as the administrator unless a test asks otherwise.
     QStringList serverArguments(const QStringList& settings = {}) const {
         QStringList args{QStringLiteral("--headless"), QStringLiteral("--home"), home_.root()};
-        for (const QString& setting : roomSettings() + settings)
+        for (const QString& setting :
+             roomSettings() + QStringList{QStringLiteral("DRDWay=false")} + settings)
             args << QStringLiteral("--set") << setting;
         return args;
     }
