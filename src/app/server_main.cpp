@@ -8,6 +8,7 @@
 #include "desk/error_log.h"
 #include "desk/headless_application.h"
 #include "desk/member_commands.h"
+#include "desk/remote_commands.h"
 #include "desk/server_runtime.h"
 #include "desk/session_commands.h"
 #include "platform/single_instance.h"
@@ -140,6 +141,7 @@ int main(int argc, char** argv) {
     desk::ControlChannel control(desk::controlContext(runtime, window), runtime.home());
     desk::addSessionCommands(control.commands(), runtime);
     desk::addMemberCommands(control.commands(), runtime);
+    desk::addRemoteCommands(control.commands(), runtime);
     if (!control.listen()) {
         runtime.shutdown();
         return fail(control.error());

@@ -159,6 +159,7 @@ void ServerRuntime::bindHubHooks() {
     hooks.startTcpListener = [this] { return tcp_->start(); };
     hooks.resetTcpListener = [this] { tcp_->reset(); };
     remote_ = std::make_unique<server::RemoteControl>(*hub_, *tcp_, clock_);
+    countdown_ = std::make_unique<ShutdownCountdown>(*this);
     // A PC's capture is fetched only when this desk asked for it lately.
     hooks.startDownload = [this](sessions::TVornClient& client, int port, net::TThreadMode mode) {
         if (remote_->expects(client, mode))

@@ -3,6 +3,7 @@
 #include "db/database.h"
 #include "desk/client_events.h"
 #include "desk/journal.h"
+#include "desk/shutdown_countdown.h"
 #include "desk/system_log.h"
 #include "lang/localisation.h"
 #include "operators/cashier_store.h"
@@ -59,6 +60,8 @@ public:
     server::TcpChannel& tcp() { return *tcp_; }
     // The commands that control the PCs; there once the hub is.
     server::RemoteControl& remote() { return *remote_; }
+    // "Shutdown Clients by Time", shared by the window and the control channel.
+    ShutdownCountdown& shutdownCountdown() { return *countdown_; }
     sessions::Tariffs& tariffs() { return *tariffs_; }
     sessions::SessionStore& sessionStore() { return *sessionStore_; }
     sessions::DiscountTables& discounts() { return *discounts_; }
@@ -103,6 +106,7 @@ private:
     std::unique_ptr<server::TVornClass> hub_;
     std::unique_ptr<server::TcpChannel> tcp_; // after the hub: it goes first
     std::unique_ptr<server::RemoteControl> remote_;
+    std::unique_ptr<ShutdownCountdown> countdown_;
     std::unique_ptr<ClientEvents> events_; // after the hub: it listens to the hub
     net::TCurrencyInfo systemCurrency_;
     QString operator_;

@@ -1,5 +1,6 @@
 // The control channel acts as an operator and checks the same rights the window checks. A
-// started server with a real database; run under scripts/netns-run: the server binds its ports.
+// started server with a real database; the server binds its ports: skips outside
+// scripts/netns-run.
 
 #include "desk/control_channel.h"
 #include "desk/control_context.h"
@@ -12,8 +13,7 @@
 #include "sessions/vorn_client.h"
 #include "sessions/vorn_clients.h"
 
-#include "support/manual_clock.h"
-#include "support/temp_home.h"
+#include "support/started_runtime.h"
 #include "support/text.h"
 
 #include <QJsonArray>
@@ -62,49 +62,46 @@ QJsonObject requestOf(const QStringList& words) {
     return request;
 }
 
-class ControlRightsTest : public ::testing::Test {
+class ControlRightsTest : public test::StartedRuntime {
 protected:
-    test::ManualClock clock{platform::encodeDate(2026, 5, 9) + platform::encodeTime(12, 0, 0)};
-    test::TempHome home;
-    std::unique_ptr<ServerRuntime> rt;
     std::unique_ptr<ControlChannel> channel;
     QString admin;
 
     void SetUp() override {
-        RuntimeOptions options;
-        options.home = home.root();
-        rt = std::make_unique<ServerRuntime>(options, clock);
-        ASSERT_TRUE(rt->start()) << qPrintable(rt->error());
-        rt->settingsStore().server().HourPrice = 2.00;
-        rt->settingsStore().server().MinimalCost = 0;
-        rt->settingsStore().server().RoundBy = 0;
-        admin = rt->cashiers().GetAdmin()->Username();
-        ASSERT_TRUE(rt->cashiers().setPassword(admin, s("boss-pw")));
+        StartedRuntime::SetUp();
+        if (!started())
+            return;
+        runtime->settingsStore().server().HourPrice = 2.00;
+        runtime->settingsStore().server().MinimalCost = 0;
+        runtime->settingsStore().server().RoundBy = 0;
+        admin = runtime->cashiers().GetAdmin()->Username();
+        ASSERT_TRUE(runtime->cashiers().setPassword(admin, s("boss-pw")));
         openChannel(true);
         NewMember alice;
         alice.UserName = s("alice");
         alice.Password = s("pw");
-        addMember(rt->database(), rt->clock(), false, alice);
+        addMember(runtime->database(), runtime->clock(), false, alice);
     }
     void TearDown() override {
         channel.reset();
-        if (rt)
-            rt->shutdown();
+        if (runtime)
+            runtime->shutdown();
     }
 
     void openChannel(bool window) {
         channel.reset();
-        channel = std::make_unique<ControlChannel>(controlContext(*rt, window), rt->home());
-        addSessionCommands(channel->commands(), *rt);
-        addMemberCommands(channel->commands(), *rt);
+        channel =
+            std::make_unique<ControlChannel>(controlContext(*runtime, window), runtime->home());
+        addSessionCommands(channel->commands(), *runtime);
+        addMemberCommands(channel->commands(), *runtime);
     }
 
     // An operator whose level denies exactly these rights; without a password it can only be
     // the one logged in at the desk (hashing is slow, and most checks need no login).
     void addOperator(const QString& name, qint64 denied, const QString& password = s("pw")) {
         const QString level = name + s("-level");
-        rt->cashiers().AddLevel(level, 0, denied);
-        operators::TCashier typed(rt->cashiers());
+        runtime->cashiers().AddLevel(level, 0, denied);
+        operators::TCashier typed(runtime->cashiers());
         typed.setUsername(name);
         typed.setPassword(password);
         typed.setLevel(level);
@@ -114,10 +111,10 @@ protected:
     QJsonObject run(QJsonObject request) { return channel->commands().execute(request); }
     // As the operator logged in at the window.
     QJsonObject runAtDesk(const QString& name, const QJsonObject& request) {
-        const QString before = rt->operatorName();
-        rt->setOperatorName(name);
+        const QString before = runtime->operatorName();
+        runtime->setOperatorName(name);
         const QJsonObject answer = run(request);
-        rt->setOperatorName(before);
+        runtime->setOperatorName(before);
         return answer;
     }
     QJsonObject runAs(const QString& name, const QString& password, QJsonObject request) {
@@ -127,7 +124,7 @@ protected:
     }
 
     TVornClient& pc(const QString& host, net::TClientState status) {
-        TVornClient* c = rt->hub().VornClients().Add(host);
+        TVornClient* c = runtime->hub().VornClients().Add(host);
         c->setIp(s("127.0.0.9"));
         c->setVersion(s("4.0.40"));
         c->setStatus(status);
@@ -150,8 +147,8 @@ protected:
                                 "select count(*) from Customers",
                                 "select DRemainTime || '/' || DDebt from Customers "
                                 "where DUserName = 'alice'"})
-            out << rt->database().scalar(s(sql)).value_or(QVariant()).toString();
-        const sessions::TVornClients& list = rt->hub().VornClients();
+            out << runtime->database().scalar(s(sql)).value_or(QVariant()).toString();
+        const sessions::TVornClients& list = runtime->hub().VornClients();
         for (int i = 0; i < list.Count(); ++i) {
             const TVornClient& c = *list.GetItem(i);
             out << s("%1:%2:%3:%4:%5:%6:%7")
@@ -163,8 +160,8 @@ protected:
                        .arg(c.Price())
                        .arg(c.User());
         }
-        out << QString::number(rt->settingsStore().server().HourPrice);
-        out << QString::number(rt->hub().UDPSent());
+        out << QString::number(runtime->settingsStore().server().HourPrice);
+        out << QString::number(runtime->hub().UDPSent());
         return out.join(s(" "));
     }
 };
@@ -288,9 +285,9 @@ TEST_F(ControlRightsTest, ARequestActsAsTheDesksOperatorOrAsTheOneItNamesWithIts
     };
 
     // At the window the request acts as whoever is logged in there.
-    rt->setOperatorName(s("anna"));
+    runtime->setOperatorName(s("anna"));
     EXPECT_TRUE(run(owing("PC1")).value(s("error")).toString().contains(s("anna lacks the right")));
-    rt->setOperatorName(s("ben"));
+    runtime->setOperatorName(s("ben"));
     EXPECT_TRUE(run(owing("PC2")).value(s("ok")).toBool());
 
     // Named: the password decides, and the answer never repeats it.
@@ -299,8 +296,9 @@ TEST_F(ControlRightsTest, ARequestActsAsTheDesksOperatorOrAsTheOneItNamesWithIts
         SCOPED_TRACE(name);
         const QJsonObject answer = runAs(s(name), s(password), owing("PC3"));
         EXPECT_EQ(answer.value(s("error")).toString(), s("Invalid Username or Password"));
-        EXPECT_EQ(rt->hub().VornClients().GetFromHost(s("PC3"))->Price(), 2);
-        rt->hub().VornClients().RemoveClient(rt->hub().VornClients().GetFromHost(s("PC3")));
+        EXPECT_EQ(runtime->hub().VornClients().GetFromHost(s("PC3"))->Price(), 2);
+        runtime->hub().VornClients().RemoveClient(
+            runtime->hub().VornClients().GetFromHost(s("PC3")));
     }
     QJsonObject noPassword = owing("PC4");
     noPassword.insert(s("operator"), s("ben"));
@@ -311,42 +309,43 @@ TEST_F(ControlRightsTest, ARequestActsAsTheDesksOperatorOrAsTheOneItNamesWithIts
 
     // What the request books carries the name of the operator it acted as; the desk's own
     // operator is back afterwards.
-    rt->setOperatorName(s("anna"));
+    runtime->setOperatorName(s("anna"));
     const QJsonObject cancelled = runAs(s("ben"), s("pw"), owing("PC5"));
     ASSERT_TRUE(cancelled.value(s("ok")).toBool()) << answerText(cancelled).toStdString();
     EXPECT_FALSE(answerText(cancelled).contains(s("\"pw\"")));
-    const auto rows = rt->database().rows(s("select DCashier from Transactions where DHostName = "
-                                            "'PC5'"));
+    const auto rows =
+        runtime->database().rows(s("select DCashier from Transactions where DHostName = "
+                                   "'PC5'"));
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].value(0).toString(), s("ben"));
-    EXPECT_EQ(rt->operatorName(), s("anna"));
+    EXPECT_EQ(runtime->operatorName(), s("anna"));
 
     // Everyone changes their own password; another's is the administrator's to change.
     EXPECT_TRUE(runAs(s("anna"), s("pw"),
                       requestOf({s("operator"), s("passwd"), s("anna"), s("--password"), s("a2")}))
                     .value(s("ok"))
                     .toBool());
-    EXPECT_TRUE(rt->cashiers().CheckPassword(s("anna"), s("a2")));
+    EXPECT_TRUE(runtime->cashiers().CheckPassword(s("anna"), s("a2")));
     EXPECT_FALSE(runAs(s("anna"), s("a2"),
                        requestOf({s("operator"), s("passwd"), s("ben"), s("--password"), s("x")}))
                      .value(s("ok"))
                      .toBool());
-    EXPECT_TRUE(rt->cashiers().CheckPassword(s("ben"), s("pw")));
+    EXPECT_TRUE(runtime->cashiers().CheckPassword(s("ben"), s("pw")));
 }
 
 TEST_F(ControlRightsTest, HeadlessTheAdministratorActsOnlyWhileNoLoginIsAsked) {
     openChannel(false);
     const QJsonObject status = requestOf({s("status")});
-    rt->settingsStore().view().DRDWay = true;
+    runtime->settingsStore().view().DRDWay = true;
     const QJsonObject nobody = run(status);
     EXPECT_FALSE(nobody.value(s("ok")).toBool());
     EXPECT_TRUE(nobody.value(s("error")).toString().contains(s("--operator")));
     EXPECT_TRUE(runAs(admin, s("boss-pw"), status).value(s("ok")).toBool());
 
-    rt->settingsStore().view().DRDWay = false;
+    runtime->settingsStore().view().DRDWay = false;
     EXPECT_TRUE(
         run(requestOf({s("settings"), s("set"), s("HourPrice"), s("4")})).value(s("ok")).toBool());
-    EXPECT_DOUBLE_EQ(rt->settingsStore().server().HourPrice, 4);
+    EXPECT_DOUBLE_EQ(runtime->settingsStore().server().HourPrice, 4);
 }
 
 } // namespace
