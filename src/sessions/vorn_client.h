@@ -151,7 +151,8 @@ public:
     qint64 GetUsedSecondsSe(TDateTime aStart);
     qint64 GetRemainSecondsSe(TDateTime aStart);
     void CheckExpired();
-    // Moves the automatic pause so that a limited session reads as fully used.
+    // A limited session that the PC reports used up, while it is not running: its used time
+    // becomes exactly the bought time (never less than it was, never more than bought).
     void ExhaustTotalTime();
 
     // Session operations. Each sends its command to the PC and adjusts the server's session
