@@ -62,9 +62,6 @@ void TVornClient::ClearReg() {
 // ---- opening a session ----------------------------------------------------------------
 
 void TVornClient::Login(bool bRelogin) {
-    FLastUsedSec = 0;
-    FLastTime = 0;
-    FRelogined = bRelogin;
     if (bRelogin) {
         // The time the session was held at the lock screen does not count.
         if (FPauseTime > 0)
@@ -76,6 +73,14 @@ void TVornClient::Login(bool bRelogin) {
         FPausedSec = 0;
         FPauseTime = 0;
     }
+    openSession(bRelogin);
+}
+
+// The login once the session's paused seconds are settled.
+void TVornClient::openSession(bool bRelogin) {
+    FLastUsedSec = 0;
+    FLastTime = 0;
+    FRelogined = bRelogin;
     FReloginTimer.stop();
 
     ChangeMarks* marks = events() ? events()->changeMarks() : nullptr;
@@ -284,6 +289,11 @@ void TVornClient::ChangeStartTime(TDateTime aTime) {
 // ---- moving a session -----------------------------------------------------------------
 
 void TVornClient::ChangePC(TVornClient& Cln) {
+    // The session moves with its bill: every second of it that was not used (finished pauses,
+    // a pause in progress, the time it was held) stays unused on the other PC.
+    const qint64 used = UsedSeconds();
+    const qint64 notUsed = FStartTime > 0 ? measuredSeconds(now(), FStartTime) - used : 0;
+
     Cln.setUser(FUser);
     Cln.setAccountType(FAccountType);
     Cln.setPaymentType(FPaymentType);
@@ -324,7 +334,10 @@ void TVornClient::ChangePC(TVornClient& Cln) {
         setSessionName(QString());
         setAccountType(atNull);
     }
-    Cln.Login(false);
+    // A fresh login on the other PC, but with the paused seconds the session brings along.
+    Cln.FPausedSec = notUsed;
+    Cln.FPauseTime = 0;
+    Cln.openSession(false);
 }
 
 // The session fields that travel when two PCs swap sessions; the used minutes travel only

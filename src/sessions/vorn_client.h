@@ -248,6 +248,7 @@ private:
     qint64 tickNow() const;
     void saveSession();
     void startPause();
+    void openSession(bool bRelogin);
     qint64 usedSecondsFrom(TDateTime start);
     qint64 measuredSeconds(TDateTime start, TDateTime at) const;
     TClientIcon freeIcon();

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "net/cafe_record.h"
+#include "sessions/pricing.h"
+
 #include <QtEndian>
 
 using namespace lanora;
@@ -320,10 +323,56 @@ TEST_F(SessionOperationsTest, ChangePcHandsTheSessionOverOrPaysOutAnOldClient) {
         EXPECT_EQ(to.Cafeteria(), 3.0);
         EXPECT_EQ(to.SessionName(), QStringLiteral("Night"));
         EXPECT_TRUE(to.Ticket());
-        EXPECT_EQ(to.PausedSec(), 0) << "the pause stays behind";
+        EXPECT_EQ(o.sent[1].record.Info.UsedTime, 14) << "the paused minute is not used time";
+        EXPECT_EQ(to.PausedSec(), 60) << "the pause moves along";
         EXPECT_TRUE(o.marks.has(sessions::ChangeMarks::Change, QStringLiteral("PC-1")));
         EXPECT_FALSE(o.hasSaved(QStringLiteral("PC-1")));
         EXPECT_TRUE(o.hasSaved(QStringLiteral("PC-2")));
+    }
+}
+
+// Whatever the session was doing when it moved, the other PC bills exactly what this one did,
+// its pauses left out, and goes on from there.
+TEST_F(SessionOperationsTest, AMovedSessionKeepsItsBill) {
+    enum class Before { Running, Paused, Unreachable };
+    for (Before before : {Before::Running, Before::Paused, Before::Unreachable}) {
+        SCOPED_TRACE(int(before));
+        SessionOwner o;
+        const QString dataIni = o.home.file(platform::files::DataIni);
+        const sessions::DiscountTables discounts{dataIni, QLocale::c()};
+        const sessions::Tariffs tariffs{o.registry, dataIni, QLocale::c()};
+        const auto bill = [&](TVornClient& c) {
+            return sessions::CalcPrice(
+                c, {sessions::PriceSettings{.HourPrice = 6}, discounts, tariffs, o.clockValue});
+        };
+        TVornClient& from = addPc(o, QStringLiteral("PC-1"), csRunning, QStringLiteral("10.0.0.1"));
+        from.setUser(QStringLiteral("Guest"));
+        from.setAccountType(net::atAnonymous);
+        from.setHourPrice(6);
+        from.setStartTime(o.clockValue.now() - 60 * Minute);
+        from.setPausedSec(10 * 60); // an earlier pause
+        if (before == Before::Paused) {
+            from.Pause(net::pmPause);
+            from.setStatus(csPaused);
+        } else if (before == Before::Unreachable) {
+            from.setStatus(csUnreachable);
+        }
+        o.clockValue.advanceSeconds(7 * 60); // paused, or held while the PC was away
+
+        const qint64 used = from.UsedSeconds();
+        const double owed = bill(from);
+        EXPECT_EQ(used, 50 * 60 + (before == Before::Running ? 7 * 60 : 0));
+        TVornClient& to = addPc(o, QStringLiteral("PC-2"), csFree, QStringLiteral("10.0.0.2"));
+        from.ChangePC(to);
+
+        EXPECT_EQ(to.UsedSeconds(), used);
+        EXPECT_DOUBLE_EQ(bill(to), owed);
+        EXPECT_EQ(o.last().Command, net::cmLogin);
+        EXPECT_EQ(o.last().Info.UsedTime, used / 60);
+        to.setStatus(csRunning);
+        o.clockValue.advanceSeconds(10 * 60);
+        EXPECT_EQ(to.UsedSeconds(), used + 10 * 60);
+        EXPECT_DOUBLE_EQ(bill(to), owed + 1.00);
     }
 }
 
