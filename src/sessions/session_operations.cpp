@@ -4,6 +4,7 @@
 #include "platform/version.h"
 #include "sessions/change_marks.h"
 #include "sessions/client_owner.h"
+#include "sessions/pricing.h"
 #include "sessions/vorn_client.h"
 
 #include <QtEndian>
@@ -36,6 +37,11 @@ void putInt32(TClientData& rec, qint32 value) {
 
 double ClientOwner::calcPrice(TVornClient& client) {
     return client.Price();
+}
+
+void ClientOwner::updateCost(TVornClient& client) {
+    if (!client.Dummy())
+        sendRecord(CostRecord(client), client.Ip());
 }
 
 TClientData TVornClient::sessionRecord(net::TCafeCommand command) {
