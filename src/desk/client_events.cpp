@@ -5,6 +5,8 @@
 #include "db/name_key.h"
 #include "desk/journal.h"
 #include "desk/members.h"
+#include "desk/orders.h"
+#include "desk/payment.h"
 #include "desk/system_log.h"
 #include "lang/translation_table.h"
 #include "net/cafe_record.h"
@@ -63,6 +65,7 @@ void ClientEvents::connect() {
     QObject::connect(hub, &TVornClass::onPause, this, &ClientEvents::OnPause);
     QObject::connect(hub, &TVornClass::onResume, this, &ClientEvents::OnResume);
     QObject::connect(hub, &TVornClass::onChangePass, this, &ClientEvents::OnChangePass);
+    QObject::connect(hub, &TVornClass::onUSBFile, this, &ClientEvents::OnUSBFile);
 }
 
 bool ClientEvents::caseSensitive() const {
@@ -399,6 +402,15 @@ void ClientEvents::OnUpdateDb(TVornClient* client) {
     } catch (const db::DbError&) {
         // The next update adds the differences, so a missed one catches up.
     }
+}
+
+// ---- USB copies ---------------------------------------------------------------------------
+
+void ClientEvents::OnUSBFile(TVornClient* client, const QByteArray& stream) {
+    if (client == nullptr)
+        return;
+    const OrderBook orders{ctx_.database, ctx_.clock, ctx_.operatorName(), &ctx_.hub.VornClients()};
+    chargeUsbReport(orders, sessions::UsbPricing::from(ctx_.hub.settings()), *client, stream);
 }
 
 // ---- log lines ----------------------------------------------------------------------------
