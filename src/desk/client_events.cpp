@@ -5,6 +5,8 @@
 #include "db/name_key.h"
 #include "desk/journal.h"
 #include "desk/members.h"
+#include "desk/orders.h"
+#include "desk/payment.h"
 #include "desk/system_log.h"
 #include "lang/translation_table.h"
 #include "net/cafe_record.h"
@@ -63,6 +65,8 @@ void ClientEvents::connect() {
     QObject::connect(hub, &TVornClass::onPause, this, &ClientEvents::OnPause);
     QObject::connect(hub, &TVornClass::onResume, this, &ClientEvents::OnResume);
     QObject::connect(hub, &TVornClass::onChangePass, this, &ClientEvents::OnChangePass);
+    QObject::connect(hub, &TVornClass::onStatus, this, &ClientEvents::OnStatus);
+    QObject::connect(hub, &TVornClass::onUSBFile, this, &ClientEvents::OnUSBFile);
 }
 
 bool ClientEvents::caseSensitive() const {
@@ -399,6 +403,45 @@ void ClientEvents::OnUpdateDb(TVornClient* client) {
     } catch (const db::DbError&) {
         // The next update adds the differences, so a missed one catches up.
     }
+}
+
+// ---- PCs falling silent and coming back ---------------------------------------------------
+
+void ClientEvents::OnStatus(TVornClient* client, net::TClientState oldStatus) {
+    if (client == nullptr)
+        return;
+    // Only a member's session is closed: any other named session (a guest name since renamed)
+    // has no account to carry its price and stays held with it, as guests' sessions do.
+    if (oldStatus == csRunning && client->Status() == csUnreachable && isMemberSession(*client) &&
+        client->User() != ctx_.hub.settings().Anonymous) {
+        closeLostSession(*client);
+    } else if (oldStatus == csUnreachable && client->Status() == csRunning) {
+        OnUpdateDb(client); // a member's usage catches up with the time the PC was away
+    }
+}
+
+// A member's session whose PC vanished while it ran ends as if the PC had ended it: the
+// member owes its price. The PC is left empty, so that nothing is billed on for it.
+void ClientEvents::closeLostSession(TVornClient& client) {
+    OnLogoutRequest(&client);
+    client.setUser(QString());
+    client.setPassword(QString());
+    client.setTotalTime(0);
+    client.setUsedTime(0);
+    client.setAccountType(net::atNull);
+    client.setStartTime(0);
+    client.setPrice(0);
+    client.setHourPrice(0);
+    client.setIcon(sessions::TClientIcon::icUnreachable);
+}
+
+// ---- USB copies ---------------------------------------------------------------------------
+
+void ClientEvents::OnUSBFile(TVornClient* client, const QByteArray& stream) {
+    if (client == nullptr)
+        return;
+    const OrderBook orders{ctx_.database, ctx_.clock, ctx_.operatorName(), &ctx_.hub.VornClients()};
+    chargeUsbReport(orders, sessions::UsbPricing::from(ctx_.hub.settings()), *client, stream);
 }
 
 // ---- log lines ----------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
@@ -61,9 +62,9 @@ struct ClientEventsHooks {
 };
 
 // The front desk's answer to what the client PCs start on their own: account logins typed on
-// a lock screen, calls for the operator, sessions starting and ending, PCs appearing,
-// member usage, pauses and password changes. Every handler is an ordinary method, so a test
-// calls it directly; connect() ties them to the hub's signals.
+// a lock screen, calls for the operator, sessions starting and ending, PCs appearing or
+// falling silent, member usage, pauses, USB copies and password changes. Every handler is an
+// ordinary method, so a test calls it directly; connect() ties them to the hub's signals.
 class ClientEvents : public QObject {
     Q_OBJECT
 public:
@@ -83,6 +84,8 @@ public:
     void OnPause(sessions::TVornClient* client);
     void OnResume(sessions::TVornClient* client);
     void OnChangePass(sessions::TVornClient* client, const net::TPassInfo& data);
+    void OnStatus(sessions::TVornClient* client, net::TClientState oldStatus);
+    void OnUSBFile(sessions::TVornClient* client, const QByteArray& stream);
 
     // The reason a typed account may not log in on this PC; empty when it may, with the
     // member's row in `member`.
@@ -105,6 +108,7 @@ private:
     void synchronizeServer(sessions::TVornClient& client);
     void applyMemberPricing(sessions::TVornClient& client);
     void applySessionName(sessions::TVornClient& client);
+    void closeLostSession(sessions::TVornClient& client);
     void log(const QString& type, const QString& desc);
     QString userPart(const sessions::TVornClient& client) const;
 

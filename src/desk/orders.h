@@ -23,6 +23,7 @@ inline constexpr int ClientOrder = 0; // ordered from a client PC
 inline constexpr int DeskOrder = 1;   // booked at the desk
 inline constexpr int Print = 3;       // pages printed
 inline constexpr int Transfer = 4;    // a session's price moved onto another PC
+inline constexpr int UsbFile = 5;     // bytes copied to USB media
 } // namespace ordertype
 
 // One unpaid line of an owner's orders.

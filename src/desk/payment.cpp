@@ -15,9 +15,8 @@ using enum net::TClientState;
 
 namespace {
 
-// What a USB order line is called and booked as.
+// What a USB order line is called.
 const QString UsbFileItem = QStringLiteral("USB File");
-constexpr int UsbOrderType = 5;
 
 TClientRecord sessionRecord(sessions::TVornClient& client, platform::TDateTime now) {
     TClientRecord record;
@@ -37,19 +36,31 @@ void sendPower(server::TVornClass& hub, sessions::TVornClient& client, net::TCaf
     hub.SendData(rec, client.Ip());
 }
 
-// Bytes still counted for the session are sold like any order, to the member or to the PC.
+// Bytes copied to USB media are sold like any order, to the member or to the PC.
+void bookUsb(const OrderBook& orders, const sessions::TVornClient& client, double price) {
+    if (price <= 0)
+        return;
+    const QString owner = client.AccountType() == net::atMember ? client.User() : client.Host();
+    orders.AddOrder(owner, UsbFileItem, ordertype::UsbFile, platform::roundCents(price), 1);
+}
+
+// Bytes still counted for the session are charged before it is settled.
 void chargeUsb(PaymentDesk& desk, sessions::TVornClient& client) {
     if (client.TotalUSBSize() <= 0)
         return;
     const double price = sessions::SettleUsb(client, desk.usb);
     client.setTotalUSBSize(0);
-    if (price <= 0 || !desk.orders)
-        return;
-    const QString owner = client.AccountType() == net::atMember ? client.User() : client.Host();
-    desk.orders->AddOrder(owner, UsbFileItem, UsbOrderType, price, 1);
+    if (desk.orders)
+        bookUsb(*desk.orders, client, price);
 }
 
 } // namespace
+
+void chargeUsbReport(const OrderBook& orders, const sessions::UsbPricing& usb,
+                     sessions::TVornClient& client, QByteArrayView report) {
+    bookUsb(orders, client,
+            sessions::ChargeUsbReport(client, sessions::UsbReportBytes(report), usb));
+}
 
 // The payment form shows, collects and books cents; anything finer would leave debts of
 // fractions. The VAT is that of the cost the form shows.

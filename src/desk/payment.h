@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "sessions/pricing.h"
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
@@ -72,6 +73,12 @@ struct PaymentDesk {
 
 // The settlement desk of the running server: its order book, VAT and USB pricing.
 PaymentDesk paymentDesk(ServerRuntime& rt);
+
+// A PC reported bytes copied to USB media (`report` is the datagram's payload). For a running
+// session with USB pricing on, what the bytes counted so far cost is sold at once as a
+// "USB File" order line, to the member or to the PC; the payment settles it with the rest.
+void chargeUsbReport(const OrderBook& orders, const sessions::UsbPricing& usb,
+                     sessions::TVornClient& client, QByteArrayView report);
 
 // Before the payment dialog opens: bytes copied to USB media are charged as an order line,
 // the payment is logged and the PC's cafeteria amount is taken. Returns what is due.

@@ -213,9 +213,8 @@ void TVornClass::UpdateCost(TVornClient& client) {
     if (client.Dummy())
         return;
     TClientData rec;
-    rec.Command = cmOnline;
     try {
-        putOnlineCost(rec.Info.Data, sessions::SessionCost(client));
+        rec = sessions::CostRecord(client);
     } catch (const std::exception& e) {
         Q_EMIT onException(&client, QStringLiteral("UpdateCost: MoveData"),
                            QString::fromUtf8(e.what()));

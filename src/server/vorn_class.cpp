@@ -66,6 +66,7 @@ public:
     }
     bool wakeOnLan(const QString& mac) override { return net::WakeOnLan(mac); }
     double calcPrice(TVornClient& client) override { return hub_.hooks_.calcPrice(client); }
+    void updateCost(TVornClient& client) override { hub_.UpdateCost(client); }
     sessions::ChangeMarks* changeMarks() override { return &hub_.marks_; }
     void saveSessionName(const QString& mac, const QString& name) override {
         if (hub_.sessionStore_)

@@ -60,6 +60,8 @@ public:
     }
     virtual bool hideStart() const { return false; } // HideStart
     virtual double calcPrice(TVornClient& client);   // the price already held
+    // Tells the PC what its session and cafeteria cost now (UpdateCost).
+    virtual void updateCost(TVornClient& client);
     // The "Change" and "Payment" marks of moved and paid sessions; null when there are none.
     virtual ChangeMarks* changeMarks() { return nullptr; }
     // The session name of a custom-tariff session, kept by the PC's MAC address.

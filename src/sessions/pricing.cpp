@@ -1,5 +1,6 @@
 #include "sessions/pricing.h"
 
+#include "net/cafe_record.h"
 #include "net/wire.h"
 #include "platform/datetime.h"
 #include "platform/money.h"
@@ -123,6 +124,14 @@ void SetRunningGamePrice(TVornClients& clients, double gamePrice) {
 
 double SessionCost(const TVornClient& client) {
     return client.Price() + client.Cafeteria();
+}
+
+net::TClientData CostRecord(const TVornClient& client) {
+    net::TClientData rec;
+    rec.Command = net::cmOnline;
+    rec.Info.SendMode = net::smSelected;
+    net::putOnlineCost(rec.Info.Data, SessionCost(client));
+    return rec;
 }
 
 // ---- USB media -------------------------------------------------------------------------

@@ -55,6 +55,8 @@ void SetRunningGamePrice(TVornClients& clients, double gamePrice); // game sessi
 // What the PC is told it owes in answer to its traffic report: the session price and the
 // unpaid cafeteria amount.
 double SessionCost(const TVornClient& client);
+// The record that tells the PC that cost (cmOnline, the cost first in its payload).
+net::TClientData CostRecord(const TVornClient& client);
 
 // Pricing of data copied to USB media.
 struct UsbPricing {

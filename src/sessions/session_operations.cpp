@@ -4,6 +4,7 @@
 #include "platform/version.h"
 #include "sessions/change_marks.h"
 #include "sessions/client_owner.h"
+#include "sessions/pricing.h"
 #include "sessions/vorn_client.h"
 
 #include <QtEndian>
@@ -38,6 +39,11 @@ double ClientOwner::calcPrice(TVornClient& client) {
     return client.Price();
 }
 
+void ClientOwner::updateCost(TVornClient& client) {
+    if (!client.Dummy())
+        sendRecord(CostRecord(client), client.Ip());
+}
+
 TClientData TVornClient::sessionRecord(net::TCafeCommand command) {
     TClientData rec;
     rec.Command = command;
@@ -62,9 +68,6 @@ void TVornClient::ClearReg() {
 // ---- opening a session ----------------------------------------------------------------
 
 void TVornClient::Login(bool bRelogin) {
-    FLastUsedSec = 0;
-    FLastTime = 0;
-    FRelogined = bRelogin;
     if (bRelogin) {
         // The time the session was held at the lock screen does not count.
         if (FPauseTime > 0)
@@ -76,6 +79,14 @@ void TVornClient::Login(bool bRelogin) {
         FPausedSec = 0;
         FPauseTime = 0;
     }
+    openSession(bRelogin);
+}
+
+// The login once the session's paused seconds are settled.
+void TVornClient::openSession(bool bRelogin) {
+    FLastUsedSec = 0;
+    FLastTime = 0;
+    FRelogined = bRelogin;
     FReloginTimer.stop();
 
     ChangeMarks* marks = events() ? events()->changeMarks() : nullptr;
@@ -284,6 +295,11 @@ void TVornClient::ChangeStartTime(TDateTime aTime) {
 // ---- moving a session -----------------------------------------------------------------
 
 void TVornClient::ChangePC(TVornClient& Cln) {
+    // The session moves with its bill: every second of it that was not used (finished pauses,
+    // a pause in progress, the time it was held) stays unused on the other PC.
+    const qint64 used = UsedSeconds();
+    const qint64 notUsed = FStartTime > 0 ? measuredSeconds(now(), FStartTime) - used : 0;
+
     Cln.setUser(FUser);
     Cln.setAccountType(FAccountType);
     Cln.setPaymentType(FPaymentType);
@@ -324,7 +340,10 @@ void TVornClient::ChangePC(TVornClient& Cln) {
         setSessionName(QString());
         setAccountType(atNull);
     }
-    Cln.Login(false);
+    // A fresh login on the other PC, but with the paused seconds the session brings along.
+    Cln.FPausedSec = notUsed;
+    Cln.FPauseTime = 0;
+    Cln.openSession(false);
 }
 
 // The session fields that travel when two PCs swap sessions; the used minutes travel only

@@ -129,14 +129,25 @@ void TVornClient::CheckExpired() {
     }
 }
 
+// The PC's count reached the bought time before the server's: the missing seconds become used
+// ones. They come off the pause, whose start moves later, but never past now (a pause that
+// starts in the future would be measured backwards and shrink the used time at every
+// report); what is still missing comes off the finished pauses. The used time is then held at
+// exactly the bought time, whatever the rounding of the measured seconds.
 void TVornClient::ExhaustTotalTime() {
     const qint64 bought = FTotalTime * 60;
-    const qint64 used = UsedSeconds();
-    if (used >= bought)
+    const qint64 used = UsedSeconds(); // outside the running state this starts the pause
+    if (FStartTime <= 0 || FStatus == csRunning || used >= bought)
         return;
-    FLastTime += double(bought - used) * platform::OneSecond;
+    const qint64 missing = bought - used;
+    const TDateTime t = now();
+    const qint64 room = FPauseTime > 0 && FPauseTime < t ? measuredSeconds(t, FPauseTime) : 0;
+    const qint64 shift = std::min(missing, room);
+    FLastTime = FPauseTime + double(shift) * platform::OneSecond;
     FPauseTime = FLastTime;
-    FLastUsedSec = 0;
+    FPausedSec -= missing - shift;
+    FLastUsedSec = bought;
+    saveSession();
 }
 
 void TVornClient::sendTime() {

@@ -115,8 +115,16 @@ void TVornClient::setStartTime(TDateTime value) {
 void TVornClient::setPrice(double value) {
     const bool changed = FPrice != value;
     FPrice = value;
-    if (auto* owner = events())
-        owner->onUpdate(this, changed);
+    auto* owner = events();
+    if (!owner)
+        return;
+    owner->onUpdate(this, changed);
+    // A running PC shows what it owes: a new price reaches it, and the saved session, at
+    // once rather than at its next traffic report.
+    if (changed && value > 0 && FStatus == csRunning) {
+        saveSession();
+        owner->updateCost(*this);
+    }
 }
 
 void TVornClient::setSessionName(const QString& value) {

@@ -151,7 +151,8 @@ public:
     qint64 GetUsedSecondsSe(TDateTime aStart);
     qint64 GetRemainSecondsSe(TDateTime aStart);
     void CheckExpired();
-    // Moves the automatic pause so that a limited session reads as fully used.
+    // A limited session that the PC reports used up, while it is not running: its used time
+    // becomes exactly the bought time (never less than it was, never more than bought).
     void ExhaustTotalTime();
 
     // Session operations. Each sends its command to the PC and adjusts the server's session
@@ -247,6 +248,7 @@ private:
     qint64 tickNow() const;
     void saveSession();
     void startPause();
+    void openSession(bool bRelogin);
     qint64 usedSecondsFrom(TDateTime start);
     qint64 measuredSeconds(TDateTime start, TDateTime at) const;
     TClientIcon freeIcon();

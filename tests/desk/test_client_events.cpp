@@ -353,6 +353,68 @@ TEST_F(ClientEventsTest, AMemberEndingTheSessionOwesItsPrice) {
     EXPECT_EQ(count("select count(*) from Transactions"), 1);
 }
 
+// A member's PC that falls silent while the session runs ends it as if the PC had: the member
+// owes the price and the PC is left empty. A guest's session is held for the PC's return, and
+// a member's PC that comes back running brings its usage along.
+TEST_F(ClientEventsTest, AMemberPcLostWhileRunningEndsTheSessionOntoTheMembersDebt) {
+    events.connect();
+    member("bob", "pw", 0);
+    setField("bob", "DAccountType", int(net::ptPlayPay));
+    TVornClient& lost = pc("PC1", csFree);
+    typed(lost, "bob", "pw");
+    lost.setStatus(csRunning);
+    TVornClient& guest = pc("PC2", csRunning);
+    guest.setUser(s("Guest"));
+    guest.setAccountType(net::atAnonymous);
+    guest.setStartTime(clock.now());
+    // Twenty minutes in, the last reports arrive; then both PCs fall silent.
+    clock.advanceSeconds(20 * 60);
+    for (TVornClient* c : {&lost, &guest}) {
+        c->setPrice(2.0);
+        c->restartNetstatTimer();
+    }
+    store.CopyReg(lost);
+    clock.advanceMs(TVornClient::NetstatIntervalMs);
+    hub.serviceTimers();
+    ASSERT_EQ(lost.Status(), csUnreachable);
+    ASSERT_EQ(guest.Status(), csUnreachable);
+
+    const QList<QSqlRecord> rows = database.rows(s("select * from Transactions"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].value(s("DDesc")).toString(), s("Member Login"));
+    EXPECT_EQ(rows[0].value(s("DOP")).toInt(), op::Member);
+    EXPECT_EQ(rows[0].value(s("DHostName")).toString(), s("PC1"));
+    EXPECT_EQ(rows[0].value(s("DCost")).toLongLong(), platform::toCurrency(2.0));
+    EXPECT_EQ(rows[0].value(s("DUsedTime")).toInt(), 20);
+    EXPECT_DOUBLE_EQ(row("bob").Debt, 2.0);
+    EXPECT_EQ(count("select count(*) from Logging where DType = 'Logout'"), 1);
+    EXPECT_FALSE(savedSession("PC1"));
+    EXPECT_EQ(lost.User(), QString());
+    EXPECT_EQ(lost.Password(), QString());
+    EXPECT_EQ(lost.AccountType(), net::atNull);
+    EXPECT_EQ(lost.StartTime(), 0);
+    EXPECT_EQ(lost.TotalTime(), 0);
+    EXPECT_EQ(lost.Price(), 0);
+    EXPECT_EQ(lost.HourPrice(), 0);
+    EXPECT_EQ(lost.UsedMinutes(), 0);
+    EXPECT_EQ(lost.Icon(), sessions::TClientIcon::icUnreachable);
+
+    EXPECT_EQ(guest.User(), s("Guest"));
+    EXPECT_EQ(guest.Price(), 2.0);
+    EXPECT_EQ(guest.Icon(), sessions::TClientIcon::icUnreachableOwed);
+
+    // A member's session restored at start: its PC reports it running again.
+    member("carol", "pw", 120);
+    TVornClient& back = pc("PC3", csUnreachable);
+    back.setUser(s("carol"));
+    back.setAccountType(net::atMember);
+    back.setTotalTime(120);
+    back.setStartTime(clock.now() - 30 * platform::OneMinute);
+    back.setStatus(csRunning);
+    EXPECT_EQ(row("carol").UsedTime, 30);
+    EXPECT_EQ(row("carol").RemainTime, 90);
+}
+
 TEST_F(ClientEventsTest, APasswordChangesOnlyWithTheOldPasswordAndTwoEqualNewOnes) {
     struct Case {
         const char* user;

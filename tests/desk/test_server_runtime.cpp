@@ -1,11 +1,15 @@
 // The start and shutdown of the whole server without a window. The server binds its ports:
 // skips outside scripts/netns-run.
 
+#include "desk/orders.h"
+#include "desk/payment.h"
 #include "desk/server_runtime.h"
+#include "desk/session_actions.h"
 #include "lang/language_file.h"
 #include "lang/localisation.h"
 #include "lang/translation_table.h"
 #include "platform/datetime.h"
+#include "platform/money.h"
 #include "platform/registry.h"
 #include "settings/data_files.h"
 #include "settings/settings_store.h"
@@ -14,12 +18,26 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlRecord>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
 using namespace lanora;
 
 namespace {
+
+// A datagram from a client PC as the server receives it.
+net::TClientData fromPc(net::TCafeCommand command, net::TClientState status) {
+    net::TClientData rec;
+    rec.Key = net::TCafeKey::fromText(settings::DefaultKey);
+    rec.Command = command;
+    rec.Info.SendMode = net::smServer;
+    rec.Info.Host = net::THostName::fromText(QStringLiteral("PC1"));
+    rec.Info.Status = status;
+    rec.Info.Version = net::TCafeKey::fromText(QStringLiteral("4.1.0"));
+    return rec;
+}
 
 bool storedDrdWay(const test::TempHome& home, const platform::Clock& clock) {
     platform::Registry registry(home.file(platform::files::Registry));
@@ -99,6 +117,62 @@ TEST(ServerRuntime, StartReadsTheBadWordsAndTheBannerInterval) {
     ASSERT_TRUE(runtime.start()) << qPrintable(runtime.error());
     EXPECT_EQ(runtime.settingsStore().server().BadList, QStringList{QStringLiteral("poker")});
     EXPECT_EQ(runtime.settingsStore().server().SteInterval, 45000);
+    runtime.shutdown();
+}
+
+// Files copied to a USB stick during a session are priced as the PC reports them and paid with
+// the session, headless as in the window.
+TEST(ServerRuntime, BytesCopiedToUsbAreChargedAsReportedAndPaidWithTheSession) {
+    LANORA_REQUIRE_PRIVATE_NETWORK();
+    test::ManualClock clock{platform::encodeDate(2026, 5, 9) + platform::encodeTime(12, 0, 0)};
+    test::TempHome home;
+    desk::RuntimeOptions options = test::runtimeOptions(home);
+    options.settingAssignments << QStringLiteral("HourPrice=6") << QStringLiteral("MinimalCost=0")
+                               << QStringLiteral("RoundBy=0") << QStringLiteral("USBPricing=true")
+                               << QStringLiteral("USBPrice=2") << QStringLiteral("USBUnit=1");
+    desk::ServerRuntime runtime(options, clock);
+    ASSERT_TRUE(runtime.start()) << qPrintable(runtime.error());
+    server::TVornClass& hub = runtime.hub();
+    const QString ip = QStringLiteral("127.0.0.2");
+    const auto copied = [&](qint64 bytes, net::TClientState status = net::TClientState::csRunning) {
+        net::TClientData rec = fromPc(net::cmUSBFile, status);
+        qToLittleEndian<qint64>(bytes, rec.Info.Data.data() + 502);
+        hub.OnData(rec.encode(), ip);
+    };
+
+    hub.OnData(fromPc(net::cmPing, net::TClientState::csFree).encode(), ip);
+    sessions::TVornClient& pc = *hub.VornClients().GetFromHost(QStringLiteral("PC1"));
+    copied(qint64(1) << 30, net::TClientState::csFree); // no session to charge it to
+    desk::AnonymousLogin(runtime, pc, net::atAnonymous);
+    hub.OnData(fromPc(net::cmPing, net::TClientState::csRunning).encode(), ip);
+    clock.advanceSeconds(30 * 60);
+    hub.OnData(fromPc(net::cmPing, net::TClientState::csRunning).encode(), ip);
+    copied(qint64(512) << 20); // half a gigabyte at 2.00 a gigabyte
+    copied(qint64(256) << 20);
+    ASSERT_DOUBLE_EQ(pc.Price(), 3.00);
+
+    const desk::OrderBook orders = desk::orderBook(runtime);
+    const QList<desk::UnpaidOrder> lines = orders.UnpaidOrders(QStringLiteral("PC1"));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0].item, QStringLiteral("USB File"));
+    EXPECT_DOUBLE_EQ(lines[0].total + lines[1].total, 1.50);
+    EXPECT_EQ(runtime.database()
+                  .scalar(QStringLiteral("select count(*) from Orders where DType = 5"))
+                  ->toInt(),
+              2);
+
+    desk::PaymentDesk desk = desk::paymentDesk(runtime);
+    const desk::PaymentDue due =
+        desk::settlePayment(desk, pc, std::nullopt, desk::AfterPayment::Nothing);
+    EXPECT_DOUBLE_EQ(due.cafeteria, 1.50);
+    EXPECT_DOUBLE_EQ(due.total(), 4.50);
+    const auto rows = runtime.database().rows(
+        QStringLiteral("select DDesc, DCollected from Transactions order by DID"));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[1].value(0).toString(), QStringLiteral("Cafeteria Cost"));
+    EXPECT_EQ(rows[0].value(1).toLongLong() + rows[1].value(1).toLongLong(),
+              platform::toCurrency(4.50));
+    EXPECT_TRUE(orders.UnpaidOrders(QStringLiteral("PC1")).isEmpty());
     runtime.shutdown();
 }
 

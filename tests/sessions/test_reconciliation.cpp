@@ -205,6 +205,8 @@ TEST_F(ReconciliationTest, ALimitedSessionThePcUsedUpIsExhausted) {
         bool exhausted;
     } cases[] = {{csFree, 0, 5, 35, 25, true},
                  {csUnreachable, 0, 12, 35, 25, true},
+                 // It stopped 2 minutes ago after 10: more is missing than the pause holds.
+                 {csFree, 0, 5, 12, 2, true},
                  {csRunning, 0, 5, 10, 0, false},
                  {csFree, 3, 5, 35, 25, false},
                  {csFree, 0, 0, 35, 25, false}};

@@ -126,7 +126,8 @@ TEST_F(SessionLifecycleTest, EveryStateIsEnteredAndLeftAsTheSessionTableSays) {
     EXPECT_EQ(pc->Icon(), icOwed);
     pc->Paid();
     pc->Logout(true);
-    EXPECT_EQ(sent(), (Commands{net::cmLogin, net::cmPayment}));
+    // The price reached the running PC as soon as it was set.
+    EXPECT_EQ(sent(), (Commands{net::cmLogin, net::cmOnline, net::cmPayment}));
     EXPECT_EQ(pc->Icon(), icFree);
 
     // Wake pending: a login on an unreachable PC wakes it and completes when it is back.

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "net/cafe_record.h"
+#include "sessions/pricing.h"
+
 #include <QtEndian>
 
 using namespace lanora;
@@ -156,6 +159,7 @@ TEST_F(SessionOperationsTest, PaymentLogoutEmptiesTheSessionButKeepsItsKind) {
     c.setHourPrice(3);
     owner.store.CopyReg(c);
     c.setStatus(csFree);
+    owner.sent.clear(); // the price the PC was shown
 
     c.Logout(true);
 
@@ -239,8 +243,12 @@ TEST_F(SessionOperationsTest, SetLimitedAndUnlimitedChangeTheSessionKind) {
         c.SetLimited(60, k.prepaid);
         EXPECT_EQ(c.AccountType(), k.type);
         EXPECT_EQ(c.TotalTime(), 60);
-        ASSERT_EQ(o.commands(), QList<net::TCafeCommand>{net::cmSetLimited});
-        EXPECT_EQ(dataInt(o.last()), 48);
+        // A limited play-and-pay session now has a price, and the PC is told it.
+        const QList<net::TCafeCommand> told =
+            k.prepaid ? QList<net::TCafeCommand>{net::cmSetLimited}
+                      : QList<net::TCafeCommand>{net::cmSetLimited, net::cmOnline};
+        ASSERT_EQ(o.commands(), told);
+        EXPECT_EQ(dataInt(o.sent[0].record), 48);
         EXPECT_EQ(c.Price(), k.prepaid ? 0.0 : 1.5);
         EXPECT_TRUE(o.hasSaved(QStringLiteral("PC-1")));
 
@@ -257,19 +265,21 @@ TEST_F(SessionOperationsTest, ChangeStartTimeOnlyForARunningSession) {
     owner.price = [](TVornClient& c) { return double(c.UsedMinutes()); };
     TVornClient& c = running(QStringLiteral("PC-1"), 10);
     c.ChangeStartTime(now() - 40 * Minute);
-    ASSERT_EQ(owner.commands(), QList<net::TCafeCommand>{net::cmChangeStartTime});
-    EXPECT_EQ(owner.last().Info.StartTime, now() - 40 * Minute);
-    EXPECT_EQ(owner.last().Info.UsedTime, 40);
-    EXPECT_EQ(owner.last().Info.RemainTime, -1) << "unlimited";
+    // The new start, then the new price it makes.
+    ASSERT_EQ(owner.commands(), (QList<net::TCafeCommand>{net::cmChangeStartTime, net::cmOnline}));
+    EXPECT_EQ(owner.sent[0].record.Info.StartTime, now() - 40 * Minute);
+    EXPECT_EQ(owner.sent[0].record.Info.UsedTime, 40);
+    EXPECT_EQ(owner.sent[0].record.Info.RemainTime, -1) << "unlimited";
     EXPECT_EQ(c.Price(), 40.0);
 
     c.setTotalTime(60);
     c.ChangeStartTime(now() - 20 * Minute);
-    EXPECT_EQ(owner.last().Info.RemainTime, 40);
+    ASSERT_EQ(owner.sent.size(), 4);
+    EXPECT_EQ(owner.sent[2].record.Info.RemainTime, 40);
 
     TVornClient& held = addPc(owner, QStringLiteral("PC-2"), csFree);
     held.ChangeStartTime(now() - 5 * Minute);
-    EXPECT_EQ(owner.sent.size(), 2);
+    EXPECT_EQ(owner.sent.size(), 4);
     EXPECT_EQ(held.StartTime(), 0.0);
 }
 
@@ -320,10 +330,56 @@ TEST_F(SessionOperationsTest, ChangePcHandsTheSessionOverOrPaysOutAnOldClient) {
         EXPECT_EQ(to.Cafeteria(), 3.0);
         EXPECT_EQ(to.SessionName(), QStringLiteral("Night"));
         EXPECT_TRUE(to.Ticket());
-        EXPECT_EQ(to.PausedSec(), 0) << "the pause stays behind";
+        EXPECT_EQ(o.sent[1].record.Info.UsedTime, 14) << "the paused minute is not used time";
+        EXPECT_EQ(to.PausedSec(), 60) << "the pause moves along";
         EXPECT_TRUE(o.marks.has(sessions::ChangeMarks::Change, QStringLiteral("PC-1")));
         EXPECT_FALSE(o.hasSaved(QStringLiteral("PC-1")));
         EXPECT_TRUE(o.hasSaved(QStringLiteral("PC-2")));
+    }
+}
+
+// Whatever the session was doing when it moved, the other PC bills exactly what this one did,
+// its pauses left out, and goes on from there.
+TEST_F(SessionOperationsTest, AMovedSessionKeepsItsBill) {
+    enum class Before { Running, Paused, Unreachable };
+    for (Before before : {Before::Running, Before::Paused, Before::Unreachable}) {
+        SCOPED_TRACE(int(before));
+        SessionOwner o;
+        const QString dataIni = o.home.file(platform::files::DataIni);
+        const sessions::DiscountTables discounts{dataIni, QLocale::c()};
+        const sessions::Tariffs tariffs{o.registry, dataIni, QLocale::c()};
+        const auto bill = [&](TVornClient& c) {
+            return sessions::CalcPrice(
+                c, {sessions::PriceSettings{.HourPrice = 6}, discounts, tariffs, o.clockValue});
+        };
+        TVornClient& from = addPc(o, QStringLiteral("PC-1"), csRunning, QStringLiteral("10.0.0.1"));
+        from.setUser(QStringLiteral("Guest"));
+        from.setAccountType(net::atAnonymous);
+        from.setHourPrice(6);
+        from.setStartTime(o.clockValue.now() - 60 * Minute);
+        from.setPausedSec(10 * 60); // an earlier pause
+        if (before == Before::Paused) {
+            from.Pause(net::pmPause);
+            from.setStatus(csPaused);
+        } else if (before == Before::Unreachable) {
+            from.setStatus(csUnreachable);
+        }
+        o.clockValue.advanceSeconds(7 * 60); // paused, or held while the PC was away
+
+        const qint64 used = from.UsedSeconds();
+        const double owed = bill(from);
+        EXPECT_EQ(used, 50 * 60 + (before == Before::Running ? 7 * 60 : 0));
+        TVornClient& to = addPc(o, QStringLiteral("PC-2"), csFree, QStringLiteral("10.0.0.2"));
+        from.ChangePC(to);
+
+        EXPECT_EQ(to.UsedSeconds(), used);
+        EXPECT_DOUBLE_EQ(bill(to), owed);
+        EXPECT_EQ(o.last().Command, net::cmLogin);
+        EXPECT_EQ(o.last().Info.UsedTime, used / 60);
+        to.setStatus(csRunning);
+        o.clockValue.advanceSeconds(10 * 60);
+        EXPECT_EQ(to.UsedSeconds(), used + 10 * 60);
+        EXPECT_DOUBLE_EQ(bill(to), owed + 1.00);
     }
 }
 
@@ -335,6 +391,7 @@ TEST_F(SessionOperationsTest, SwitchClientSwapsSessionsWithoutTellingThePcs) {
     busy.setPaymentType(net::ptPlayPay);
     TVornClient& free = addPc(owner, QStringLiteral("PC-2"), csFree);
     owner.clear();
+    owner.sent.clear(); // the price the running PC was shown
 
     busy.SwitchClient(free);
 
@@ -352,6 +409,45 @@ TEST_F(SessionOperationsTest, SwitchClientSwapsSessionsWithoutTellingThePcs) {
     EXPECT_EQ(busy.Price(), 0.0);
     EXPECT_EQ(busy.PausedSec(), 0);
     EXPECT_GE(owner.count(QStringLiteral("update")), 2);
+}
+
+// A running PC shows what it owes: a new price is saved and sent to it at once.
+TEST_F(SessionOperationsTest, ANewPriceOfARunningSessionIsSavedAndSentToThePc) {
+    struct Case {
+        net::TClientState status;
+        double before, after;
+        bool told;
+    } cases[] = {
+        {csRunning, 0, 2.5, true},      {csRunning, 1.0, 2.5, true}, {csRunning, 2.5, 2.5, false},
+        {csRunning, 2.5, 0, false},     {csFree, 0, 2.5, false},     {csPaused, 0, 2.5, false},
+        {csUnreachable, 0, 2.5, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << int(k.status) << " " << k.before << " -> " << k.after);
+        SessionOwner o;
+        TVornClient& c = addPc(o, QStringLiteral("PC-1"), k.status, QStringLiteral("10.0.0.4"));
+        c.setAccountType(net::atAnonymous);
+        c.setStartTime(o.clockValue.now() - 25 * Minute);
+        c.setCafeteria(1.25);
+        c.setPrice(k.before);
+        o.sent.clear();
+        o.registry.deleteValue(platform::RegRoot::CurrentUser, sessions::SessionStore::StoreKey,
+                               QStringLiteral("PC-1"));
+
+        c.setPrice(k.after);
+
+        EXPECT_EQ(o.hasSaved(QStringLiteral("PC-1")), k.told);
+        if (!k.told) {
+            EXPECT_TRUE(o.sent.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(o.commands(), QList<net::TCafeCommand>{net::cmOnline});
+        EXPECT_EQ(o.sent[0].ip, QStringLiteral("10.0.0.4"));
+        EXPECT_DOUBLE_EQ(net::onlineCost(o.last().Info.Data), k.after + 1.25);
+        const std::optional<sessions::TSureRec> saved = o.store.ReadReg(QStringLiteral("PC-1"));
+        ASSERT_TRUE(saved.has_value());
+        EXPECT_DOUBLE_EQ(saved->Price, k.after);
+    }
 }
 
 TEST_F(SessionOperationsTest, SmallCommands) {

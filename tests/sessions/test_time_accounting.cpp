@@ -296,6 +296,34 @@ TEST_F(TimeAccountingTest, ExhaustingALimitedSessionUsesUpTheBoughtTime) {
     EXPECT_EQ(done.UsedSeconds(), 90);
 }
 
+// The PC's clock ran ahead: it ends the bought hour while the server has counted 3590 s, and
+// says so at every report from its lock screen.
+TEST_F(TimeAccountingTest, ALimitedSessionThePcEndsEarlyIsHeldAtItsBoughtTime) {
+    TVornClient& c = running(atAnonLimited, 60);
+    pass(c, 3590);
+    report(c, csFree);
+    ASSERT_EQ(c.UsedSeconds(), 3590);
+    for (int gap : {1, 1, 2, 5, 30}) {
+        SCOPED_TRACE(gap);
+        owner.clockValue.advanceSeconds(gap);
+        c.ExhaustTotalTime();
+        EXPECT_EQ(c.UsedSeconds(), 3600);
+        EXPECT_EQ(c.RemainSeconds(), 0);
+    }
+    // Measured afresh from the saved session, as after a restart, it still reads the hour.
+    c.setLastUsedSec(0);
+    owner.clockValue.advanceSeconds(600);
+    EXPECT_EQ(c.UsedSeconds(), 3600);
+
+    // Bought time handed back later runs on from there, the time held not counted.
+    c.setUser(QStringLiteral("Guest"));
+    c.setTotalTime(90);
+    c.Login(true);
+    report(c, csRunning);
+    pass(c, 60);
+    EXPECT_EQ(c.UsedSeconds(), 3660);
+}
+
 TEST_F(TimeAccountingTest, FailureWhileMeasuringGivesZero) {
     class ThrowingOwner : public test::FakeClientOwner {
     public:
