@@ -13,10 +13,12 @@
 #include "settings/setting_table.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalSocket>
+#include <QSaveFile>
 
 #include <cstdio>
 #include <iostream>
@@ -85,10 +87,16 @@ Invocation parse(const QStringList& words) {
             inv.error = QStringLiteral("%1 is not an option").arg(w);
             return inv;
         }
+        // Switches never take the next word, so "power --idle reboot" reads as it is meant.
+        static const QStringList switches{QStringLiteral("all"),     QStringLiteral("game"),
+                                          QStringLiteral("idle"),    QStringLiteral("online"),
+                                          QStringLiteral("playpay"), QStringLiteral("reboot"),
+                                          QStringLiteral("run"),     QStringLiteral("shutdown")};
         QJsonValue value = true;
         if (eq >= 0)
             value = w.mid(eq + 1);
-        else if (i + 1 < words.size() && !words.at(i + 1).startsWith(QLatin1String("--")))
+        else if (!switches.contains(name) && i + 1 < words.size() &&
+                 !words.at(i + 1).startsWith(QLatin1String("--")))
             value = words.at(++i);
         inv.request.insert(name, value);
     }
@@ -174,6 +182,37 @@ QString addSecrets(QJsonObject& request) {
     return {};
 }
 
+// Files are named on this side: a path is taken from the directory lanora-ctl runs in, and
+// a capture is written here (the server never writes where a request asks).
+struct LocalFiles {
+    QString out; // --out FILE of a capture
+};
+
+LocalFiles takeLocalFiles(QJsonObject& request) {
+    LocalFiles local;
+    local.out = request.take(QStringLiteral("out")).toString();
+    const QString cmd = request.value(QStringLiteral("cmd")).toString();
+    QJsonArray args = request.value(QStringLiteral("args")).toArray();
+    if ((cmd == QLatin1String("sendfile") || cmd == QLatin1String("update")) && !args.isEmpty()) {
+        const qsizetype last = args.size() - 1;
+        args[last] = QFileInfo(args.at(last).toString()).absoluteFilePath();
+        request.insert(QStringLiteral("args"), args);
+    }
+    return local;
+}
+
+// A capture's bytes go to --out; the answer shown keeps only their size.
+QString saveCapture(QJsonObject& answer, const QString& out) {
+    const QByteArray data =
+        QByteArray::fromBase64(answer.take(QStringLiteral("data")).toString().toLatin1());
+    if (out.isEmpty())
+        return {};
+    QSaveFile file(out);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+        return QStringLiteral("cannot write %1: %2").arg(out, file.errorString());
+    return {};
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -182,6 +221,7 @@ int main(int argc, char** argv) {
     Invocation inv = parse(app.arguments().mid(1));
     if (inv.error.isEmpty())
         inv.error = addSecrets(inv.request);
+    const LocalFiles local = takeLocalFiles(inv.request);
     if (!inv.error.isEmpty()) {
         say(inv.error);
         say(QStringLiteral("usage: lanora-ctl [--home DIR] [--operator NAME] COMMAND [ARG...] "
@@ -204,9 +244,17 @@ int main(int argc, char** argv) {
             return 1;
         }
     const QByteArray line = socket.readLine().trimmed();
-    const QJsonDocument answer = QJsonDocument::fromJson(line);
+    const QJsonDocument document = QJsonDocument::fromJson(line);
+    if (!document.isObject()) {
+        std::fprintf(stdout, "%s\n", line.constData());
+        return 1;
+    }
+    QJsonObject answer = document.object();
+    if (const QString failed = saveCapture(answer, local.out); !failed.isEmpty()) {
+        say(failed);
+        return 1;
+    }
     std::fprintf(stdout, "%s\n",
-                 answer.isObject() ? answer.toJson(QJsonDocument::Indented).trimmed().constData()
-                                   : line.constData());
-    return answer.object().value(QStringLiteral("ok")).toBool() ? 0 : 1;
+                 QJsonDocument(answer).toJson(QJsonDocument::Indented).trimmed().constData());
+    return answer.value(QStringLiteral("ok")).toBool() ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 #include "desk/error_log.h"
 #include "desk/orders.h"
 #include "desk/setting_assignments.h"
+#include "lang/translation_table.h"
 #include "net/kel_udp.h"
 #include "platform/log_file.h"
 
@@ -160,6 +161,14 @@ void ServerRuntime::bindHubHooks() {
     hooks.resetTcpListener = [this] { tcp_->reset(); };
     remote_ = std::make_unique<server::RemoteControl>(*hub_, *tcp_, clock_);
     countdown_ = std::make_unique<ShutdownCountdown>(*this);
+    // What became of a file sent to a PC stays in the log, for the desk that sent it and for
+    // a headless server alike.
+    QObject::connect(hub_.get(), &server::TVornClass::onFileSent, hub_.get(),
+                     [this](sessions::TVornClient* client, int result) {
+                         const QString what =
+                             lang::tx(result == 1 ? "File Sent" : "File Transfer Failed");
+                         log_->Logyaz(what, QStringLiteral("%1: %2").arg(what, client->Host()));
+                     });
     // A PC's capture is fetched only when this desk asked for it lately.
     hooks.startDownload = [this](sessions::TVornClient& client, int port, net::TThreadMode mode) {
         if (remote_->expects(client, mode))

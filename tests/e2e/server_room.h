@@ -1,11 +1,17 @@
 #pragma once
 
 #include "child_process.h"
+#include "client_list.h"
 #include "e2e_support.h"
 
 #include "support/temp_home.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QStringList>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +56,42 @@ protected:
                 QStringLiteral("--group"),           groupAddress().toString(),
                 QStringLiteral("--ping-interval"),   QString::number(pingMs),
                 QStringLiteral("--online-interval"), QStringLiteral("0")};
+    }
+
+    // The headless server on this room, started and running, with more settings.
+    std::unique_ptr<Child> startServer(const QStringList& settings = {}) const {
+        auto server = std::make_unique<Child>(serverProgram(), serverArguments(settings));
+        if (!server->waitForError(QStringLiteral("running")))
+            ADD_FAILURE() << "server did not start: " << qPrintable(server->errors());
+        return server;
+    }
+
+    // lanora-ctl as the operator types it, with `input` on its standard input; the answer,
+    // with "exit" set to its exit code.
+    QJsonObject ctl(const QStringList& words, const QByteArray& input = {}) const {
+        QProcess p;
+        p.start(ctlProgram(), QStringList{QStringLiteral("--home"), home_.root()} + words);
+        p.write(input);
+        p.closeWriteChannel();
+        if (!p.waitForFinished(ProcessWaitMs))
+            return {};
+        QJsonObject answer = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+        answer.insert(QStringLiteral("exit"), p.exitCode());
+        return answer;
+    }
+
+    // A command that must succeed; a refusal fails the test with the server's reason.
+    QJsonObject must(const QStringList& words, const QByteArray& input = {}) const {
+        const QJsonObject answer = ctl(words, input);
+        EXPECT_TRUE(answer[u"ok"].toBool() && answer[u"exit"].toInt(-1) == 0)
+            << qPrintable(words.join(QLatin1Char(' '))) << " -> "
+            << QJsonDocument(answer).toJson(QJsonDocument::Compact).constData();
+        return answer;
+    }
+
+    Clients clients() const { return clientsByHost(ctl({QStringLiteral("clients")})); }
+    Clients waitFor(const std::function<bool(const Clients&)>& wanted) const {
+        return waitForClients([this] { return clients(); }, wanted);
     }
 
     test::TempHome home_;

@@ -39,14 +39,10 @@ qint64 cents(double amount) {
 
 class CafeDay : public ServerRoom {
 protected:
-    std::unique_ptr<Child> startServer() {
-        auto server = std::make_unique<Child>(
-            serverProgram(),
-            serverArguments({QStringLiteral("HourPrice=%1").arg(HourPrice),
-                             QStringLiteral("MinimalCost=0"), QStringLiteral("RoundBy=0")}));
-        if (!server->waitForError(QStringLiteral("running")))
-            ADD_FAILURE() << "server did not start: " << qPrintable(server->errors());
-        return server;
+    std::unique_ptr<Child> startServer() const {
+        return ServerRoom::startServer({QStringLiteral("HourPrice=%1").arg(HourPrice),
+                                        QStringLiteral("MinimalCost=0"),
+                                        QStringLiteral("RoundBy=0")});
     }
 
     std::unique_ptr<Child> startSimulator(int pcs) {
@@ -70,34 +66,28 @@ protected:
         p.setReadChannel(QProcess::StandardError);
         return answer;
     }
+};
+QJsonObject answer = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+answer.insert(QStringLiteral("exit"), p.exitCode());
+return answer;
+}
 
-    // lanora-ctl as the operator types it; the answer, with "exit" set to its exit code.
-    QJsonObject ctl(const QStringList& words, const QByteArray& input = {}) {
-        QProcess p;
-        p.start(ctlProgram(), QStringList{QStringLiteral("--home"), home_.root()} + words);
-        p.write(input);
-        p.closeWriteChannel();
-        if (!p.waitForFinished(WaitMs))
-            return {};
-        QJsonObject answer = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-        answer.insert(QStringLiteral("exit"), p.exitCode());
-        return answer;
-    }
+// A command that must succeed; a refusal stops the day with the server's reason.
+QJsonObject must(const QStringList& words, const QByteArray& input = {}) {
+    const QJsonObject answer = ctl(words, input);
+    EXPECT_TRUE(answer[u"ok"].toBool() && answer[u"exit"].toInt(-1) == 0)
+        << qPrintable(words.join(QLatin1Char(' '))) << " -> "
+        << QJsonDocument(answer).toJson(QJsonDocument::Compact).constData();
+    return answer;
+}
 
-    // A command that must succeed; a refusal stops the day with the server's reason.
-    QJsonObject must(const QStringList& words, const QByteArray& input = {}) {
-        const QJsonObject answer = ctl(words, input);
-        EXPECT_TRUE(answer[u"ok"].toBool() && answer[u"exit"].toInt(-1) == 0)
-            << qPrintable(words.join(QLatin1Char(' '))) << " -> "
-            << QJsonDocument(answer).toJson(QJsonDocument::Compact).constData();
-        return answer;
-    }
+Clients clients() {
+    return clientsByHost(ctl({QStringLiteral("clients")}));
+}
 
-    Clients clients() { return clientsByHost(ctl({QStringLiteral("clients")})); }
-
-    Clients waitFor(const std::function<bool(const Clients&)>& wanted) {
-        return waitForClients([this] { return clients(); }, wanted);
-    }
+Clients waitFor(const std::function<bool(const Clients&)>& wanted) {
+    return waitForClients([this] { return clients(); }, wanted);
+}
 };
 
 const QString Pc1 = QStringLiteral("PC1");

@@ -37,40 +37,9 @@ using lanora::test::s;
 
 class PaymentKill : public ServerRoom {
 protected:
-    std::unique_ptr<Child> startServer() {
-        auto server = std::make_unique<Child>(serverProgram(),
-                                              serverArguments({s("HourPrice=6"), s("MinimalCost=0"),
-                                                               s("RoundBy=0"), s("VatValue=0")}));
-        if (!server->waitForError(s("running")))
-            ADD_FAILURE() << "server did not start: " << qPrintable(server->errors());
-        return server;
-    }
-
-    QStringList ctlArguments(const QStringList& words) const {
-        return QStringList{s("--home"), home_.root()} + words;
-    }
-
-    // lanora-ctl as the operator types it; the answer, with "exit" set to its exit code.
-    QJsonObject ctl(const QStringList& words) {
-        QProcess p;
-        p.start(ctlProgram(), ctlArguments(words));
-        p.closeWriteChannel();
-        if (!p.waitForFinished(WaitMs))
-            return {};
-        QJsonObject answer = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-        answer.insert(s("exit"), p.exitCode());
-        return answer;
-    }
-    void must(const QStringList& words) {
-        const QJsonObject answer = ctl(words);
-        ASSERT_TRUE(answer[u"ok"].toBool())
-            << qPrintable(words.join(QLatin1Char(' '))) << " -> "
-            << QJsonDocument(answer).toJson(QJsonDocument::Compact).constData();
-    }
-
-    Clients clients() { return clientsByHost(ctl({s("clients")})); }
-    Clients waitFor(const std::function<bool(const Clients&)>& wanted) {
-        return waitForClients([this] { return clients(); }, wanted);
+    std::unique_ptr<Child> startServer() const {
+        return ServerRoom::startServer(
+            {s("HourPrice=6"), s("MinimalCost=0"), s("RoundBy=0"), s("VatValue=0")});
     }
 
     // A guest on PC1 for an hour, with two cafeteria lines booked on the PC.
@@ -142,7 +111,7 @@ TEST_F(PaymentKill, AKilledPaymentIsInTheJournalWholeOrNotAtAll) {
               "BEGIN SELECT count(*) FROM stall a, stall b, stall c; END"));
 
     QProcess pay;
-    pay.start(ctlProgram(), ctlArguments({s("pay"), Pc1}));
+    pay.start(ctlProgram(), {s("--home"), home_.root(), s("pay"), Pc1});
     ASSERT_TRUE(pay.waitForStarted(WaitMs));
 
     // The server is inside the payment once it holds the write lock for good: the usage row

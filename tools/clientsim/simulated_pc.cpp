@@ -217,6 +217,22 @@ bool SimulatedPc::answerOverTcp(const TClientData& command) {
     case cmSendRestriction:
         tcp_.fetch(o.server, port(), TransferKind::Restrictions);
         return true;
+    case cmSysInfo: { // answered in a datagram of its own
+        TSysInfoData info;
+        info.Host = ShortString<30>::fromText(identity_.host);
+        info.IP = ShortString<30>::fromText(address_.toString());
+        info.User = ShortString<30>::fromText(identity_.winUser);
+        info.Mac = ShortString<30>::fromText(identity_.mac);
+        info.OS = ShortString<255>::fromText(foreground_.os);
+        info.MemTotal = 8u << 20; // in KB: 8 GB
+        info.MemFree = 3u << 20;
+        info.Disk[0] = qint64(256) << 30;
+        info.Free[0] = qint64(100) << 30;
+        TClientData r = record(cmSysInfo);
+        putPayload(r.Info.Data, info);
+        send(r);
+        return true;
+    }
     case cmSendFile: {
         const TFileOffer offer = takePayload<TFileOffer>(command.Info.Data);
         tcp_.fetch(o.server, quint16(offer.Port), TransferKind::FileByPath, offer.FileName.text());
