@@ -39,7 +39,7 @@ trap cleanup EXIT
 
 # The namespace is private, so the usual ports are free.
 "$server" --headless --home "$home" --set ServerUdp=710 --set ClientUdp=711 \
-  --set ServerTcp=712 --set MultiCastIP=230.4.4.46 2>"$home/server.err" &
+  --set ServerTcp=712 --set MultiCastIP=230.4.4.46 --set DRDWay=false 2>"$home/server.err" &
 server_pid=$!
 for _ in $(seq 100); do
   grep -q running "$home/server.err" && break

@@ -1,9 +1,13 @@
-// lanora-ctl [--home DIR] COMMAND [ARG...] [--FLAG [VALUE]]...
+// lanora-ctl [--home DIR] [--operator NAME] COMMAND [ARG...] [--FLAG [VALUE]]...
 //
 // The front desk on the command line: turns its arguments into one request to the running
 // server's control socket, prints the answer and exits 0 only when the server answered ok.
 // Words become the request's "args" in order; "--name value" and "--name=value" become the
 // field "name" ("--name" alone: true); after "--" every word is an argument.
+//
+// The request acts as the operator logged in at the server's window, or with --operator as
+// that operator, whose password is the first line of standard input (asked for without echo
+// on a terminal). Secrets a command needs follow on the next lines.
 
 #include "platform/paths.h"
 #include "settings/setting_table.h"
@@ -47,6 +51,12 @@ Invocation parse(const QStringList& words) {
                 return inv;
             }
             inv.home = words.at(++i);
+        } else if (words.at(i) == QLatin1String("--operator")) {
+            if (i + 1 >= words.size() || words.at(i + 1).startsWith(QLatin1String("--"))) {
+                inv.error = QStringLiteral("--operator needs a name");
+                return inv;
+            }
+            inv.request.insert(QStringLiteral("operator"), words.at(++i));
         } else {
             inv.error = QStringLiteral("unknown option %1").arg(words.at(i));
             return inv;
@@ -122,9 +132,20 @@ bool isSecretSetting(const QString& name) {
 // Secrets travel only on standard input: a command line is visible to every user of the
 // machine and lands in shell histories.
 QString addSecrets(QJsonObject& request) {
-    if (request.contains(QStringLiteral("password")) || request.contains(QStringLiteral("value")))
+    if (request.contains(QStringLiteral("password")) || request.contains(QStringLiteral("value")) ||
+        request.contains(QStringLiteral("operatorPassword")))
         return QStringLiteral("passwords and values are read from standard input, not given "
                               "as options");
+    if (request.contains(QStringLiteral("operator"))) {
+        const QJsonValue name = request.value(QStringLiteral("operator"));
+        if (!name.isString() || name.toString().isEmpty())
+            return QStringLiteral("--operator needs a name");
+        const QByteArray prompt = QStringLiteral("Password of %1: ").arg(name.toString()).toUtf8();
+        const auto password = readSecret(prompt.constData());
+        if (!password)
+            return QStringLiteral("no password of %1 on standard input").arg(name.toString());
+        request.insert(QStringLiteral("operatorPassword"), *password);
+    }
     const QString cmd = request.value(QStringLiteral("cmd")).toString();
     const QJsonArray args = request.value(QStringLiteral("args")).toArray();
     const QString sub = args.isEmpty() ? QString() : args.at(0).toString();
@@ -163,8 +184,8 @@ int main(int argc, char** argv) {
         inv.error = addSecrets(inv.request);
     if (!inv.error.isEmpty()) {
         say(inv.error);
-        say(QStringLiteral("usage: lanora-ctl [--home DIR] COMMAND [ARG...] [--FLAG [VALUE]]... "
-                           "(lanora-ctl help lists the commands)"));
+        say(QStringLiteral("usage: lanora-ctl [--home DIR] [--operator NAME] COMMAND [ARG...] "
+                           "[--FLAG [VALUE]]... (lanora-ctl help lists the commands)"));
         return UsageError;
     }
 

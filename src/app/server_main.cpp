@@ -4,13 +4,12 @@
 #include "app/window_entry.h"
 #include "db/restore.h"
 #include "desk/control_channel.h"
+#include "desk/control_context.h"
 #include "desk/error_log.h"
 #include "desk/headless_application.h"
 #include "desk/member_commands.h"
 #include "desk/server_runtime.h"
-#include "desk/session_actions.h"
 #include "desk/session_commands.h"
-#include "operators/rights.h"
 #include "platform/single_instance.h"
 
 #include <QCoreApplication>
@@ -138,12 +137,7 @@ int main(int argc, char** argv) {
         runtime.setOperatorName(login.Cashier);
     if (!runtime.start())
         return fail(runtime.error());
-    desk::ControlContext context{runtime.hub(), runtime.settingsStore(), runtime.database(),
-                                 runtime.clock()};
-    context.mayRemoveClients = [&runtime] {
-        return desk::OperatorMay(runtime, operators::Right::CanDeletePC);
-    };
-    desk::ControlChannel control(context, runtime.home());
+    desk::ControlChannel control(desk::controlContext(runtime, window), runtime.home());
     desk::addSessionCommands(control.commands(), runtime);
     desk::addMemberCommands(control.commands(), runtime);
     if (!control.listen()) {

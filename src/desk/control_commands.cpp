@@ -1,9 +1,11 @@
 #include "desk/control_commands.h"
 
 #include "db/database.h"
+#include "desk/menu_rules.h"
 #include "desk/system_log.h"
 #include "net/cafe_record.h"
 #include "operators/cashier_store.h"
+#include "operators/operator_texts.h"
 #include "platform/datetime.h"
 #include "platform/money.h"
 #include "server/vorn_class.h"
@@ -11,6 +13,7 @@
 #include "settings/settings_store.h"
 
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QSqlRecord>
 
 #include <algorithm>
@@ -40,6 +43,22 @@ QJsonObject controlFailure(const QString& message) {
 }
 
 // ---- reading a request --------------------------------------------------------------------
+
+void ControlRequest::require(std::optional<operators::Right> right) const {
+    if (!operator_ || !right || operator_->Admin() || !operator_->Denied(*right))
+        return;
+    throw ControlError(
+        QStringLiteral("%1 lacks the right \"%2\"")
+            .arg(operator_->Username(),
+                 QLatin1String(operators::rightCaptions()[std::size_t(*right)].caption)));
+}
+
+void ControlRequest::requireAdmin() const {
+    if (operator_ && !operator_->Admin())
+        throw ControlError(
+            QStringLiteral("%1 is not the administrator: only the administrator may do this")
+                .arg(operator_->Username()));
+}
 
 bool ControlRequest::flag(const QString& name) const {
     const QJsonValue v = json_.value(name);
@@ -92,6 +111,49 @@ QDate ControlRequest::date(const QString& value, const QString& what) const {
 
 // ---- the table ----------------------------------------------------------------------------
 
+ControlCommands::ControlCommands() = default;
+ControlCommands::~ControlCommands() = default;
+
+void ControlCommands::setOperators(ControlOperators operators) {
+    accounts_ = std::make_unique<operators::CashierStore>(operators.accounts);
+    operators_.emplace(std::move(operators));
+}
+
+// Takes the operator's name and password out of the request: no command sees them.
+std::unique_ptr<operators::TCashier> ControlCommands::actingOperator(QJsonObject& request) const {
+    const QJsonValue name = request.take(key("operator"));
+    const QJsonValue password = request.take(key("operatorPassword"));
+    if (!operators_) {
+        if (!name.isUndefined() || !password.isUndefined())
+            throw ControlError(QStringLiteral("this server checks no operators"));
+        return nullptr;
+    }
+    QString who;
+    if (!name.isUndefined()) {
+        if (!name.isString() || name.toString().isEmpty())
+            throw ControlError(QStringLiteral("--operator needs a name"));
+        if (!password.isString())
+            throw ControlError(QStringLiteral("the request carries no password for --operator "
+                                              "(lanora-ctl reads it from standard input)"));
+        if (!accounts_->CheckLogin(name.toString(), password.toString()).CanRun)
+            throw ControlError(QLatin1String(operators::texts::InvalidLogin));
+        who = name.toString();
+    } else {
+        if (!password.isUndefined())
+            throw ControlError(QStringLiteral("a password was given without --operator"));
+        who = operators_->atDesk();
+        if (who.isEmpty())
+            throw ControlError(QStringLiteral("nobody is logged in at the desk: name the operator "
+                                              "with --operator NAME (the password on standard "
+                                              "input)"));
+    }
+    std::unique_ptr<operators::TCashier> cashier = accounts_->GetCashier(who);
+    if (!cashier)
+        throw ControlError(QStringLiteral("the operator %1 has no account").arg(who));
+    cashier->SetAuth();
+    return cashier;
+}
+
 void ControlCommands::add(ControlCommand command) {
     if (commands_.contains(command.name))
         throw std::logic_error("control command registered twice: " + command.name.toStdString());
@@ -112,7 +174,17 @@ QStringList ControlCommands::names() const {
 
 QJsonObject ControlCommands::execute(const QJsonObject& request) const {
     try {
-        QJsonObject answer = dispatch(request);
+        QJsonObject body = request;
+        const std::unique_ptr<operators::TCashier> acting = actingOperator(body);
+        // What the request writes carries the name of the operator it acts as.
+        std::optional<QString> before;
+        if (acting && operators_->actAs)
+            before = operators_->actAs(acting->Username());
+        const auto restore = qScopeGuard([&] {
+            if (before)
+                operators_->actAs(*before);
+        });
+        QJsonObject answer = dispatch(body, acting.get());
         answer.insert(key("ok"), true);
         return answer;
     } catch (const ControlError& e) {
@@ -125,7 +197,8 @@ QJsonObject ControlCommands::execute(const QJsonObject& request) const {
     }
 }
 
-QJsonObject ControlCommands::dispatch(const QJsonObject& request) const {
+QJsonObject ControlCommands::dispatch(const QJsonObject& request,
+                                      const operators::TCashier* acting) const {
     const QJsonValue cmd = request.value(key("cmd"));
     if (!cmd.isString() || cmd.toString().isEmpty())
         throw ControlError(QStringLiteral("the request names no command (\"cmd\")"));
@@ -164,7 +237,11 @@ QJsonObject ControlCommands::dispatch(const QJsonObject& request) const {
                 QStringLiteral("%1 does not take --%2").arg(command->name, it.key()));
     if (args.size() < command->minArgs || (command->maxArgs >= 0 && args.size() > command->maxArgs))
         throw ControlError(QStringLiteral("usage: %1 %2").arg(command->name, command->usage));
-    return command->run(ControlRequest(request, args));
+    const ControlRequest checked(request, args, acting);
+    if (command->adminOnly)
+        checked.requireAdmin();
+    checked.require(command->right);
+    return command->run(checked);
 }
 
 // ---- operator calls -----------------------------------------------------------------------
@@ -356,9 +433,11 @@ QJsonObject transactions(const ControlContext& ctx, const ControlRequest& r) {
 }
 
 // The password arrives as a field (lanora-ctl reads it from standard input) and is never
-// repeated in the answer.
+// repeated in the answer. Everyone may change their own; another's takes the administrator.
 QJsonObject operatorPasswd(const ControlContext& ctx, const ControlRequest& r) {
     const QString& name = r.arg(0);
+    if (r.actingOperator() && r.actingOperator()->Username() != name)
+        r.requireAdmin();
     const auto password = r.text(key("password"));
     if (!password)
         throw ControlError(QStringLiteral("the request carries no password"));
@@ -384,8 +463,6 @@ QJsonObject requests(const ControlContext& ctx, OperatorCalls& calls) {
 
 QJsonObject removeClient(const ControlContext& ctx, OperatorCalls& calls, const ControlRequest& r) {
     sessions::TVornClient& client = clientNamed(ctx.hub, r.arg(0));
-    if (ctx.mayRemoveClients && !ctx.mayRemoveClients())
-        throw ControlError(QStringLiteral("the operator may not remove PCs from the list"));
     if (!client.CanRemoveClient())
         throw ControlError(QStringLiteral("%1 is not unreachable (%2); only unreachable PCs are "
                                           "removed")
@@ -402,6 +479,8 @@ QJsonObject removeClient(const ControlContext& ctx, OperatorCalls& calls, const 
 void addServerCommands(ControlCommands& table, const ControlContext& context,
                        OperatorCalls& calls) {
     const ControlContext ctx = context;
+    if (ctx.deskOperator)
+        table.setOperators({ctx.database, ctx.deskOperator, ctx.actAs});
     table.add({key("status"), {}, 0, 0, {}, [ctx](const ControlRequest&) { return status(ctx); }});
     table.add(
         {key("clients"), {}, 0, 0, {}, [ctx](const ControlRequest&) { return clients(ctx); }});
@@ -413,10 +492,16 @@ void addServerCommands(ControlCommands& table, const ControlContext& context,
                1,
                2,
                {key("value")},
-               [ctx](const ControlRequest& r) { return settingsSet(ctx, r); }});
-    table.add({key("message"), key("HOST TEXT"), 2, 2, {}, [ctx](const ControlRequest& r) {
-                   return message(ctx, r);
-               }});
+               [ctx](const ControlRequest& r) { return settingsSet(ctx, r); },
+               std::nullopt,
+               true});
+    table.add({key("message"),
+               key("HOST TEXT"),
+               2,
+               2,
+               {},
+               [ctx](const ControlRequest& r) { return message(ctx, r); },
+               rightFor(ClientAction::SendMessage)});
     table.add({key("log"),
                key("[--all | --from DAY --to DAY]"),
                0,
@@ -438,9 +523,13 @@ void addServerCommands(ControlCommands& table, const ControlContext& context,
     table.add({key("requests"), {}, 0, 0, {}, [ctx, &calls](const ControlRequest&) {
                    return requests(ctx, calls);
                }});
-    table.add({key("remove"), key("HOST"), 1, 1, {}, [ctx, &calls](const ControlRequest& r) {
-                   return removeClient(ctx, calls, r);
-               }});
+    table.add({key("remove"),
+               key("HOST"),
+               1,
+               1,
+               {},
+               [ctx, &calls](const ControlRequest& r) { return removeClient(ctx, calls, r); },
+               rightFor(ClientAction::RemoveFromList)});
     table.add({key("help"), {}, 0, 0, {}, [&table](const ControlRequest&) {
                    QJsonArray out;
                    for (const QString& name : table.names())

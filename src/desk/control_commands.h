@@ -1,5 +1,6 @@
 #pragma once
 
+#include "operators/rights.h"
 #include "platform/clock.h"
 
 #include <QDate>
@@ -10,12 +11,17 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
 namespace lanora::db {
 class Database;
 }
+namespace lanora::operators {
+class CashierStore;
+class TCashier;
+} // namespace lanora::operators
 namespace lanora::settings {
 class SettingsStore;
 }
@@ -49,7 +55,17 @@ QJsonObject controlFailure(const QString& message);
 // The readers below check what they read and throw ControlError with a readable reason.
 class ControlRequest {
 public:
-    ControlRequest(QJsonObject json, QStringList args) : json_(std::move(json)), args_(args) {}
+    ControlRequest(QJsonObject json, QStringList args,
+                   const operators::TCashier* actingOperator = nullptr)
+        : json_(std::move(json)), args_(args), operator_(actingOperator) {}
+
+    // The operator the request acts as, with the rights of the account's level; none when the
+    // table checks nobody's rights.
+    const operators::TCashier* actingOperator() const { return operator_; }
+    // Refuse (ControlError) unless the acting operator holds the right (none: nothing to hold)
+    // or is the administrator.
+    void require(std::optional<operators::Right> right) const;
+    void requireAdmin() const;
 
     const QJsonObject& json() const { return json_; }
     const QStringList& args() const { return args_; }
@@ -68,6 +84,7 @@ public:
 private:
     QJsonObject json_;
     QStringList args_;
+    const operators::TCashier* operator_;
 };
 
 // One entry of the command table. Its name may have two words ("settings get"): the request
@@ -81,25 +98,54 @@ struct ControlCommand {
     int maxArgs = 0;    // -1: any number
     QStringList fields; // the --flags and fields it reads besides its arguments
     Run run;            // the answer's fields; "ok" is added by the table
+    // What the operator sending it must hold before it runs: the right the same command needs
+    // at the window, or being the administrator. A command whose right depends on what it is
+    // asked checks it itself (ControlRequest::require).
+    std::optional<operators::Right> right = std::nullopt;
+    bool adminOnly = false;
+};
+
+// Who the requests of a table act as. A request names its operator with "operator" and
+// "operatorPassword" (lanora-ctl --operator NAME, the password from standard input), checked
+// against the stored hash; without them it acts as the operator logged in at the desk.
+struct ControlOperators {
+    db::Database& accounts;
+    // The operator logged in at the desk; empty when nobody is (a headless server that asks
+    // for a login), and then every request must name its operator.
+    std::function<QString()> atDesk;
+    // Sets the operator name the desk writes into its rows and log entries for the length of
+    // a request; gives the name before.
+    std::function<QString(const QString&)> actAs;
 };
 
 // The commands of the control channel by name. The server registers its own; the front desk
 // registers the session commands with the same conventions.
 class ControlCommands {
 public:
+    ControlCommands();
+    ~ControlCommands();
+
     // Throws std::logic_error when the name is taken: two owners of a name are a defect.
     void add(ControlCommand command);
     const ControlCommand* find(const QString& name) const;
     QStringList names() const; // sorted
+
+    // From now on every request acts as an operator and is checked against the rights of
+    // that operator's level. Without this call nobody's rights are checked (a table without
+    // operators, as in tests).
+    void setOperators(ControlOperators operators);
 
     // Runs one request. Never throws: a refusal, a database failure or anything unexpected
     // answers {"ok": false, "error": ...}.
     QJsonObject execute(const QJsonObject& request) const;
 
 private:
-    QJsonObject dispatch(const QJsonObject& request) const;
+    std::unique_ptr<operators::TCashier> actingOperator(QJsonObject& request) const;
+    QJsonObject dispatch(const QJsonObject& request, const operators::TCashier* acting) const;
 
     QHash<QString, ControlCommand> commands_;
+    std::optional<ControlOperators> operators_;
+    std::unique_ptr<operators::CashierStore> accounts_;
 };
 
 // The parts of the running server that the server's own commands use.
@@ -108,9 +154,10 @@ struct ControlContext {
     settings::SettingsStore& settings;
     db::Database& database;
     const platform::Clock& clock;
-    // Whether the operator of the server may remove PCs from the list; asked on every removal.
-    // Left empty, nobody's rights are checked (a table without operators, as in tests).
-    std::function<bool()> mayRemoveClients = {};
+    // Who the requests act as (ControlOperators). Left empty, nobody's rights are checked (a
+    // table without operators, as in tests).
+    std::function<QString()> deskOperator = {};
+    std::function<QString(const QString&)> actAs = {};
 };
 
 // A PC's call for the operator ("start a session for me"), as the hub reported it.

@@ -68,7 +68,17 @@ QJsonObject memberJson(ServerRuntime& rt, const Member& m) {
             {key("onlineAt"), online}};
 }
 
+// A new member takes the right to add members, and each value that is not the default the right
+// to set it in the member's record.
 QJsonObject add(ServerRuntime& rt, const ControlRequest& r) {
+    using operators::Right;
+    if (r.flag(key("playpay")))
+        r.require(Right::ChangeMemberPaymentType);
+    for (const auto& [field, right] : {std::pair{"price-type", Right::ChangeMemberPricingOptions},
+                                       std::pair{"member-price", Right::ChangeMemberPrice},
+                                       std::pair{"discount", Right::ChangeMemberDiscount}})
+        if (r.text(key(field)))
+            r.require(right);
     NewMember m;
     m.UserName = r.arg(0);
     m.Password = r.text(key("password")).value_or(QString());
@@ -137,15 +147,23 @@ void addMemberCommands(ControlCommands& table, ServerRuntime& runtime) {
                1,
                {key("password"), key("minutes"), key("playpay"), key("price-type"),
                 key("member-price"), key("discount"), key("expires")},
-               bind(&add)});
+               bind(&add),
+               operators::Right::AddNewMember});
     table.add({key("member show"), key("NAME"), 1, 1, {}, bind(&show)});
     table.add({key("member addtime"),
                key("NAME MINUTES --cost X [--collect Y]"),
                2,
                2,
                {key("cost"), key("collect")},
-               bind(&addTime)});
-    table.add({key("member collect"), key("NAME AMOUNT"), 2, 2, {}, bind(&collect)});
+               bind(&addTime),
+               operators::Right::MemberAddTime});
+    table.add({key("member collect"),
+               key("NAME AMOUNT"),
+               2,
+               2,
+               {},
+               bind(&collect),
+               operators::Right::Collect});
 }
 
 } // namespace lanora::desk

@@ -73,9 +73,7 @@ void running(MenuState& st, TVornClient& c) {
     st.enabled.set(ResumeTime, c.Status() != csRunning);
     st.enabled.set(TransferPayment, c.Price() > 0 && type != net::atMember);
     st.enabled.set(ChangeStartTime, c.Status() == csRunning && type != net::atMember);
-    st.enabled.set(ConvertToUnlimited,
-                   (sessions::isPrepaidKind(type) || type == net::atAnonLimited) &&
-                       versionAbove(c, "3.3"));
+    st.enabled.set(ConvertToUnlimited, offersConvertToUnlimited(c));
 }
 
 void free(MenuState& st, TVornClient& c, bool cancelAllowed, const MenuContext& context) {
@@ -179,48 +177,89 @@ MenuState several(const QList<TVornClient*>& selected, const MenuContext& contex
 
 // Rights hide items; the administrator (or no operator) holds every right.
 void applyRights(MenuState& st, const operators::TCashier& op) {
-    using operators::Right;
-    struct Hide {
-        Right right;
-        std::initializer_list<ClientAction> actions;
-    };
-    const Hide hides[] = {
-        {Right::AddTime, {AddTime}},
-        {Right::LimitTime, {LimitTime}},
-        {Right::PauseTime, {PauseTime, ResumeTime}},
-        {Right::ScreenCapture, {ScreenCapture}},
-        {Right::ApplicationList, {ApplicationList}},
-        {Right::Restrictions, {Restrictions}},
-        {Right::VolumeControl, {VolumeControl}},
-        {Right::Browse, {Browse}},
-        {Right::RemoteManagement, {RemoteManagement}},
-        {Right::SendMessage, {SendMessage}},
-        {Right::ForwardUrl, {ForwardUrl}},
-        {Right::SendFile, {SendFile}},
-        {Right::Update, {Update}},
-        {Right::CloseOrvelClient, {CloseClient}},
-        {Right::RebootSystem, {RebootClient}},
-        {Right::ShutdownSystem, {ShutdownClient}},
-        {Right::ChangeAdminInformation, {ChangeAdminInformation}},
-        {Right::ChangeServerClientPassword, {ChangeServerClientPassword}},
-        {Right::CanLogin, {Login}},
-        {Right::GamePlayAndPay, {GameLogin}},
-        {Right::GuestPrepaid, {Prepaid}},
-        {Right::GamePrepaid, {GamePrepaid}},
-        {Right::CanLogout, {Logout}},
-        {Right::CanLogoff, {LogoffClient}},
-        {Right::CancelPayment, {CancelPayment}},
-        {Right::ChangeStartTime, {ChangeStartTime}},
-        {Right::CanDeletePC, {RemoveFromList}},
-    };
-    for (const auto& [right, actions] : hides)
-        if (op.Denied(right))
-            for (ClientAction a : actions)
-                st.visible.set(a, false);
+    for (int i = 0; i < int(ClientAction::Count); ++i)
+        if (!mayRun(&op, ClientAction(i)))
+            st.visible.set(ClientAction(i), false);
     st.visible.set(Game, st.visible.has(GameLogin) || st.visible.has(GamePrepaid));
 }
 
 } // namespace
+
+std::optional<operators::Right> rightFor(ClientAction a) {
+    using operators::Right;
+    switch (a) {
+    case AddTime:
+        return Right::AddTime;
+    case LimitTime:
+        return Right::LimitTime;
+    case PauseTime:
+    case ResumeTime:
+        return Right::PauseTime;
+    case ScreenCapture:
+        return Right::ScreenCapture;
+    case ApplicationList:
+        return Right::ApplicationList;
+    case Restrictions:
+        return Right::Restrictions;
+    case VolumeControl:
+        return Right::VolumeControl;
+    case Browse:
+        return Right::Browse;
+    case RemoteManagement:
+        return Right::RemoteManagement;
+    case SendMessage:
+        return Right::SendMessage;
+    case ForwardUrl:
+        return Right::ForwardUrl;
+    case SendFile:
+        return Right::SendFile;
+    case Update:
+        return Right::Update;
+    case CloseClient:
+        return Right::CloseOrvelClient;
+    case RebootClient:
+        return Right::RebootSystem;
+    case ShutdownClient:
+        return Right::ShutdownSystem;
+    case ChangeAdminInformation:
+        return Right::ChangeAdminInformation;
+    case ChangeServerClientPassword:
+        return Right::ChangeServerClientPassword;
+    case Login:
+        return Right::CanLogin;
+    case GameLogin:
+        return Right::GamePlayAndPay;
+    case Prepaid:
+        return Right::GuestPrepaid;
+    case GamePrepaid:
+        return Right::GamePrepaid;
+    case Logout:
+        return Right::CanLogout;
+    case LogoffClient:
+        return Right::CanLogoff;
+    case CancelPayment:
+        return Right::CancelPayment;
+    case ChangeStartTime:
+        return Right::ChangeStartTime;
+    case RemoveFromList:
+        return Right::CanDeletePC;
+    default:
+        return std::nullopt;
+    }
+}
+
+bool mayRun(const operators::TCashier* cashier, ClientAction a) {
+    const auto right = rightFor(a);
+    return !cashier || cashier->Admin() || !right || !cashier->Denied(*right);
+}
+
+bool limitRemovable(net::TAccountType type) {
+    return type == net::atPrePaid || type == net::atPrePaidGame || type == net::atAnonLimited;
+}
+
+bool offersConvertToUnlimited(const TVornClient& client) {
+    return limitRemovable(client.AccountType()) && versionAbove(client, "3.3");
+}
 
 ClientAction parentOf(ClientAction a) {
     if (a >= Game && a <= AdminLogin)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "operators/rights.h"
 #include "sessions/vorn_client.h"
 
 #include <QList>
@@ -112,9 +113,25 @@ struct MenuState {
 // What the rules read besides the clients and the operator.
 struct MenuContext {
     QString guestName;          // the Anonymous setting
-    bool canAdminLogin = false; // CanAdminLogin
+    bool canAdminLogin = false; // CanAdminLogin: the Mlng setting
     bool customTariffs = false; // custom tariffs exist: "Custom Login" is offered
 };
+
+// The right that takes the action away from an operator: the client menu hides it, and every
+// other way to the same command (tool bar, double-click, side panel, operator calls, the
+// control channel) refuses it. Nothing for an action no right governs.
+std::optional<operators::Right> rightFor(ClientAction a);
+// Whether the operator (none: the administrator, who holds every right) may run the action.
+bool mayRun(const operators::TCashier* cashier, ClientAction a);
+
+// A session whose time limit can be taken away, so that it runs open again: time sold in
+// advance at the standard or game rate (the sale is taken back) and limited play and pay. A
+// custom tariff's prepaid time cannot: its sale would stay booked while the open session is
+// billed again.
+bool limitRemovable(net::TAccountType type);
+// Where "Convert to Unlimited" is offered: such a session on a client program that knows the
+// command (above version 3.3).
+bool offersConvertToUnlimited(const sessions::TVornClient& client);
 
 // A member who played on credit and still owes the session: the price can go on the debt.
 bool owesAsMember(const sessions::TVornClient& client, const MenuContext& context);

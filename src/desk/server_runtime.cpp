@@ -158,8 +158,11 @@ void ServerRuntime::bindHubHooks() {
     tcp_ = std::make_unique<server::TcpChannel>(*hub_, home_);
     hooks.startTcpListener = [this] { return tcp_->start(); };
     hooks.resetTcpListener = [this] { tcp_->reset(); };
+    remote_ = std::make_unique<server::RemoteControl>(*hub_, *tcp_, clock_);
+    // A PC's capture is fetched only when this desk asked for it lately.
     hooks.startDownload = [this](sessions::TVornClient& client, int port, net::TThreadMode mode) {
-        tcp_->startDownload(client, port, mode);
+        if (remote_->expects(client, mode))
+            tcp_->startDownload(client, port, mode);
     };
     hooks.calcPrice = [this](sessions::TVornClient& client) {
         return sessions::CalcPrice(client, pricingContext());

@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "server/remote_control.h"
 #include "server/tcp_channel.h"
 #include "server/vorn_class.h"
 #include "sessions/discounts.h"
@@ -56,6 +57,8 @@ public:
     db::Database& database() { return *database_; }
     server::TVornClass& hub() { return *hub_; }
     server::TcpChannel& tcp() { return *tcp_; }
+    // The commands that control the PCs; there once the hub is.
+    server::RemoteControl& remote() { return *remote_; }
     sessions::Tariffs& tariffs() { return *tariffs_; }
     sessions::SessionStore& sessionStore() { return *sessionStore_; }
     sessions::DiscountTables& discounts() { return *discounts_; }
@@ -99,7 +102,8 @@ private:
     std::unique_ptr<sessions::SessionStore> sessionStore_;
     std::unique_ptr<server::TVornClass> hub_;
     std::unique_ptr<server::TcpChannel> tcp_; // after the hub: it goes first
-    std::unique_ptr<ClientEvents> events_;    // after the hub: it listens to the hub
+    std::unique_ptr<server::RemoteControl> remote_;
+    std::unique_ptr<ClientEvents> events_; // after the hub: it listens to the hub
     net::TCurrencyInfo systemCurrency_;
     QString operator_;
     QTimer pingTimer_;

@@ -205,6 +205,14 @@ QuickTimeOutcome QuickTime(ServerRuntime& rt, TVornClient& client, int minutes, 
                : QuickTimeOutcome::Done;
 }
 
+std::optional<ClientAction> QuickTimeAction(const TVornClient& client, bool playAndPay) {
+    if (client.Status() == csRunning)
+        return ClientAction::AddTime;
+    if (client.Status() == csFree)
+        return playAndPay ? ClientAction::PlayAndPay : ClientAction::Prepaid;
+    return std::nullopt;
+}
+
 bool AddTimeNeedsDialog(const TVornClient& client, int type) {
     const TAccountType t = client.AccountType();
     return sessions::isPrepaidKind(t) || t == atMember || t == atAnonLimited || type == 1 ||
@@ -280,7 +288,7 @@ void ConvertToUnlimited(ServerRuntime& rt, TVornClient& client) {
     if (!client.CanLogout())
         refuse(client, QStringLiteral("it has no open session"));
     const TAccountType old = client.AccountType();
-    if (old != atPrePaid && old != atPrePaidGame && old != atAnonLimited)
+    if (!limitRemovable(old))
         refuse(client, QStringLiteral("its session has no time limit to remove"));
     client.setAccountType(atAnonymous);
     client.setTotalTime(0);

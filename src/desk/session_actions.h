@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desk/menu_rules.h"
 #include "desk/time_dialogs.h"
 #include "net/enums.h"
 #include "operators/rights.h"
@@ -73,6 +74,10 @@ enum class QuickTimeOutcome {
 // The side panel's minute buttons. playAndPay: the panel's "Play and Pay" box.
 QuickTimeOutcome QuickTime(ServerRuntime& rt, sessions::TVornClient& client, int minutes,
                            bool playAndPay);
+// The client command a quick-time button stands for on the PC, whose right it needs: more time
+// for a running session; on a free PC a prepaid login or, with playAndPay, a limited
+// play-and-pay one. Nothing where the button does nothing.
+std::optional<ClientAction> QuickTimeAction(const sessions::TVornClient& client, bool playAndPay);
 
 // Whether the add-time dialog belongs to the session for this type (0 add time, 1 limit as
 // prepaid, 2 limit as play and pay).

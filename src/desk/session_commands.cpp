@@ -1,6 +1,7 @@
 #include "desk/session_commands.h"
 
 #include "desk/control_commands.h"
+#include "desk/menu_rules.h"
 #include "desk/payment.h"
 #include "desk/server_runtime.h"
 #include "desk/session_actions.h"
@@ -68,17 +69,21 @@ TimeAnswer answerFor(const ControlRequest& r, qint64 minutes, double total) {
 
 // An open session billed by the time it runs.
 QJsonObject login(ServerRuntime& rt, const ControlRequest& r) {
+    const bool game = r.flag(key("game"));
+    r.require(rightFor(game ? ClientAction::GameLogin : ClientAction::Login));
     TVornClient& client = clientNamed(rt.hub(), r.arg(0));
-    AnonymousLogin(rt, client, r.flag(key("game")) ? atGame : atAnonymous);
+    AnonymousLogin(rt, client, game ? atGame : atAnonymous);
     return sessionJson(client);
 }
 
 // Time sold in advance: the sale is booked now, the session itself costs nothing more.
 QJsonObject prepaid(ServerRuntime& rt, const ControlRequest& r) {
+    const bool game = r.flag(key("game"));
+    r.require(rightFor(game ? ClientAction::GamePrepaid : ClientAction::Prepaid));
     TVornClient& client = clientNamed(rt.hub(), r.arg(0));
     const qint64 minutes = minutesArg(r, 1, 1);
     require(client, client.CanLogin(), QStringLiteral("no session can start on it"));
-    const TAccountType type = r.flag(key("game")) ? atPrePaidGame : atPrePaid;
+    const TAccountType type = game ? atPrePaidGame : atPrePaid;
     PrepaidForm form = prepaidForm(rt, type);
     form.FPricingType = poStandard; // the command sells minutes, not packages
     const TimeAnswer answer = answerFor(r, minutes, form.priceFor(minutes));
@@ -248,20 +253,21 @@ using Step = QJsonObject (*)(ServerRuntime&, const ControlRequest&);
 // The commands that only pass a state check and call one operation.
 struct SimpleCommand {
     const char* name;
+    ClientAction action; // whose right it needs
     bool (TVornClient::*allowed)() const;
     const char* needs;
     void (*run)(TVornClient&);
 };
 
 const SimpleCommand simpleCommands[] = {
-    {"logout", &TVornClient::CanLogout, "it has no session to end",
+    {"logout", ClientAction::Logout, &TVornClient::CanLogout, "it has no session to end",
      [](TVornClient& c) { c.Logout(false); }},
-    {"pause", &TVornClient::CanPause, "only a running session can pause",
+    {"pause", ClientAction::PauseTime, &TVornClient::CanPause, "only a running session can pause",
      [](TVornClient& c) { c.Pause(pmPause); }},
-    {"resume", &TVornClient::CanResume, "only a paused session can resume",
-     [](TVornClient& c) { c.Pause(pmResume); }},
-    {"relogin", &TVornClient::CanRelogin, "it holds no session to log in again",
-     [](TVornClient& c) { c.ReLogin(true); }},
+    {"resume", ClientAction::ResumeTime, &TVornClient::CanResume,
+     "only a paused session can resume", [](TVornClient& c) { c.Pause(pmResume); }},
+    {"relogin", ClientAction::Relogin, &TVornClient::CanRelogin,
+     "it holds no session to log in again", [](TVornClient& c) { c.ReLogin(true); }},
 };
 
 } // namespace
@@ -279,24 +285,35 @@ void addSessionCommands(ControlCommands& table, ServerRuntime& runtime) {
                2,
                {key("game"), collect},
                bind(&prepaid)});
-    table.add(
-        {key("addtime"), key("HOST MINUTES [--collect AMOUNT]"), 2, 2, {collect}, bind(&addTime)});
+    table.add({key("addtime"),
+               key("HOST MINUTES [--collect AMOUNT]"),
+               2,
+               2,
+               {collect},
+               bind(&addTime),
+               rightFor(ClientAction::AddTime)});
     table.add({key("limit"),
                key("HOST MINUTES [--prepaid] [--collect AMOUNT]"),
                2,
                2,
                {key("prepaid"), collect},
-               bind(&limit)});
+               bind(&limit),
+               rightFor(ClientAction::LimitTime)});
     table.add({key("unlimited"), key("HOST"), 1, 1, {}, bind(&unlimited)});
     table.add({key("convert"), key("HOST"), 1, 1, {}, bind(&unlimited)});
     for (const SimpleCommand& command : simpleCommands) {
-        table.add(
-            {key(command.name), key("HOST"), 1, 1, {}, [rt, command](const ControlRequest& r) {
-                 TVornClient& client = clientNamed(rt->hub(), r.arg(0));
-                 require(client, (client.*command.allowed)(), key(command.needs));
-                 command.run(client);
-                 return sessionJson(client);
-             }});
+        table.add({key(command.name),
+                   key("HOST"),
+                   1,
+                   1,
+                   {},
+                   [rt, command](const ControlRequest& r) {
+                       TVornClient& client = clientNamed(rt->hub(), r.arg(0));
+                       require(client, (client.*command.allowed)(), key(command.needs));
+                       command.run(client);
+                       return sessionJson(client);
+                   },
+                   rightFor(command.action)});
     }
     table.add({key("pay"),
                key("HOST [--collect AMOUNT] [--reboot|--shutdown]"),
@@ -307,10 +324,22 @@ void addSessionCommands(ControlCommands& table, ServerRuntime& runtime) {
     table.add({key("changepc"), key("FROM TO"), 2, 2, {}, bind(&changePc)});
     table.add({key("switch"), key("HOST HOST"), 2, 2, {}, bind(&switchClients)});
     table.add({key("transfer"), key("FROM TO"), 2, 2, {}, bind(&transfer)});
-    table.add({key("cancelpay"), key("HOST"), 1, 1, {}, bind(&cancelPay)});
+    table.add({key("cancelpay"),
+               key("HOST"),
+               1,
+               1,
+               {},
+               bind(&cancelPay),
+               rightFor(ClientAction::CancelPayment)});
     table.add({key("memberdebt"), key("HOST"), 1, 1, {}, bind(&memberDebt)});
     table.add({key("continue"), key("HOST MINUTES"), 2, 2, {}, bind(&continueSession)});
-    table.add({key("starttime"), key("HOST \"yyyy-MM-dd hh:mm:ss\""), 2, 2, {}, bind(&startTime)});
+    table.add({key("starttime"),
+               key("HOST \"yyyy-MM-dd hh:mm:ss\""),
+               2,
+               2,
+               {},
+               bind(&startTime),
+               rightFor(ClientAction::ChangeStartTime)});
     table.add({key("custom"),
                key("HOST TARIFF [--prepaid MINUTES [--collect AMOUNT]]"),
                2,

@@ -49,6 +49,9 @@ enum class Effect {
     PrintMonitor,
     ClientStyle, // the PCs' lock-screen style
     Terminate,   // the PCs' rule for programs left open at logout
+    QuickTimes,  // the window's minute buttons and quick login items
+    TrayIcon,    // the window's tray icon
+    Clock,       // the window's clock in the status bar
 };
 
 using FieldRef = std::variant<bool*, qint32*, QString*, double*, TPrinterRecord*, TFontInfo*,

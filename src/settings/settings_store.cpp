@@ -96,6 +96,18 @@ void SettingsStore::runEffect(Effect effect, bool changed) {
         if (changed && hooks_.terminateChanged)
             hooks_.terminateChanged();
         break;
+    case Effect::QuickTimes:
+        if (changed && hooks_.quickTimesChanged)
+            hooks_.quickTimesChanged();
+        break;
+    case Effect::TrayIcon:
+        if (changed && hooks_.trayIconChanged)
+            hooks_.trayIconChanged();
+        break;
+    case Effect::Clock:
+        if (changed && hooks_.clockChanged)
+            hooks_.clockChanged();
+        break;
     }
 }
 

@@ -40,6 +40,10 @@ struct SettingsHooks {
     std::function<void()> applied;                    // the options were applied
     // How many PCs the running server lists: while there are any, the key stays.
     std::function<int()> listedPcs;
+    // The main window's own, bound while it is open.
+    std::function<void()> quickTimesChanged; // the b1..b9 minutes
+    std::function<void()> trayIconChanged;   // TrayIcon
+    std::function<void()> clockChanged;      // ShowClock
 };
 
 // The settings an operator edits as one draft: the options dialog's working copy.
@@ -66,6 +70,8 @@ public:
     void setAutostart(Autostart autostart) { autostart_ = std::move(autostart); }
     const Autostart& autostart() const { return autostart_; }
     void setHooks(SettingsHooks hooks) { hooks_ = std::move(hooks); }
+    // The hooks in place, for an owner that binds only its own (the main window).
+    SettingsHooks& hooks() { return hooks_; }
 
     ServerSettings& server() { return server_; }
     const ServerSettings& server() const { return server_; }

@@ -39,7 +39,8 @@ const QString ChangePcQuestion = QStringLiteral("Are you sure to change PC?");
 DeskCommands::DeskCommands(desk::ServerRuntime& runtime, MainWindow& window)
     : runtime_(runtime), window_(window),
       requests_(std::make_unique<LoginRequests>(
-          [this](const QString& host, int minutes) { answerCall(host, minutes); })) {
+          [this](const QString& host, int minutes) { answerCall(host, minutes); },
+          [this](const QString& host, int minutes) { return mayAnswer(host, minutes); })) {
     prompt_.ask = [this](const QString& question) {
         return QMessageBox::question(parentWidget(), tx("Confirm"), question,
                                      QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
@@ -60,24 +61,42 @@ DeskCommands::DeskCommands(desk::ServerRuntime& runtime, MainWindow& window)
     });
 
     SidePanel& side = window_.sidePanel();
-    side.setQuickTimes(runtime_.settingsStore().view().QuickTimeButtons);
     connect(&side, &SidePanel::quickTime, this, [this](int minutes) {
         if (TVornClient* client = runtime_.hub().VornClients().Selected())
             QuickTime(*client, minutes);
     });
     connect(&side, &SidePanel::limitTime, this, [this] {
-        if (TVornClient* client = runtime_.hub().VornClients().Selected())
+        if (TVornClient* client = runtime_.hub().VornClients().Selected(); client && may(LimitTime))
             addSessionTime(*client, 1, true, 0);
     });
     connect(&side, &SidePanel::convertToUnlimited, this, [this] {
         if (TVornClient* client = runtime_.hub().VornClients().Selected())
             convertToUnlimited(*client);
     });
+    connect(&side, &SidePanel::playAndPayToggled, this, &DeskCommands::refreshTimeControls);
     connect(window_.detailsView().selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { window_.sidePanel().enableTimeControls(window_.selectedClients()); });
+            &DeskCommands::refreshTimeControls);
+    connect(&window_, &MainWindow::operatorChanged, this, [this] {
+        refreshTimeControls();
+        requests_->recheck();
+    });
+    refreshTimeControls();
 }
 
 DeskCommands::~DeskCommands() = default;
+
+void DeskCommands::refreshTimeControls() {
+    window_.sidePanel().enableTimeControls(window_.selectedClients(), window_.currentCashier());
+}
+
+bool DeskCommands::may(ClientAction action) const {
+    return desk::mayRun(window_.currentCashier(), action);
+}
+
+bool DeskCommands::mayAnswer(const QString& host, int minutes) const {
+    const TVornClient* client = runtime_.hub().VornClients().GetFromHost(host);
+    return client && may(callAction(callAnswer(client->Icon(), minutes)));
+}
 
 void DeskCommands::setPrompt(DeskPrompt prompt) {
     prompt_ = std::move(prompt);
@@ -113,7 +132,8 @@ void DeskCommands::notAvailable(ClientAction action) const {
 }
 
 void DeskCommands::run(ClientAction action, const QList<TVornClient*>& clients) {
-    if (clients.isEmpty())
+    // The tool bar, a double-click and the menu all end here: the right is asked once.
+    if (clients.isEmpty() || !may(action))
         return; // every command works on the selected PCs
     TVornClient& client = *clients.front();
     switch (action) {
@@ -133,7 +153,8 @@ void DeskCommands::run(ClientAction action, const QList<TVornClient*>& clients) 
         prepaidLogin(clients, net::atPrePaidGame, true, 0);
         break;
     case AdminLogin:
-        client.AdminLogin();
+        if (runtime_.settingsStore().view().Mlng)
+            client.AdminLogin(); // sent only to an idle PC
         break;
     case Logout:
         if (confirm(desk::questions::Logout))
@@ -230,11 +251,12 @@ void DeskCommands::prepaidLogin(const QList<TVornClient*>& clients, net::TAccoun
 }
 
 void DeskCommands::quickPrepaid(net::TAccountType accountType, int minutes) {
-    prepaidLogin(window_.selectedClients(), accountType, minutes == 0, minutes);
+    if (may(accountType == net::atPrePaid ? Prepaid : PlayAndPay))
+        prepaidLogin(window_.selectedClients(), accountType, minutes == 0, minutes);
 }
 
 void DeskCommands::limitTime(const QList<TVornClient*>& clients, int type) {
-    if (!clients.isEmpty())
+    if (!clients.isEmpty() && may(LimitTime))
         addSessionTime(*clients.front(), type, true, 0);
 }
 
@@ -255,10 +277,11 @@ void DeskCommands::customLogin(const sessions::CustomTariff& tariff, bool prepai
 }
 
 void DeskCommands::QuickTime(TVornClient& client, int minutes) {
+    const bool playAndPay = window_.sidePanel().playAndPay();
+    if (const auto action = desk::QuickTimeAction(client, playAndPay); action && !may(*action))
+        return;
     desk::QuickTimeOutcome outcome = desk::QuickTimeOutcome::Nothing;
-    if (!attempt([&] {
-            outcome = desk::QuickTime(runtime_, client, minutes, window_.sidePanel().playAndPay());
-        }))
+    if (!attempt([&] { outcome = desk::QuickTime(runtime_, client, minutes, playAndPay); }))
         return;
     switch (outcome) {
     case desk::QuickTimeOutcome::ShowPrepaidDialog:
@@ -287,7 +310,10 @@ void DeskCommands::answerCall(const QString& host, int minutes) {
     TVornClient* client = runtime_.hub().VornClients().GetFromHost(host);
     if (!client || client->Status() != csFree)
         return; // the PC moved on while the call was open
-    switch (callAnswer(client->Icon(), minutes)) {
+    const CallAnswer answer = callAnswer(client->Icon(), minutes);
+    if (!may(callAction(answer)))
+        return;
+    switch (answer) {
     case CallAnswer::Relogin:
         client->ReLogin(true);
         break;

@@ -64,8 +64,14 @@ public:
     // A PC calls the operator; minutes > 0 asks for that much limited time.
     void requestForLogin(sessions::TVornClient* client, int minutes);
     LoginRequests& loginRequests() { return *requests_; }
+    // The side panel's time controls for the selected PCs and the installed operator; again
+    // when the selection, the panel's "Play and Pay" box or the operator changes.
+    void refreshTimeControls();
 
 private:
+    // Whether the installed operator holds the right the client menu asks for the action.
+    bool may(desk::ClientAction action) const;
+    bool mayAnswer(const QString& host, int minutes) const;
     bool confirm(const QString& question) const; // unless NoConfirm
     bool ask(const QString& question) const;     // always
     bool exec(QDialog& dialog) const { return prompt_.exec(dialog); }

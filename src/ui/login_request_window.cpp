@@ -23,10 +23,22 @@ CallAnswer callAnswer(sessions::TClientIcon icon, int minutes) {
     return minutes > 0 ? CallAnswer::TimedLogin : CallAnswer::OpenLogin;
 }
 
+desk::ClientAction callAction(CallAnswer answer) {
+    switch (answer) {
+    case CallAnswer::Relogin:
+        return desk::ClientAction::Relogin;
+    case CallAnswer::TimedLogin:
+        return desk::ClientAction::PlayAndPay;
+    case CallAnswer::OpenLogin:
+        break;
+    }
+    return desk::ClientAction::Login;
+}
+
 LoginRequestWindow::LoginRequestWindow(const QString& host, const QString& ip,
                                        sessions::TClientIcon icon, int minutes, PcIcons& icons)
-    : QWidget(nullptr, Qt::Window), host_(host), minutes_(minutes), panel_(new QLabel(this)),
-      time_(new QLabel(this)), button_(new QPushButton(this)) {
+    : QWidget(nullptr, Qt::Window), host_(host), minutes_(minutes), answerable_(icon != icOwed),
+      panel_(new QLabel(this)), time_(new QLabel(this)), button_(new QPushButton(this)) {
     setObjectName(QStringLiteral("_loginRequest"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(host);
@@ -43,7 +55,7 @@ LoginRequestWindow::LoginRequestWindow(const QString& host, const QString& ip,
     picture->setPixmap(icons.pixmap(icLoginPending, PcIcons::LargeSize));
 
     button_->setText(icon == icHeld ? tx("Relogin") : tx("Login"));
-    button_->setEnabled(icon != icOwed); // the last session is not paid yet
+    button_->setEnabled(answerable_);
     button_->setDefault(true);
 
     auto* fields = new QFormLayout;
@@ -65,8 +77,13 @@ LoginRequestWindow::LoginRequestWindow(const QString& host, const QString& ip,
     });
 }
 
-LoginRequests::LoginRequests(std::function<void(const QString&, int)> answer)
-    : answer_(std::move(answer)), icons_(std::make_unique<PcIcons>()) {}
+void LoginRequestWindow::allowAnswer(bool allowed) {
+    button_->setEnabled(answerable_ && allowed);
+}
+
+LoginRequests::LoginRequests(std::function<void(const QString&, int)> answer, Allowed allowed)
+    : answer_(std::move(answer)), allowed_(std::move(allowed)),
+      icons_(std::make_unique<PcIcons>()) {}
 
 LoginRequests::~LoginRequests() {
     // Calls still on the screen go with the desk that answers them.
@@ -78,6 +95,12 @@ LoginRequestWindow* LoginRequests::window(const QString& host) const {
     return open_.value(host).data();
 }
 
+void LoginRequests::recheck() {
+    for (const QPointer<LoginRequestWindow>& w : std::as_const(open_))
+        if (w)
+            w->allowAnswer(!allowed_ || allowed_(w->host(), w->minutes()));
+}
+
 LoginRequestWindow* LoginRequests::open(const QString& host, const QString& ip,
                                         sessions::TClientIcon icon, int minutes, const QPoint& at) {
     if (window(host))
@@ -86,6 +109,7 @@ LoginRequestWindow* LoginRequests::open(const QString& host, const QString& ip,
     connect(w, &LoginRequestWindow::pressed, this,
             [this](const QString& h, int m) { answer_(h, m); });
     open_.insert(host, w);
+    w->allowAnswer(!allowed_ || allowed_(host, minutes));
     w->move(at);
     w->show();
     return w;

@@ -14,6 +14,7 @@
 #include "ui/operator_login_dialog.h"
 #include "ui/options_dialog.h"
 #include "ui/pc_icons.h"
+#include "ui/time_format.h"
 #include "ui/translate_form.h"
 
 #include <QActionGroup>
@@ -78,14 +79,6 @@ constexpr ClientAction ToolBarButtons[] = {
     RebootClient, ShutdownClient,   Security,
 };
 
-// Delphi-style time formats ("hh:nn:ss") as Qt writes them.
-QString qtTimeFormat(QString format) {
-    if (format.isEmpty())
-        return QStringLiteral("hh:mm:ss");
-    return format.replace(QLatin1String("nn"), QLatin1String("mm"))
-        .replace(QLatin1String("am/pm"), QLatin1String("AP"), Qt::CaseInsensitive);
-}
-
 } // namespace
 
 MainWindow::MainWindow(desk::ServerRuntime& runtime, QWidget* parent)
@@ -130,7 +123,8 @@ MainWindow::MainWindow(desk::ServerRuntime& runtime, QWidget* parent)
     tray_ = new TrayIcon([this] { hideToTray(); }, [this] { showFromTray(); },
                          [this] { return hiddenToTray_; }, this);
     tray_->icon().setIcon(windowIcon());
-    tray_->icon().setVisible(store.view().TrayIcon);
+    applyTrayIcon();
+    applyQuickTimes();
     ApplyOperatorRights();
 
     secondTimer_.setInterval(SecondMs);
@@ -138,17 +132,43 @@ MainWindow::MainWindow(desk::ServerRuntime& runtime, QWidget* parent)
     secondTimer_.start();
     clockTimer_.setInterval(SecondMs);
     connect(&clockTimer_, &QTimer::timeout, this, &MainWindow::clockTick);
-    if (runtime_.settingsStore().view().ShowClock) {
-        clockTick();
-        clockTimer_.start();
-    }
+    applyClock();
+    settings::SettingsHooks& hooks = store.hooks();
+    hooks.quickTimesChanged = [this] { applyQuickTimes(); };
+    hooks.trayIconChanged = [this] { applyTrayIcon(); };
+    hooks.clockChanged = [this] { applyClock(); };
     WriteStatus();
     updateToolBar();
 }
 
 MainWindow::~MainWindow() {
+    settings::SettingsHooks& hooks = runtime_.settingsStore().hooks();
+    hooks.quickTimesChanged = {};
+    hooks.trayIconChanged = {};
+    hooks.clockChanged = {};
     // The views ask the model while they go; let them go first.
     delete centralWidget();
+}
+
+void MainWindow::applyQuickTimes() {
+    side_->setQuickTimes(runtime_.settingsStore().view().QuickTimeButtons);
+    fillQuickPrepaidMenu(*quickPrepaid_, net::atPrePaid);
+    fillQuickPrepaidMenu(*quickPlayPay_, net::atAnonLimited);
+}
+
+void MainWindow::applyTrayIcon() {
+    // A window hidden to the tray is found again only there.
+    tray_->icon().setVisible(runtime_.settingsStore().view().TrayIcon || hiddenToTray_);
+}
+
+void MainWindow::applyClock() {
+    if (runtime_.settingsStore().view().ShowClock) {
+        clockTick();
+        clockTimer_.start();
+    } else {
+        clockTimer_.stop();
+        panels_[6]->clear();
+    }
 }
 
 void MainWindow::buildViews() {
@@ -224,9 +244,11 @@ void MainWindow::buildMenus() {
     for (const MenuNode& node : Layout) {
         QAction* parentAction;
         if (node.action == Prepaid || node.action == PlayAndPay) {
-            parentAction = addQuickPrepaidMenu(
+            QMenu* quick = addQuickPrepaidMenu(
                 *menu_, node.action == Prepaid ? net::atPrePaid : net::atAnonLimited,
                 tx(actionCaption(node.action)));
+            (node.action == Prepaid ? quickPrepaid_ : quickPlayPay_) = quick;
+            parentAction = quick->menuAction();
         } else if (node.children.size() == 0) {
             parentAction = menu_->addAction(tx(actionCaption(node.action)));
         } else {
@@ -341,10 +363,28 @@ void MainWindow::buildMainMenu() {
 }
 
 void MainWindow::showOptions() {
-    if (showOptionsDialog(runtime_, cashier_.get(), this)) {
+    const bool confirmed = showOptionsDialog(runtime_, cashier_.get(), this);
+    // The operator pages store at once, also when the dialog is cancelled.
+    followRenamedOperator();
+    if (confirmed) {
         runtime_.applyCurrency();
         applyViewSettings();
     }
+}
+
+void MainWindow::followRenamedOperator() {
+    if (!cashier_ || cashier_->Username() == runtime_.operatorName())
+        return;
+    std::unique_ptr<operators::TCashier> renamed =
+        runtime_.cashiers().GetCashier(runtime_.operatorName());
+    if (!renamed)
+        return;
+    cashier_ = std::move(renamed);
+    cashier_->SetAuth();
+    panels_[1]->setText(cashier_->Username());
+    ApplyOperatorRights();
+    updateToolBar();
+    Q_EMIT operatorChanged();
 }
 
 void MainWindow::chooseLanguage() {
@@ -384,9 +424,11 @@ void MainWindow::SetCashier(const QString& szCashier, bool IsAdmin) {
     operatorLoggedIn_ = true;
     runtime_.setOperatorName(cashier_->Username());
     ApplyOperatorRights();
+    updateToolBar();
     panels_[1]->setText(cashier_->Username());
     WriteStatus();
     log(tx("Cashier Login"), tx("Cashier login") + QStringLiteral(": ") + cashier_->Username());
+    Q_EMIT operatorChanged();
 }
 
 void MainWindow::ChangeOperator() {
@@ -412,7 +454,7 @@ void MainWindow::ApplyOperatorRights() {
 void MainWindow::hideToTray() {
     hiddenToTray_ = true;
     hide();
-    tray_->icon().show();
+    applyTrayIcon();
 }
 
 void MainWindow::showFromTray() {
@@ -420,7 +462,7 @@ void MainWindow::showFromTray() {
     showNormal();
     raise();
     activateWindow();
-    tray_->icon().setVisible(runtime_.settingsStore().view().TrayIcon);
+    applyTrayIcon();
 }
 
 void MainWindow::changeEvent(QEvent* event) {
@@ -660,17 +702,22 @@ void MainWindow::reselectHubSelection() {
         selectRows({row});
 }
 
+// A button the operator has no right to is hidden, as its item in the client menu is.
 void MainWindow::updateToolBar() {
     const QList<TVornClient*> selected = selectedClients();
     const desk::ActionSet on =
         desk::toolbarState(selected.size() == 1 ? selected.front() : nullptr);
-    for (ClientAction a : ToolBarButtons)
-        toolActions_[size_t(a)]->setEnabled(on.has(a));
+    for (ClientAction a : ToolBarButtons) {
+        const bool allowed = desk::mayRun(cashier(), a);
+        toolActions_[size_t(a)]->setVisible(allowed);
+        toolActions_[size_t(a)]->setEnabled(allowed && on.has(a));
+    }
 }
 
 void MainWindow::PopupMenu1Popup() {
     desk::MenuContext context;
     context.guestName = runtime_.settingsStore().server().Anonymous;
+    context.canAdminLogin = runtime_.settingsStore().view().Mlng;
     context.customTariffs = !runtime_.tariffs().CustomPricing().isEmpty();
     const desk::MenuState st = desk::menuState(selectedClients(), cashier(), context);
     for (size_t i = 0; i < menuActions_.size(); ++i) {
@@ -683,16 +730,23 @@ void MainWindow::PopupMenu1Popup() {
     fillCustomLoginMenus();
 }
 
-QAction* MainWindow::addQuickPrepaidMenu(QMenu& parent, net::TAccountType accountType,
-                                         const QString& caption) {
+QMenu* MainWindow::addQuickPrepaidMenu(QMenu& parent, net::TAccountType accountType,
+                                       const QString& caption) {
     QMenu* sub = parent.addMenu(caption);
-    sub->addAction(tx("Login"), this,
+    fillQuickPrepaidMenu(*sub, accountType);
+    return sub;
+}
+
+// "Login" asks for the time; the others carry the minutes of the quick-time buttons.
+void MainWindow::fillQuickPrepaidMenu(QMenu& menu, net::TAccountType accountType) {
+    menu.clear();
+    menu.addAction(tx("Login"), this,
                    [this, accountType] { commands_->quickPrepaid(accountType, 0); });
-    for (const int minutes : QuickPrepaidMinutes)
-        sub->addAction(QString::number(minutes), this, [this, accountType, minutes] {
-            commands_->quickPrepaid(accountType, minutes);
-        });
-    return sub->menuAction();
+    for (const qint32 minutes : runtime_.settingsStore().view().QuickTimeButtons)
+        if (minutes > 0)
+            menu.addAction(QString::number(minutes), this, [this, accountType, minutes] {
+                commands_->quickPrepaid(accountType, minutes);
+            });
 }
 
 // The tariffs change in the options, so their items are made afresh for every pop-up.
@@ -720,7 +774,8 @@ void MainWindow::doubleClicked() {
     if (!runtime_.settingsStore().server().DblClick || selected.size() != 1)
         return;
     if (const auto action =
-            desk::doubleClickAction(*selected.front(), runtime_.settingsStore().view().Dbloption))
+            desk::doubleClickAction(*selected.front(), runtime_.settingsStore().view().Dbloption);
+        action && desk::mayRun(cashier(), *action))
         run(*action);
 }
 

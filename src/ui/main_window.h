@@ -45,9 +45,6 @@ class MainWindow : public QMainWindow {
 public:
     static constexpr int StatusPanelCount = 8;
     static constexpr int SecondMs = 1000;
-    // The quick items of the "Prepaid" and "Play and Pay" menus, after "Login".
-    static constexpr std::array<int, 9> QuickPrepaidMinutes = {10, 15,  30,  45, 60,
-                                                               90, 120, 180, 240};
 
     explicit MainWindow(desk::ServerRuntime& runtime, QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -78,6 +75,9 @@ public:
     // Shows and hides menus, pages and buttons for the installed operator.
     void ApplyOperatorRights();
     const operators::TCashier* currentCashier() const { return cashier_.get(); }
+    // After the options: the installed operator follows a rename of the account (the
+    // administrator renamed on the "Administrator" tab keeps running the desk).
+    void followRenamedOperator();
 
     // The language dialog's choice: the window goes back to the base texts and forward to
     // the new language. False when the language could not be loaded.
@@ -123,6 +123,18 @@ public:
     // The one shutdown path; runs once.
     void ShutdownServer();
 
+    // What the settings of the window's own parts say now: the minute buttons and quick login
+    // items (b1..b9), the tray icon and the clock. Bound to the settings' changes, so that the
+    // options and the control channel take effect at once.
+    void applyQuickTimes();
+    void applyTrayIcon();
+    void applyClock();
+
+Q_SIGNALS:
+    // Another operator is installed (or the installed one was renamed): what depends on the
+    // rights must be asked again.
+    void operatorChanged();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -158,8 +170,9 @@ private:
     void columnClicked(int column);
     void doubleClicked();
     void run(desk::ClientAction action);
-    QAction* addQuickPrepaidMenu(QMenu& parent, net::TAccountType accountType,
-                                 const QString& caption);
+    QMenu* addQuickPrepaidMenu(QMenu& parent, net::TAccountType accountType,
+                               const QString& caption);
+    void fillQuickPrepaidMenu(QMenu& menu, net::TAccountType accountType);
     void fillCustomLoginMenus();
     const operators::TCashier* cashier() const { return cashier_.get(); }
 
@@ -194,6 +207,8 @@ private:
     QMenu* menu_ = nullptr;
     QMenu* customPlayPay_ = nullptr; // "Custom Login" -> "Play and Pay" -> a tariff
     QMenu* customPrepaid_ = nullptr; // "Custom Login" -> "Prepaid" -> a tariff
+    QMenu* quickPrepaid_ = nullptr;  // "Prepaid" -> "Login", b1..b9
+    QMenu* quickPlayPay_ = nullptr;  // "Play and Pay" -> "Login", b1..b9
     QToolBar* clientBar_ = nullptr;
     using ActionTable = std::array<QAction*, size_t(desk::ClientAction::Count)>;
     ActionTable menuActions_{};

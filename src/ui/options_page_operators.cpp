@@ -167,6 +167,9 @@ private:
         refresh();
     }
 
+    // The account is the one the user name box names. A name other than the selected
+    // account's makes a new account beside it, which needs a name of its own and a password:
+    // without one nobody could ever log in to it.
     void applyChanges() {
         apply_->setEnabled(false);
         operators::CashierStore& store = c_.runtime.cashiers();
@@ -174,6 +177,17 @@ private:
         if (username_->text().trimmed().isEmpty()) {
             c_.prompts.error(tx(texts::FillAllFields));
             return;
+        }
+        const QString selected = list_->currentItem() ? list_->currentItem()->text(0) : QString();
+        if (username_->text() != selected) {
+            if (store.CashierExists(username_->text())) {
+                c_.prompts.error(tx(texts::UsernameExists));
+                return;
+            }
+            if (password_->text().trimmed().isEmpty()) {
+                c_.prompts.error(tx(texts::NewAccountPassword));
+                return;
+            }
         }
         operators::TCashier typed(store);
         typed.setUsername(username_->text());
@@ -240,12 +254,20 @@ private:
             c_.prompts.error(tx("Passwords do not match."));
             return;
         }
+        // Another operator's name would make two accounts one.
+        if (user_->text() != oldName_ && store.CashierExists(user_->text())) {
+            c_.prompts.error(tx(texts::UsernameExists));
+            return;
+        }
         operators::TCashier admin(store);
         admin.setUsername(user_->text());
         admin.setPassword(password_->text());
         admin.setHintQuestion(hint_->text());
         admin.setHintAnswer(answer_->text());
         admin.SaveAdmin(oldName_);
+        // The administrator at the desk keeps running it under the new name.
+        if (c_.runtime.operatorName() == oldName_)
+            c_.runtime.setOperatorName(user_->text());
         c_.prompts.information(tx("Administrator information has been changed."));
         refresh();
     }

@@ -1,5 +1,7 @@
 #include "ui/side_panel.h"
 
+#include "desk/menu_rules.h"
+#include "desk/session_actions.h"
 #include "lang/translation_table.h"
 #include "platform/datetime.h"
 #include "platform/version.h"
@@ -60,6 +62,7 @@ SidePanel::SidePanel(const net::TCurrencyInfo& currency, QWidget* parent)
     connect(plus_, &QPushButton::clicked, this, &SidePanel::plusPressed);
     connect(limit_, &QPushButton::clicked, this, &SidePanel::limitTime);
     connect(convert_, &QPushButton::clicked, this, &SidePanel::convertToUnlimited);
+    connect(playAndPay_, &QCheckBox::toggled, this, &SidePanel::playAndPayToggled);
 
     setMinimumWidth(200);
     showClient(nullptr);
@@ -86,24 +89,36 @@ void SidePanel::disableLimitButtons() {
     convert_->setEnabled(false);
 }
 
-void SidePanel::enableTimeControls(const QList<sessions::TVornClient*>& selected) {
+void SidePanel::enableTimeControls(const QList<sessions::TVornClient*>& selected,
+                                   const operators::TCashier* cashier) {
     bool plus = false;
     bool limit = false;
     bool convert = false;
-    if (selected.size() == 1 && selected.front()->PricingType() != net::poCustom) {
+    bool quick = true;
+    if (selected.size() == 1) {
         const sessions::TVornClient& c = *selected.front();
-        const net::TAccountType type = c.AccountType();
-        if (c.Status() == net::TClientState::csRunning) {
-            limit = type == net::atAnonymous || type == net::atGame;
-            convert = (sessions::isPrepaidKind(type) || type == net::atAnonLimited) &&
-                      platform::versionAbove(c.Version(), QStringLiteral("3.3"));
-            plus = convert;
-        } else if (c.Status() == net::TClientState::csFree) {
-            const bool unpaid = c.Price() > 0;
-            plus = ((sessions::isPlayPayKind(type) || type == net::atAnonLimited) && !unpaid) ||
-                   type == net::atNull || sessions::isPrepaidKind(type);
+        // What the minute buttons would do here must be the operator's to do.
+        if (const auto action = desk::QuickTimeAction(c, playAndPay()))
+            quick = desk::mayRun(cashier, *action);
+        if (c.PricingType() != net::poCustom) {
+            const net::TAccountType type = c.AccountType();
+            if (c.Status() == net::TClientState::csRunning) {
+                limit = (type == net::atAnonymous || type == net::atGame) &&
+                        desk::mayRun(cashier, desk::ClientAction::LimitTime);
+                convert = desk::offersConvertToUnlimited(c);
+                // "+" goes with sold or limited time, which custom prepaid time is too.
+                plus = (sessions::isPrepaidKind(type) || type == net::atAnonLimited) &&
+                       platform::versionAbove(c.Version(), QStringLiteral("3.3"));
+            } else if (c.Status() == net::TClientState::csFree) {
+                const bool unpaid = c.Price() > 0;
+                plus = ((sessions::isPlayPayKind(type) || type == net::atAnonLimited) && !unpaid) ||
+                       type == net::atNull || sessions::isPrepaidKind(type);
+            }
         }
     }
+    for (QPushButton* button : quick_)
+        button->setEnabled(quick);
+    plus = plus && quick;
     plus_->setEnabled(plus);
     plusMinutes_->setEnabled(plus);
     limit_->setEnabled(limit);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/payloads.h"
+#include "operators/cashier.h"
 #include "sessions/vorn_client.h"
 
 #include <QCheckBox>
@@ -27,8 +28,10 @@ public:
     // The minutes of the nine quick-time buttons (their captions).
     void setQuickTimes(const QuickTimes& minutes);
     // "+", its minute box, "Limit Time" and "Convert to Unlimited" suit only one selected PC
-    // whose session can take them.
-    void enableTimeControls(const QList<sessions::TVornClient*>& selected);
+    // whose session can take them; the minute buttons, "+" and "Limit Time" also need the
+    // operator's right to the command they run (none: the administrator).
+    void enableTimeControls(const QList<sessions::TVornClient*>& selected,
+                            const operators::TCashier* cashier = nullptr);
     // What "Limit Time" and "Convert to Unlimited" leave behind: both off until the next
     // selection.
     void disableLimitButtons();
@@ -57,6 +60,8 @@ Q_SIGNALS:
     void quickTime(int minutes);
     void limitTime();
     void convertToUnlimited();
+    // The "Play and Pay" box changed what the minute buttons do on a free PC.
+    void playAndPayToggled();
 
 private:
     void plusPressed();

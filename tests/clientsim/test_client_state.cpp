@@ -195,6 +195,29 @@ TEST(ClientState, AdminInfoIsTakenOnlyWithTagZero) {
     EXPECT_EQ(s.adminUser, QStringLiteral("admin"));
 }
 
+TEST(ClientState, ANewKeyIsTakenOnlyWithThePcsAdministrator) {
+    auto keyChange = [](const char* user, const char* pass, const char* key) {
+        TAdminInfo a;
+        a.User = ShortString<20>::fromText(QString::fromLatin1(user));
+        a.Pass = ShortString<20>::fromText(QString::fromLatin1(pass));
+        a.Key = ShortString<20>::fromText(QString::fromLatin1(key));
+        a.Tag = 1;
+        return command(cmAdminInfo, [a](TAddInfo& i) { putPayload(i.Data, a); });
+    };
+    ClientState fresh; // no administrator set yet: any credentials do
+    EXPECT_EQ(obey(fresh, keyChange("x", "y", "NEWKEY")), Reaction::ChangeKey);
+    EXPECT_EQ(fresh.newKey, QStringLiteral("NEWKEY"));
+
+    ClientState s;
+    s.adminUser = QStringLiteral("admin");
+    s.adminPass = QStringLiteral("secret");
+    EXPECT_EQ(obey(s, keyChange("admin", "wrong", "K2")), Reaction::None);
+    EXPECT_EQ(obey(s, keyChange("admin", "secret", "")), Reaction::None);
+    EXPECT_TRUE(s.newKey.isEmpty());
+    EXPECT_EQ(obey(s, keyChange("admin", "secret", "K2")), Reaction::ChangeKey);
+    EXPECT_EQ(s.newKey, QStringLiteral("K2"));
+}
+
 TEST(ClientState, MinutesRunOnlyInASessionAndALimitLocksThePc) {
     ClientState limited = inSession(csRunning);
     limited.remainTime = 2;

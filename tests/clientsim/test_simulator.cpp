@@ -1,13 +1,22 @@
-// Opens sockets: run only inside scripts/netns-run.
+// Opens sockets: skips outside scripts/netns-run.
 #include "clientsim/client_simulator.h"
 #include "clientsim/sim_commands.h"
+#include "support/event_loop.h"
+#include "support/private_network.h"
 
 #include "net/cafe_record.h"
+#include "net/capture_replies.h"
 #include "net/payloads.h"
+#include "net/tcp_request.h"
 #include "platform/zlib.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
 #include <QNetworkDatagram>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
@@ -22,18 +31,12 @@
 namespace lanora::clientsim {
 namespace {
 
+using test::application;
+
 using namespace net;
 using enum TClientState;
 
 const QHostAddress Group(QStringLiteral("230.4.4.46"));
-
-QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "clientsim_test_simulator";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
 
 struct Heard {
     TClientData record;
@@ -44,11 +47,6 @@ struct Heard {
 
 // Test processes may run side by side in one namespace: each takes its own ports (free ones
 // the system picks) and its own range of PC addresses, so none hears another's datagrams.
-quint16 freePort(const QHostAddress& address) {
-    QUdpSocket probe;
-    return probe.bind(address, 0) ? probe.localPort() : 0;
-}
-
 QHostAddress firstPcAddress() {
     return QHostAddress(quint32(0x7F000002 + ((1 + ::getpid() % 200) << 16)));
 }
@@ -56,7 +54,7 @@ QHostAddress firstPcAddress() {
 // A plain UDP socket on 127.0.0.1 playing the server.
 class FakeServer {
 public:
-    explicit FakeServer(const QHostAddress& group) : clientPort_(freePort(group)) {
+    FakeServer() : clientPort_(test::freeUdpPort()) {
         application();
         socket_.bind(QHostAddress(QStringLiteral("127.0.0.1")), 0);
         socket_.setSocketOption(QAbstractSocket::MulticastLoopbackOption, 1);
@@ -119,10 +117,8 @@ TClientData command(TCafeCommand cmd, const std::function<void(TAddInfo&)>& fill
 class SimulatorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // Refuse rather than open sockets on the host's network.
-        ASSERT_EQ(qgetenv("LANORA_IN_NETNS"), QByteArray("1"))
-            << "run this test only through scripts/netns-run";
-        server_.emplace(Group);
+        LANORA_REQUIRE_PRIVATE_NETWORK();
+        server_.emplace();
         ASSERT_TRUE(server().bound());
     }
 
@@ -399,6 +395,97 @@ TEST_F(SimulatorTest, DatagramsThatAreNoCommandAreIgnored) {
 }
 
 // A café-sized room needs more sockets than the usual soft limit of 1024 files allows.
+// The server's side of a download: connects to the PC's offer, asks, and inflates the answer.
+QByteArray downloadFrom(ClientSimulator& sim, const QHostAddress& pc, quint16 port) {
+    QTcpSocket socket;
+    socket.connectToHost(pc, port);
+    QByteArray answer;
+    QObject::connect(&socket, &QTcpSocket::connected,
+                     [&] { socket.write(downloadRequest(tmScreen)); });
+    QObject::connect(&socket, &QTcpSocket::readyRead, [&] { answer += socket.readAll(); });
+    EXPECT_TRUE(sim.waitUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; }));
+    const auto length = readLengthPrefix(answer);
+    if (!length || *length != answer.size() - 4)
+        return "broken: " + answer.left(16);
+    return platform::zInflate(answer.mid(4), 1 << 20).value_or("not a stream");
+}
+
+TEST_F(SimulatorTest, CapturesAreOfferedOverTcpFromTheFilesFolderOrOfTheirOwn) {
+    QTemporaryDir folder;
+    QFile screen(folder.filePath(QStringLiteral("screen.bmp")));
+    ASSERT_TRUE(screen.open(QIODevice::WriteOnly));
+    const QByteArray picture = QByteArray("BM") + QByteArray(5000, 'p');
+    screen.write(picture);
+    screen.close();
+    SimOptions o = quiet(2);
+    o.filesFolder = folder.path();
+    auto sim = startSim(o);
+
+    const struct {
+        TCafeCommand command;
+        int pc;
+        std::function<void(const QByteArray&)> check;
+    } cases[] = {
+        {cmScreen, 1, [&](const QByteArray& got) { EXPECT_EQ(got, picture); }},
+        {cmAppList, 0,
+         [](const QByteArray& got) {
+             const auto rows = decodeAppList(got, true); // version 4.1.16: the wide layout
+             ASSERT_EQ(rows.size(), 2);
+             EXPECT_EQ(rows[0].Path, QStringLiteral("C:\\Windows\\explorer.exe"));
+         }},
+        {cmVisited, 0,
+         [](const QByteArray& got) { EXPECT_EQ(TVisitedList::decode(got).Urls.size(), 2); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(commandName(c.command).toStdString());
+        const auto before = server().heard(c.command).size();
+        server().send(command(c.command), sim->pc(c.pc).address());
+        ASSERT_TRUE(sim->waitUntil([&] { return server().heard(c.command).size() > before; }));
+        const Heard reply = server().heard(c.command).last();
+        EXPECT_EQ(reply.from, sim->pc(c.pc).address());
+        const auto offer = takePayload<TTransferOffer>(reply.record.Info.Data);
+        ASSERT_EQ(offer.Value, 1);
+        c.check(downloadFrom(*sim, sim->pc(c.pc).address(), quint16(offer.Port)));
+    }
+}
+
+TEST_F(SimulatorTest, AFileTheServerOffersIsFetchedCheckedAndAcknowledged) {
+    auto sim = startSim(quiet(1));
+    const QByteArray content = QByteArray("MZ") + QByteArray(3000, 'f');
+    QTcpServer tcp;
+    ASSERT_TRUE(tcp.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    QByteArray header;
+    QObject::connect(&tcp, &QTcpServer::newConnection, [&] {
+        QTcpSocket* peer = tcp.nextPendingConnection();
+        QObject::connect(peer, &QTcpSocket::readyRead, [&, peer] {
+            header += peer->readAll();
+            if (header.size() < TTransferRequest::RecordSize)
+                return;
+            peer->write(lengthPrefix(qint32(content.size())) + content);
+            peer->disconnectFromHost();
+        });
+    });
+
+    TFileOffer offer;
+    offer.Port = tcp.serverPort();
+    offer.Run = true;
+    offer.FileName = ShortString<255>::fromText(QStringLiteral("/srv/files/setup.exe"));
+    TClientData sendFile = command(cmSendFile);
+    putPayload(sendFile.Info.Data, offer);
+    server().send(sendFile, sim->pc(0).address());
+
+    ASSERT_TRUE(sim->waitUntil([&] { return !server().heard(cmSendFile).isEmpty(); }));
+    EXPECT_EQ(server().heard(cmSendFile)[0].record.Info.ResInt1, 1);
+    const TTransferRequest request = TTransferRequest::decode(header);
+    EXPECT_EQ(request.Kind, quint8(TransferKind::FileByPath));
+    EXPECT_EQ(request.Key.text(), QStringLiteral("LANORAKEY"));
+    EXPECT_EQ(requestPath(header), QStringLiteral("/srv/files/setup.exe"));
+    ASSERT_EQ(sim->pc(0).fetchedFiles().size(), 1);
+    const Fetched& f = sim->pc(0).fetchedFiles()[0];
+    EXPECT_EQ(f.bytes, content.size());
+    EXPECT_EQ(f.sha256, QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
+}
+
 TEST_F(SimulatorTest, TwoThousandPcsFitUnderALowFileLimit) {
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);

@@ -180,25 +180,25 @@ TEST_F(UpgradeTest, FoldedNameKeysAreAddedToEveryDatabaseThatLacksThem) {
             const QString marker = fresh.file(lanora::platform::files::DbUpIni);
             QDir().mkpath(QFileInfo(marker).absolutePath());
             IniFile ini(marker);
-            ini.writeString(q("Updates"), q("Version"), q("4.1.16"));
-            ini.writeInteger(q("Updates"), q("Status"), 2);
+            ini.writeString(s("Updates"), s("Version"), s("4.1.16"));
+            ini.writeInteger(s("Updates"), s("Status"), 2);
             ASSERT_TRUE(ini.save());
         }
         Database db(dbFile);
         db.open();
-        db.exec(q("INSERT INTO Customers (DUserName, DUsedTime) VALUES (:U, 0)"),
-                {{q("U"), q("çağla")}});
-        EXPECT_FALSE(db.hasField(q("Customers"), q("DNameKey")));
+        db.exec(s("INSERT INTO Customers (DUserName, DUsedTime) VALUES (:U, 0)"),
+                {{s("U"), s("çağla")}});
+        EXPECT_FALSE(db.hasField(s("Customers"), s("DNameKey")));
 
         for (int start = 0; start < 2; ++start) {
             const UpgradeResult result = UpgradeDatabase(db, fresh.home());
             ASSERT_TRUE(result.ok()) << result.error.toStdString();
-            const auto rows = db.rows(q("SELECT DNameKey FROM Customers ORDER BY rowid"));
+            const auto rows = db.rows(s("SELECT DNameKey FROM Customers ORDER BY rowid"));
             ASSERT_EQ(rows.size(), 3);
-            EXPECT_EQ(rows[0].value(0).toString(), q("ANN"));
-            EXPECT_EQ(rows[1].value(0).toString(), q("BEN"));
-            EXPECT_EQ(rows[2].value(0).toString(), q("ÇAĞLA"));
-            EXPECT_EQ(db.scalar(q("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' "
+            EXPECT_EQ(rows[0].value(0).toString(), s("ANN"));
+            EXPECT_EQ(rows[1].value(0).toString(), s("BEN"));
+            EXPECT_EQ(rows[2].value(0).toString(), s("ÇAĞLA"));
+            EXPECT_EQ(db.scalar(s("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' "
                                   "AND name = 'IX_Customers_DNameKey'"))
                           ->toInt(),
                       1);

@@ -152,8 +152,8 @@ TEST_F(ClientEventsTest, AccountLoginIsCheckedInItsOrder) {
 TEST_F(ClientEventsTest, NamesMatchInAnyLetterCaseBeyondAsciiOnlyWhenTheSettingSaysSo) {
     member("çağla", "pw");
     member("ışık", "pw");
-    TVornClient& here = pc("PC1", 1);
-    TVornClient& other = pc("PC2", 1);
+    TVornClient& here = pc("PC1", csFree);
+    TVornClient& other = pc("PC2", csFree);
     struct Case {
         bool caseSensitive;
         const char* typed;

@@ -6,6 +6,8 @@
 #include "operators/cashier_store.h"
 #include "platform/registry.h"
 #include "settings/settings_store.h"
+#include "support/event_loop.h"
+#include "support/text.h"
 
 #include "server/hub_fixture.h"
 
@@ -23,29 +25,10 @@ using namespace lanora::desk;
 
 namespace {
 
-QString s(const char* text) {
-    return QString::fromUtf8(text);
-}
+using test::application;
+using test::runUntil;
 
-QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "desk_test_control_channel";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
-
-// Runs the event loop until `done` holds. The guard only turns a lost answer into a failure
-// instead of a hang; nothing depends on how long an answer takes.
-bool runUntil(const std::function<bool()>& done) {
-    application();
-    QTimer guard;
-    guard.setSingleShot(true);
-    guard.start(10000);
-    while (!done() && guard.isActive())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    return done();
-}
+using lanora::test::s;
 
 class ControlChannelTest : public test::HubTest {
 protected:
@@ -56,6 +39,9 @@ protected:
     ControlChannel channel{context, home.home()};
 
     void SetUp() override {
+        HubTest::SetUp();
+        if (IsSkipped())
+            return;
         application();
         settings.setAutostart(settings::Autostart(home.file(s("autostart")), s("/x"), {}));
         database.open();

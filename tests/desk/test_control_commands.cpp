@@ -268,18 +268,24 @@ TEST_F(ControlCommandsTest, OnlyUnreachablePcsAreRemoved) {
 }
 
 TEST_F(ControlCommandsTest, RemovalAsksForTheOperatorsRightEachTime) {
-    bool may = false;
+    operators::CashierStore store(database);
+    const qint64 noRemoval = qint64(1) << int(operators::Right::CanDeletePC);
+    store.AddLevel(s("Desk"), 0, noRemoval);
+    operators::TCashier desk(store);
+    desk.setUsername(s("desk"));
+    desk.setLevel(s("Desk"));
+    desk.Save();
     ControlContext limited = context;
-    limited.mayRemoveClients = [&may] { return may; };
+    limited.deskOperator = [] { return s("desk"); };
     ControlCommands own;
     OperatorCalls ownCalls;
     addServerCommands(own, limited, ownCalls);
     addClient("PC1", "127.0.0.2", csUnreachable);
     const QJsonObject remove = request(R"({"cmd":"remove","args":["PC1"]})");
 
-    expectRefused(own.execute(remove), "may not remove");
+    expectRefused(own.execute(remove), "desk lacks the right \"Remove from the list\"");
     EXPECT_NE(hub.VornClients().GetFromHost(s("PC1")), nullptr);
-    may = true;
+    store.EditLevel(s("Desk"), s("Desk"), 0, 0);
     expectOk(own.execute(remove));
     EXPECT_EQ(hub.VornClients().GetFromHost(s("PC1")), nullptr);
 }

@@ -1,5 +1,5 @@
-// The member commands of the control channel on a started server. Run under
-// scripts/netns-run: the server binds its ports.
+// The member commands of the control channel on a started server. The server binds its
+// ports: skips outside scripts/netns-run.
 
 #include "desk/control_commands.h"
 #include "desk/member_commands.h"
@@ -8,8 +8,8 @@
 #include "platform/datetime.h"
 #include "sessions/vorn_client.h"
 
-#include "support/manual_clock.h"
-#include "support/temp_home.h"
+#include "support/started_runtime.h"
+#include "support/text.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -22,22 +22,16 @@ using enum net::TClientState;
 
 namespace {
 
-QString s(const char* text) {
-    return QString::fromUtf8(text);
-}
+using lanora::test::s;
 
-class MemberCommandsTest : public ::testing::Test {
+class MemberCommandsTest : public test::StartedRuntime {
 protected:
-    test::ManualClock clock{platform::encodeDate(2026, 5, 9) + platform::encodeTime(12, 0, 0)};
-    test::TempHome home;
-    std::unique_ptr<ServerRuntime> runtime;
     ControlCommands table;
 
     void SetUp() override {
-        RuntimeOptions options;
-        options.home = home.root();
-        runtime = std::make_unique<ServerRuntime>(options, clock);
-        ASSERT_TRUE(runtime->start()) << qPrintable(runtime->error());
+        StartedRuntime::SetUp();
+        if (!started())
+            return;
         addMemberCommands(table, *runtime);
     }
 

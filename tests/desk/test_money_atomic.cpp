@@ -21,6 +21,7 @@
 
 #include "support/manual_clock.h"
 #include "support/temp_home.h"
+#include "support/text.h"
 
 #include <QSqlRecord>
 
@@ -36,9 +37,7 @@ using sessions::TVornClient;
 
 namespace {
 
-QString s(const char* text) {
-    return QString::fromUtf8(text);
-}
+using lanora::test::s;
 
 // A café of its own: members, a PC with a member session and cafeteria orders, the journal
 // with a stock count bound to its hook, the payment desk and the client events.

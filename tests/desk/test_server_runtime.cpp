@@ -1,5 +1,5 @@
-// The start and shutdown of the whole server without a window. Run under scripts/netns-run:
-// the server binds its ports.
+// The start and shutdown of the whole server without a window. The server binds its ports:
+// skips outside scripts/netns-run.
 
 #include "desk/server_runtime.h"
 #include "lang/language_file.h"
@@ -10,8 +10,7 @@
 #include "settings/data_files.h"
 #include "settings/settings_store.h"
 
-#include "support/manual_clock.h"
-#include "support/temp_home.h"
+#include "support/started_runtime.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,6 +31,7 @@ bool storedDrdWay(const test::TempHome& home, const platform::Clock& clock) {
 // Shutdown writes the view settings back: they must be the stored ones, or a headless run
 // would reset what the window's operator chose.
 TEST(ServerRuntime, ShutdownKeepsTheStoredViewSettings) {
+    LANORA_REQUIRE_PRIVATE_NETWORK();
     test::ManualClock clock{platform::encodeDate(2026, 5, 9) + platform::encodeTime(12, 0, 0)};
     test::TempHome home;
     {
@@ -42,8 +42,7 @@ TEST(ServerRuntime, ShutdownKeepsTheStoredViewSettings) {
     }
     ASSERT_FALSE(storedDrdWay(home, clock));
 
-    desk::RuntimeOptions options;
-    options.home = home.root();
+    desk::RuntimeOptions options = test::runtimeOptions(home);
     {
         desk::ServerRuntime runtime(options, clock);
         ASSERT_TRUE(runtime.start()) << qPrintable(runtime.error());
@@ -54,6 +53,7 @@ TEST(ServerRuntime, ShutdownKeepsTheStoredViewSettings) {
 }
 
 TEST(ServerRuntime, TheOperatorsCurrencyReplacesTheSystemsSymbolAndPosition) {
+    LANORA_REQUIRE_PRIVATE_NETWORK();
     test::ManualClock clock{platform::encodeDate(2026, 5, 9) + platform::encodeTime(12, 0, 0)};
     test::TempHome home;
     {
@@ -63,8 +63,7 @@ TEST(ServerRuntime, TheOperatorsCurrencyReplacesTheSystemsSymbolAndPosition) {
         store.view().CurrencyFormat = 3;
         ASSERT_TRUE(store.SaveViewSettings());
     }
-    desk::RuntimeOptions options;
-    options.home = home.root();
+    desk::RuntimeOptions options = test::runtimeOptions(home);
     desk::ServerRuntime runtime(options, clock);
     ASSERT_TRUE(runtime.start()) << qPrintable(runtime.error());
     const net::TCurrencyInfo chosen = runtime.hub().Currency();
@@ -86,6 +85,7 @@ TEST(ServerRuntime, TheOperatorsCurrencyReplacesTheSystemsSymbolAndPosition) {
 // The bad-word list and the banner interval live beside the settings and are read at start,
 // so that the next save of the options keeps them.
 TEST(ServerRuntime, StartReadsTheBadWordsAndTheBannerInterval) {
+    LANORA_REQUIRE_PRIVATE_NETWORK();
     test::ManualClock clock{platform::encodeDate(2026, 5, 9) + platform::encodeTime(12, 0, 0)};
     test::TempHome home;
     {
@@ -94,8 +94,7 @@ TEST(ServerRuntime, StartReadsTheBadWordsAndTheBannerInterval) {
         ASSERT_TRUE(settings::writeBadWords(home.home(), {QStringLiteral("poker")}));
         ASSERT_TRUE(store.SetSteInterval(45000));
     }
-    desk::RuntimeOptions options;
-    options.home = home.root();
+    desk::RuntimeOptions options = test::runtimeOptions(home);
     desk::ServerRuntime runtime(options, clock);
     ASSERT_TRUE(runtime.start()) << qPrintable(runtime.error());
     EXPECT_EQ(runtime.settingsStore().server().BadList, QStringList{QStringLiteral("poker")});
@@ -105,6 +104,7 @@ TEST(ServerRuntime, StartReadsTheBadWordsAndTheBannerInterval) {
 
 // `--set Language=` chooses the language of this start, not only of a first run.
 TEST(ServerRuntime, TheLanguageSetOnTheCommandLineIsTheOneLoaded) {
+    LANORA_REQUIRE_PRIVATE_NETWORK();
     test::ManualClock clock{platform::encodeDate(2026, 5, 9) + platform::encodeTime(12, 0, 0)};
     test::TempHome home;
     QDir().mkpath(home.file(QStringLiteral("Language/Data")));
@@ -115,8 +115,7 @@ TEST(ServerRuntime, TheLanguageSetOnTheCommandLineIsTheOneLoaded) {
     file.close();
 
     for (const char* language : {"", "de.lng"}) {
-        desk::RuntimeOptions options;
-        options.home = home.root();
+        desk::RuntimeOptions options = test::runtimeOptions(home);
         if (*language)
             options.settingAssignments << QStringLiteral("Language=") + QLatin1String(language);
         desk::ServerRuntime runtime(options, clock);

@@ -1,5 +1,5 @@
 // The front desk's session commands as functions on a started server with a real database.
-// Run under scripts/netns-run: the server binds its ports.
+// The server binds its ports: skips outside scripts/netns-run.
 
 #include "desk/control_commands.h"
 #include "desk/members.h"
@@ -14,8 +14,8 @@
 #include "sessions/vorn_client.h"
 #include "sessions/vorn_clients.h"
 
-#include "support/manual_clock.h"
-#include "support/temp_home.h"
+#include "support/started_runtime.h"
+#include "support/text.h"
 
 #include <QJsonDocument>
 
@@ -29,41 +29,35 @@ using enum net::TClientState;
 
 namespace {
 
-QString s(const char* text) {
-    return QString::fromUtf8(text);
-}
+using lanora::test::s;
 
 constexpr platform::TDateTime minutes(int m) {
     return m * platform::OneMinute;
 }
 
-class SessionActionsTest : public ::testing::Test {
+class SessionActionsTest : public test::StartedRuntime {
 protected:
-    test::ManualClock clock{platform::encodeDate(2026, 5, 9) + platform::encodeTime(12, 0, 0)};
-    test::TempHome home;
-    std::unique_ptr<ServerRuntime> rt;
     ControlCommands table;
 
     void SetUp() override {
-        RuntimeOptions options;
-        options.home = home.root();
-        rt = std::make_unique<ServerRuntime>(options, clock);
-        ASSERT_TRUE(rt->start()) << qPrintable(rt->error());
-        settings::ServerSettings& set = rt->settingsStore().server();
+        StartedRuntime::SetUp();
+        if (!started())
+            return;
+        settings::ServerSettings& set = runtime->settingsStore().server();
         set.HourPrice = 2.00;
         set.GamePrice = 3.00;
         set.MinimalCost = 0;
         set.RoundBy = 0;
         set.VatValue = 0;
-        addSessionCommands(table, *rt);
+        addSessionCommands(table, *runtime);
     }
     void TearDown() override {
-        if (rt)
-            rt->shutdown();
+        if (runtime)
+            runtime->shutdown();
     }
 
     TVornClient& pc(const char* host, net::TClientState status) {
-        TVornClient* c = rt->hub().VornClients().Add(s(host));
+        TVornClient* c = runtime->hub().VornClients().Add(s(host));
         c->setIp(s("127.0.0.9"));
         c->setVersion(s("4.0.40"));
         c->setStatus(status);
@@ -82,11 +76,11 @@ protected:
         return c;
     }
     QList<QSqlRecord> transactions() {
-        return rt->database().rows(s("select * from Transactions order by DID"));
+        return runtime->database().rows(s("select * from Transactions order by DID"));
     }
     QList<QSqlRecord> logged(const char* type) {
-        return rt->database().rows(s("select * from Logging where DType = :T"),
-                                   {{s("T"), s(type)}});
+        return runtime->database().rows(s("select * from Logging where DType = :T"),
+                                        {{s("T"), s(type)}});
     }
     QJsonObject run(const char* json) {
         return table.execute(QJsonDocument::fromJson(json).object());
@@ -114,12 +108,12 @@ TimeAnswer answer(qint64 minutes, double total, double amount) {
 
 TEST_F(SessionActionsTest, QuickTimeOnAFreePcPrefillsThePrepaidDialogOrLogsInPlayAndPay) {
     TVornClient& prepaidPc = pc("PC1", csFree);
-    EXPECT_EQ(QuickTime(*rt, prepaidPc, 30, false), QuickTimeOutcome::ShowPrepaidDialog);
+    EXPECT_EQ(QuickTime(*runtime, prepaidPc, 30, false), QuickTimeOutcome::ShowPrepaidDialog);
     EXPECT_EQ(prepaidPc.AccountType(), net::atNull); // the dialog decides
     EXPECT_EQ(prepaidPc.TotalTime(), 0);
 
     TVornClient& playPc = pc("PC2", csFree);
-    EXPECT_EQ(QuickTime(*rt, playPc, 30, true), QuickTimeOutcome::Done);
+    EXPECT_EQ(QuickTime(*runtime, playPc, 30, true), QuickTimeOutcome::Done);
     EXPECT_EQ(playPc.AccountType(), net::atAnonLimited);
     EXPECT_EQ(playPc.TotalTime(), 30);
     EXPECT_EQ(playPc.User(), s("Guest"));
@@ -130,21 +124,21 @@ TEST_F(SessionActionsTest, QuickTimeOnAFreePcPrefillsThePrepaidDialogOrLogsInPla
     // An old client program cannot run a limited play-and-pay session.
     TVornClient& old = pc("PC3", csFree);
     old.setVersion(s("2.1.19"));
-    EXPECT_EQ(QuickTime(*rt, old, 30, true), QuickTimeOutcome::Nothing);
+    EXPECT_EQ(QuickTime(*runtime, old, 30, true), QuickTimeOutcome::Nothing);
     EXPECT_EQ(old.AccountType(), net::atNull);
 }
 
 TEST_F(SessionActionsTest, QuickTimeOnARunningSession) {
     TVornClient& limited = running("PC1", net::atAnonLimited, 30, 10);
-    EXPECT_EQ(QuickTime(*rt, limited, 15, true), QuickTimeOutcome::Done);
+    EXPECT_EQ(QuickTime(*runtime, limited, 15, true), QuickTimeOutcome::Done);
     EXPECT_EQ(limited.TotalTime(), 45);
     TVornClient& sold = running("PC2", net::atPrePaid, 30, 10);
-    EXPECT_EQ(QuickTime(*rt, sold, 15, true), QuickTimeOutcome::ShowAddTimeDialog);
+    EXPECT_EQ(QuickTime(*runtime, sold, 15, true), QuickTimeOutcome::ShowAddTimeDialog);
     EXPECT_EQ(sold.TotalTime(), 30);
     TVornClient& open = running("PC3", net::atAnonymous, 0, 10);
-    EXPECT_EQ(QuickTime(*rt, open, 15, true), QuickTimeOutcome::Nothing);
+    EXPECT_EQ(QuickTime(*runtime, open, 15, true), QuickTimeOutcome::Nothing);
     TVornClient& paused = pc("PC4", csPaused);
-    EXPECT_EQ(QuickTime(*rt, paused, 15, true), QuickTimeOutcome::Nothing);
+    EXPECT_EQ(QuickTime(*runtime, paused, 15, true), QuickTimeOutcome::Nothing);
     EXPECT_TRUE(transactions().isEmpty());
 }
 
@@ -155,16 +149,17 @@ TEST_F(SessionActionsTest, PrepaidLoginOf45MinutesBooksThePriceTheDialogComputed
     const Case cases[] = {{2.00, 0, 2.00}, {1.00, 0.25, 1.50}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "minimal " << c.minimal << ", round " << c.roundBy);
-        rt->database().exec(s("delete from Transactions"));
-        rt->settingsStore().server().MinimalCost = c.minimal;
-        rt->settingsStore().server().RoundBy = c.roundBy;
+        runtime->database().exec(s("delete from Transactions"));
+        runtime->settingsStore().server().MinimalCost = c.minimal;
+        runtime->settingsStore().server().RoundBy = c.roundBy;
         TVornClient& client = pc(c.minimal == 2.00 ? "A" : "B", csFree);
-        const PrepaidForm form = prepaidForm(*rt, net::atPrePaid);
+        const PrepaidForm form = prepaidForm(*runtime, net::atPrePaid);
         const double total = form.priceFor(45);
         EXPECT_EQ(toCurrency(total), toCurrency(c.price));
 
-        ASSERT_EQ(AdvPrepaidLogin(*rt, {&client}, net::atPrePaid, answer(45, total, total)).size(),
-                  1);
+        ASSERT_EQ(
+            AdvPrepaidLogin(*runtime, {&client}, net::atPrePaid, answer(45, total, total)).size(),
+            1);
         EXPECT_EQ(client.AccountType(), net::atPrePaid);
         EXPECT_EQ(client.TotalTime(), 45);
         EXPECT_EQ(client.Price(), 0);
@@ -179,12 +174,12 @@ TEST_F(SessionActionsTest, PrepaidLoginOf45MinutesBooksThePriceTheDialogComputed
 }
 
 TEST_F(SessionActionsTest, PrepaidFormFollowsTheSettings) {
-    rt->settingsStore().server().DefaultPrepaid = true;
-    EXPECT_EQ(prepaidForm(*rt, net::atPrePaid).FPricingType, net::poCustom);
-    EXPECT_EQ(prepaidForm(*rt, net::atPrePaidGame).FPricingType, net::poStandard);
-    rt->settingsStore().server().DefaultPrepaid = false;
-    EXPECT_EQ(prepaidForm(*rt, net::atPrePaid).FPricingType, net::poStandard);
-    const PrepaidForm custom = prepaidForm(*rt, sessions::CustomTariff{s("VIP"), 6.00});
+    runtime->settingsStore().server().DefaultPrepaid = true;
+    EXPECT_EQ(prepaidForm(*runtime, net::atPrePaid).FPricingType, net::poCustom);
+    EXPECT_EQ(prepaidForm(*runtime, net::atPrePaidGame).FPricingType, net::poStandard);
+    runtime->settingsStore().server().DefaultPrepaid = false;
+    EXPECT_EQ(prepaidForm(*runtime, net::atPrePaid).FPricingType, net::poStandard);
+    const PrepaidForm custom = prepaidForm(*runtime, sessions::CustomTariff{s("VIP"), 6.00});
     EXPECT_EQ(custom.FType, net::atCustomPrepaid);
     EXPECT_EQ(toCurrency(custom.priceFor(30)), toCurrency(3.00));
 }
@@ -193,7 +188,7 @@ TEST_F(SessionActionsTest, MultiLoginSkipsBusyPcsAndGivesEachSaleItsOwnStart) {
     TVornClient& a = pc("PC1", csFree);
     TVornClient& busy = running("PC2", net::atAnonymous, 0, 5);
     TVornClient& b = pc("PC3", csUnreachable);
-    const auto done = AdvPrepaidLogin(*rt, {&a, &busy, &b}, net::atPrePaid, answer(60, 2, 2));
+    const auto done = AdvPrepaidLogin(*runtime, {&a, &busy, &b}, net::atPrePaid, answer(60, 2, 2));
     EXPECT_EQ(done, (QList<TVornClient*>{&a, &b}));
     EXPECT_EQ(busy.AccountType(), net::atAnonymous);
     EXPECT_EQ(transactions().size(), 2);
@@ -201,33 +196,33 @@ TEST_F(SessionActionsTest, MultiLoginSkipsBusyPcsAndGivesEachSaleItsOwnStart) {
 
     // Taking one sale back leaves the other.
     a.setStatus(csRunning);
-    ConvertToUnlimited(*rt, a);
+    ConvertToUnlimited(*runtime, a);
     EXPECT_EQ(a.AccountType(), net::atAnonymous);
     EXPECT_EQ(a.TotalTime(), 0);
     const auto rows = transactions();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].value(s("DHostName")).toString(), s("PC3"));
 
-    expectRefusal([&] { AdvPrepaidLogin(*rt, {&b}, net::atPrePaid, answer(0, 0, 0)); },
+    expectRefusal([&] { AdvPrepaidLogin(*runtime, {&b}, net::atPrePaid, answer(0, 0, 0)); },
                   "more than 0");
 }
 
 TEST_F(SessionActionsTest, ConvertingLimitedPlayAndPayDeletesNothing) {
     TVornClient& sold = pc("PC1", csFree);
-    AdvPrepaidLogin(*rt, {&sold}, net::atPrePaid, answer(60, 2, 2));
+    AdvPrepaidLogin(*runtime, {&sold}, net::atPrePaid, answer(60, 2, 2));
     TVornClient& limited = running("PC2", net::atAnonLimited, 30, 5);
     limited.setStartTime(sold.StartTime()); // even at the same start
-    ConvertToUnlimited(*rt, limited);
+    ConvertToUnlimited(*runtime, limited);
     EXPECT_EQ(limited.AccountType(), net::atAnonymous);
     EXPECT_EQ(transactions().size(), 1);
     TVornClient& open = running("PC3", net::atAnonymous, 0, 5);
-    expectRefusal([&] { ConvertToUnlimited(*rt, open); }, "no time limit");
+    expectRefusal([&] { ConvertToUnlimited(*runtime, open); }, "no time limit");
 }
 
 TEST_F(SessionActionsTest, CustomPrepaidLoginBooksTheTariffAndKeepsItsPrice) {
     const sessions::CustomTariff vip{s("VIP"), 6.00};
     TVornClient& client = pc("PC1", csFree);
-    CustomPrepaidLogin(*rt, client, vip, answer(30, 3.00, 2.50));
+    CustomPrepaidLogin(*runtime, client, vip, answer(30, 3.00, 2.50));
     EXPECT_EQ(client.AccountType(), net::atCustomPrepaid);
     EXPECT_EQ(client.SessionName(), s("VIP"));
     EXPECT_EQ(client.HourPrice(), 6.00);
@@ -239,7 +234,7 @@ TEST_F(SessionActionsTest, CustomPrepaidLoginBooksTheTariffAndKeepsItsPrice) {
     EXPECT_EQ(rows[0].value(s("DCollected")).toLongLong(), toCurrency(2.50));
     // Only a free PC: an unreachable one is refused here.
     TVornClient& away = pc("PC2", csUnreachable);
-    expectRefusal([&] { CustomPrepaidLogin(*rt, away, vip, answer(30, 3, 3)); }, "free PC");
+    expectRefusal([&] { CustomPrepaidLogin(*runtime, away, vip, answer(30, 3, 3)); }, "free PC");
 }
 
 // ---- time ---------------------------------------------------------------------------------
@@ -247,11 +242,11 @@ TEST_F(SessionActionsTest, CustomPrepaidLoginBooksTheTariffAndKeepsItsPrice) {
 TEST_F(SessionActionsTest, AddTimeAtTheSessionsDiscountIsBookedForPrepaidOnly) {
     TVornClient& sold = running("PC1", net::atPrePaid, 60, 10);
     sold.setDiscount(20);
-    const AddTimeForm form = addTimeForm(*rt, sold, 0);
+    const AddTimeForm form = addTimeForm(*runtime, sold, 0);
     EXPECT_EQ(form.MinTime, 0);
     const double total = form.totalFor(30);
     EXPECT_EQ(toCurrency(total), toCurrency(0.80));
-    AddSessionTime(*rt, sold, 0, answer(30, total, 0.50));
+    AddSessionTime(*runtime, sold, 0, answer(30, total, 0.50));
     EXPECT_EQ(sold.TotalTime(), 90);
     auto rows = transactions();
     ASSERT_EQ(rows.size(), 1);
@@ -263,28 +258,28 @@ TEST_F(SessionActionsTest, AddTimeAtTheSessionsDiscountIsBookedForPrepaidOnly) {
 
     // A limited play-and-pay session pays at the end: time added, nothing booked.
     TVornClient& limited = running("PC2", net::atAnonLimited, 30, 10);
-    AddSessionTime(*rt, limited, 0, answer(15, 0.50, 0));
+    AddSessionTime(*runtime, limited, 0, answer(15, 0.50, 0));
     EXPECT_EQ(limited.TotalTime(), 45);
     EXPECT_EQ(transactions().size(), 1);
 }
 
 TEST_F(SessionActionsTest, LimitingASessionNeverGoesBelowTheUsedTime) {
     TVornClient& open = running("PC1", net::atAnonymous, 0, 40);
-    const AddTimeForm form = addTimeForm(*rt, open, 1);
+    const AddTimeForm form = addTimeForm(*runtime, open, 1);
     EXPECT_EQ(form.MinTime, 40);
-    expectRefusal([&] { AddSessionTime(*rt, open, 1, answer(30, 1, 1)); },
+    expectRefusal([&] { AddSessionTime(*runtime, open, 1, answer(30, 1, 1)); },
                   "Time rights must be greater than used time");
     EXPECT_EQ(open.AccountType(), net::atAnonymous);
     EXPECT_TRUE(transactions().isEmpty());
 
-    AddSessionTime(*rt, open, 1, answer(60, 2, 2)); // as prepaid: sold now
+    AddSessionTime(*runtime, open, 1, answer(60, 2, 2)); // as prepaid: sold now
     EXPECT_EQ(open.AccountType(), net::atPrePaid);
     EXPECT_EQ(open.TotalTime(), 60);
     ASSERT_EQ(transactions().size(), 1);
     EXPECT_EQ(transactions()[0].value(s("DOP")).toInt(), op::AddTime);
 
     TVornClient& other = running("PC2", net::atAnonymous, 0, 10);
-    AddSessionTime(*rt, other, 2, answer(30, 1, 0)); // as play and pay: paid at the end
+    AddSessionTime(*runtime, other, 2, answer(30, 1, 0)); // as play and pay: paid at the end
     EXPECT_EQ(other.AccountType(), net::atAnonLimited);
     EXPECT_EQ(transactions().size(), 1);
 }
@@ -294,13 +289,13 @@ TEST_F(SessionActionsTest, ContinueGivesARunOutPlayAndPaySessionMoreTime) {
     client.setStatus(csFree);
     client.setUser(QString());
     ASSERT_TRUE(CanContinue(client));
-    ContinueSession(*rt, client, 20);
+    ContinueSession(*runtime, client, 20);
     EXPECT_EQ(client.TotalTime(), 50);
     EXPECT_EQ(client.User(), s("Guest"));
 
     TVornClient& stillRunning = running("PC2", net::atAnonLimited, 30, 10);
     EXPECT_FALSE(CanContinue(stillRunning));
-    expectRefusal([&] { ContinueSession(*rt, stillRunning, 20); }, "ran out");
+    expectRefusal([&] { ContinueSession(*runtime, stillRunning, 20); }, "ran out");
 }
 
 TEST_F(SessionActionsTest, ChangeStartTimeAcceptsOnlyPastStartsThatLeaveTime) {
@@ -326,10 +321,10 @@ TEST_F(SessionActionsTest, ChangeStartTimeAcceptsOnlyPastStartsThatLeaveTime) {
         const platform::TDateTime before = client.StartTime();
         const platform::TDateTime wanted = clock.now() - minutes(c.startMinutesAgo);
         if (c.accepted) {
-            ChangeStartTime(*rt, client, wanted);
+            ChangeStartTime(*runtime, client, wanted);
             EXPECT_DOUBLE_EQ(client.StartTime(), wanted);
         } else {
-            expectRefusal([&] { ChangeStartTime(*rt, client, wanted); },
+            expectRefusal([&] { ChangeStartTime(*runtime, client, wanted); },
                           "You have entered an invalid date/time");
             EXPECT_DOUBLE_EQ(client.StartTime(), before);
         }
@@ -337,10 +332,10 @@ TEST_F(SessionActionsTest, ChangeStartTimeAcceptsOnlyPastStartsThatLeaveTime) {
     const auto rows = logged("Change Start Time");
     ASSERT_EQ(rows.size(), 4);
     EXPECT_EQ(rows[0].value(s("DDesc")).toString(),
-              s("Change Start Time: [Guest, PC1, Cashier: ") + rt->operatorName() + s("]"));
+              s("Change Start Time: [Guest, PC1, Cashier: ") + runtime->operatorName() + s("]"));
 
     TVornClient& member = running("M1", net::atMember, 0, 10);
-    expectRefusal([&] { ChangeStartTime(*rt, member, clock.now()); }, "no member");
+    expectRefusal([&] { ChangeStartTime(*runtime, member, clock.now()); }, "no member");
 }
 
 // ---- moving and ending sessions -----------------------------------------------------------
@@ -349,12 +344,12 @@ TEST_F(SessionActionsTest, ChangePcMovesTheSessionAndItsOrders) {
     TVornClient& from = running("PC1", net::atAnonymous, 0, 20, 0.67);
     TVornClient& to = pc("PC2", csFree);
     TVornClient& busy = running("PC3", net::atAnonymous, 0, 5);
-    const OrderBook book = orderBook(*rt);
+    const OrderBook book = orderBook(*runtime);
     book.AddOrder(s("PC1"), s("Tea"), ordertype::DeskOrder, 1.50, 1);
-    EXPECT_EQ(IdleClients(*rt), QList<TVornClient*>{&to});
+    EXPECT_EQ(IdleClients(*runtime), QList<TVornClient*>{&to});
 
-    expectRefusal([&] { ChangePC(*rt, from, busy); }, "No Idle Clients Found");
-    ChangePC(*rt, from, to);
+    expectRefusal([&] { ChangePC(*runtime, from, busy); }, "No Idle Clients Found");
+    ChangePC(*runtime, from, to);
     EXPECT_EQ(to.AccountType(), net::atAnonymous);
     EXPECT_EQ(to.User(), s("Guest"));
     EXPECT_EQ(from.AccountType(), net::atNull);
@@ -371,9 +366,9 @@ TEST_F(SessionActionsTest, SwitchClientsNeedsTwoRunningSessions) {
     TVornClient& free = pc("PC3", csFree);
     EXPECT_EQ(questions::switchClients(s("PC1"), s("PC2")),
               s("Are you sure to switch clients?\n\nPC1 <-> PC2"));
-    expectRefusal([&] { SwitchClients(*rt, a, free); }, "only running sessions switch");
-    expectRefusal([&] { SwitchClients(*rt, a, a); }, "itself");
-    SwitchClients(*rt, a, b);
+    expectRefusal([&] { SwitchClients(*runtime, a, free); }, "only running sessions switch");
+    expectRefusal([&] { SwitchClients(*runtime, a, a); }, "itself");
+    SwitchClients(*runtime, a, b);
     EXPECT_EQ(a.AccountType(), net::atAnonymous);
     EXPECT_EQ(b.AccountType(), net::atPrePaid);
     EXPECT_EQ(b.TotalTime(), 60);
@@ -383,20 +378,21 @@ TEST_F(SessionActionsTest, TransferPaymentMakesThePriceAnOrderOfTheOtherPc) {
     TVornClient& from = running("PC1", net::atAnonymous, 0, 90, 3.00);
     TVornClient& to = running("PC2", net::atAnonymous, 0, 10);
     TVornClient& idle = pc("PC3", csFree);
-    const OrderBook book = orderBook(*rt);
+    const OrderBook book = orderBook(*runtime);
     book.AddOrder(s("PC1"), s("Tea"), ordertype::DeskOrder, 1.50, 1);
-    EXPECT_EQ(OnlineClients(*rt, &from), QList<TVornClient*>{&to});
+    EXPECT_EQ(OnlineClients(*runtime, &from), QList<TVornClient*>{&to});
 
-    expectRefusal([&] { TransferPayment(*rt, from, idle); }, "No Online Clients Found");
-    expectRefusal([&] { TransferPayment(*rt, from, from); }, "No Online Clients Found");
-    TransferPayment(*rt, from, to);
+    expectRefusal([&] { TransferPayment(*runtime, from, idle); }, "No Online Clients Found");
+    expectRefusal([&] { TransferPayment(*runtime, from, from); }, "No Online Clients Found");
+    TransferPayment(*runtime, from, to);
     const auto lines = book.UnpaidOrders(s("PC2"));
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0].item, s("PC1"));
     EXPECT_EQ(toCurrency(lines[0].total), toCurrency(3.00));
     EXPECT_EQ(lines[1].item, s("Tea"));
-    EXPECT_EQ(rt->database().scalar(s("select DType from Orders where DItem = 'PC1'"))->toInt(),
-              ordertype::Transfer);
+    EXPECT_EQ(
+        runtime->database().scalar(s("select DType from Orders where DItem = 'PC1'"))->toInt(),
+        ordertype::Transfer);
     EXPECT_EQ(from.Price(), 0);
     EXPECT_TRUE(from.User().isEmpty());
     EXPECT_TRUE(transactions().isEmpty()); // paid with the other PC's bill
@@ -405,7 +401,7 @@ TEST_F(SessionActionsTest, TransferPaymentMakesThePriceAnOrderOfTheOtherPc) {
 TEST_F(SessionActionsTest, CancelPaymentRecordsTheLossAndFreesThePc) {
     TVornClient& client = running("PC1", net::atAnonymous, 0, 90, 3.00);
     client.setCafeteria(1.50);
-    CancelPayment(*rt, client);
+    CancelPayment(*runtime, client);
     const auto rows = transactions();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].value(s("DOP")).toInt(), op::CancelPayment);
@@ -422,14 +418,14 @@ TEST_F(SessionActionsTest, CancelPaymentRecordsTheLossAndFreesThePc) {
     ASSERT_EQ(log.size(), 1);
     EXPECT_EQ(log[0].value(s("DDesc")).toString(), s("Cancel Payment: PC1 [User: Guest]"));
     TVornClient& free = pc("PC2", csFree);
-    expectRefusal([&] { CancelPayment(*rt, free); }, "no session to cancel");
+    expectRefusal([&] { CancelPayment(*runtime, free); }, "no session to cancel");
 }
 
 TEST_F(SessionActionsTest, RemoveFromListOnlyAnUnreachablePcAndOnlyWithTheRight) {
-    rt->cashiers().AddLevel(s("NoRemove"), 0, qint64(1) << int(operators::Right::CanDeletePC));
-    rt->cashiers().AddLevel(s("Desk"), 0, 0);
+    runtime->cashiers().AddLevel(s("NoRemove"), 0, qint64(1) << int(operators::Right::CanDeletePC));
+    runtime->cashiers().AddLevel(s("Desk"), 0, 0);
     for (const char* level : {"NoRemove", "Desk"}) {
-        auto cashier = rt->cashiers().AddCashier();
+        auto cashier = runtime->cashiers().AddCashier();
         cashier->setUsername(s(level).toLower());
         cashier->setPassword(s("pw"));
         cashier->setLevel(s(level));
@@ -452,15 +448,15 @@ TEST_F(SessionActionsTest, RemoveFromListOnlyAnUnreachablePcAndOnlyWithTheRight)
         SCOPED_TRACE(testing::Message() << c.op << " on state " << int(c.status));
         const QByteArray host = QByteArray("PC") + QByteArray::number(++n);
         TVornClient& client = pc(host.constData(), c.status);
-        rt->hub().VornClients().setSelected(&client);
-        rt->setOperatorName(s(c.op));
+        runtime->hub().VornClients().setSelected(&client);
+        runtime->setOperatorName(s(c.op));
         if (c.refusal) {
-            expectRefusal([&] { RemoveFromList(*rt, client); }, c.refusal);
-            EXPECT_NE(rt->hub().VornClients().GetFromHost(s(host.constData())), nullptr);
+            expectRefusal([&] { RemoveFromList(*runtime, client); }, c.refusal);
+            EXPECT_NE(runtime->hub().VornClients().GetFromHost(s(host.constData())), nullptr);
         } else {
-            RemoveFromList(*rt, client);
-            EXPECT_EQ(rt->hub().VornClients().GetFromHost(s(host.constData())), nullptr);
-            EXPECT_EQ(rt->hub().VornClients().Selected(), nullptr);
+            RemoveFromList(*runtime, client);
+            EXPECT_EQ(runtime->hub().VornClients().GetFromHost(s(host.constData())), nullptr);
+            EXPECT_EQ(runtime->hub().VornClients().Selected(), nullptr);
         }
     }
 }
@@ -468,8 +464,8 @@ TEST_F(SessionActionsTest, RemoveFromListOnlyAnUnreachablePcAndOnlyWithTheRight)
 // ---- the control channel ------------------------------------------------------------------
 
 TEST_F(SessionActionsTest, PayingTenWithVatLeavesTheMembersShortfallAsDebt) {
-    rt->settingsStore().server().VatValue = 18;
-    rt->database().exec(s("insert into Customers (DUserName, DDebt) values ('joe', 0)"));
+    runtime->settingsStore().server().VatValue = 18;
+    runtime->database().exec(s("insert into Customers (DUserName, DDebt) values ('joe', 0)"));
     TVornClient& member = running("PC1", net::atMember, 0, 300, 10.00);
     member.setUser(s("joe"));
     TVornClient& guest = running("PC2", net::atAnonymous, 0, 300, 10.00);
@@ -480,7 +476,7 @@ TEST_F(SessionActionsTest, PayingTenWithVatLeavesTheMembersShortfallAsDebt) {
     const QJsonObject shortPaid = run(R"({"cmd":"pay","args":["PC1"],"collect":"10"})");
     ASSERT_TRUE(shortPaid.value(s("ok")).toBool());
     EXPECT_EQ(toCurrency(shortPaid.value(s("remainingDebt")).toDouble()), toCurrency(1.80));
-    EXPECT_EQ(rt->database().scalar(s("select DDebt from Customers"))->toLongLong(),
+    EXPECT_EQ(runtime->database().scalar(s("select DDebt from Customers"))->toLongLong(),
               toCurrency(1.80));
     EXPECT_EQ(guest.AccountType(), net::atNull);
     EXPECT_EQ(member.AccountType(), net::atNull);
@@ -522,7 +518,7 @@ TEST_F(SessionActionsTest, NewControlCommandsReachTheirFunctions) {
                 << answer.value(s("error")).toString().toStdString();
         }
     }
-    const OrderBook book = orderBook(*rt);
+    const OrderBook book = orderBook(*runtime);
     EXPECT_EQ(toCurrency(book.UnpaidTotal(s("PC4"))), toCurrency(2.00)); // PC3's price
 }
 
@@ -531,7 +527,7 @@ TEST_F(SessionActionsTest, AMembersUnpaidSessionGoesOnTheDebtAndFreesThePc) {
     alice.UserName = s("alice");
     alice.Password = s("pw");
     alice.AccountType = 1; // play and pay
-    addMember(rt->database(), clock, false, alice);
+    addMember(runtime->database(), clock, false, alice);
     auto owing = [&](const char* host, net::TClientState status) -> TVornClient& {
         TVornClient& c = running(host, net::atMember, 0, 50, 4.5);
         c.setUser(s("alice"));
@@ -542,21 +538,21 @@ TEST_F(SessionActionsTest, AMembersUnpaidSessionGoesOnTheDebtAndFreesThePc) {
 
     // Refused: still running, prepaid member, the guest's name, nothing owed.
     TVornClient& busy = owing("PC1", csRunning);
-    expectRefusal([&] { AddToMemberDebt(*rt, busy); }, "member's debt");
+    expectRefusal([&] { AddToMemberDebt(*runtime, busy); }, "member's debt");
     TVornClient& prepaid = owing("PC2", csFree);
     prepaid.setPaymentType(net::ptPrepaid);
-    expectRefusal([&] { AddToMemberDebt(*rt, prepaid); }, "member's debt");
+    expectRefusal([&] { AddToMemberDebt(*runtime, prepaid); }, "member's debt");
     TVornClient& guest = owing("PC3", csFree);
     guest.setUser(s("Guest"));
-    expectRefusal([&] { AddToMemberDebt(*rt, guest); }, "member's debt");
+    expectRefusal([&] { AddToMemberDebt(*runtime, guest); }, "member's debt");
     TVornClient& paidUp = owing("PC4", csFree);
     paidUp.setPrice(0);
-    expectRefusal([&] { AddToMemberDebt(*rt, paidUp); }, "member's debt");
+    expectRefusal([&] { AddToMemberDebt(*runtime, paidUp); }, "member's debt");
     EXPECT_TRUE(transactions().isEmpty());
 
     TVornClient& pc5 = owing("PC5", csLoginPending);
     pc5.setCafeteria(1.25);
-    AddToMemberDebt(*rt, pc5);
+    AddToMemberDebt(*runtime, pc5);
     const QList<QSqlRecord> rows = transactions();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].value(s("DDesc")).toString(), s("Usage Cost"));
@@ -565,7 +561,7 @@ TEST_F(SessionActionsTest, AMembersUnpaidSessionGoesOnTheDebtAndFreesThePc) {
     EXPECT_EQ(rows[0].value(s("DUsedTime")).toInt(), 50);
     EXPECT_EQ(platform::fromCurrency(rows[0].value(s("DCost")).toLongLong()), 4.5);
     EXPECT_EQ(platform::fromCurrency(rows[0].value(s("DCollected")).toLongLong()), 0.0);
-    EXPECT_DOUBLE_EQ(findMember(rt->database(), s("alice"))->Debt, 4.5);
+    EXPECT_DOUBLE_EQ(findMember(runtime->database(), s("alice"))->Debt, 4.5);
     EXPECT_TRUE(pc5.User().isEmpty());
     EXPECT_EQ(pc5.Price(), 0);
     EXPECT_EQ(pc5.Cafeteria(), 0);

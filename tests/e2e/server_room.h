@@ -26,12 +26,19 @@ protected:
     }
 
     // `lanora-server --headless` on this home and these ports, with more settings after them.
+    // No operator login is asked (DRDWay off), so the administrator runs the desk and
+    // lanora-ctl acts as the administrator unless a test asks otherwise.
     QStringList serverArguments(const QStringList& settings = {}) const {
         QStringList args{QStringLiteral("--headless"), QStringLiteral("--home"), home_.root()};
         for (const QString& setting :
-             networkSettings(serverUdp_, clientUdp_, freeTcpPort()) + settings)
+             roomSettings() + QStringList{QStringLiteral("DRDWay=false")} + settings)
             args << QStringLiteral("--set") << setting;
         return args;
+    }
+
+    // The settings that put a server on this room's ports and group.
+    QStringList roomSettings() const {
+        return networkSettings(serverUdp_, clientUdp_, freeTcpPort());
     }
 
     // `lanora-clientsim` with `pcs` PCs reporting to this server every `pingMs` (0: never).

@@ -1,14 +1,13 @@
 // The server runtime and the client simulator in one event loop, over real sockets on
 // loopback. The server runs on a manual clock, so silence is a matter of moving the clock, not
 // of waiting. Opens sockets: runs only inside scripts/netns-run.
-#include "e2e_support.h"
+#include "server_room.h"
 
 #include "clientsim/client_simulator.h"
 #include "desk/server_runtime.h"
 #include "net/commands.h"
 #include "sessions/pricing.h"
 #include "support/manual_clock.h"
-#include "support/temp_home.h"
 
 #include <gtest/gtest.h>
 
@@ -27,29 +26,19 @@ using enum net::TClientState;
 constexpr int PcCount = 5;
 constexpr int WaitMs = 10000;
 
-class HubWithSimulator : public ::testing::Test {
+class HubWithSimulator : public ServerRoom {
 protected:
     void SetUp() override {
-        if (!inPrivateNetwork())
-            GTEST_SKIP() << NotInNamespace;
-        application();
-        serverUdp_ = freeUdpPort();
-        clientUdp_ = freeUdpPort();
-        ASSERT_NE(serverUdp_, 0);
-        ASSERT_NE(clientUdp_, 0);
-
-        clientsim::SimOptions options;
-        options.count = PcCount;
-        options.firstIp = firstPcAddress();
-        options.server = QHostAddress(QStringLiteral("127.0.0.1"));
-        options.serverPort = serverUdp_;
-        options.clientPort = clientUdp_;
-        options.group = groupAddress();
+        ServerRoom::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         // The PCs speak only when spoken to or told to, so every datagram is one the test chose.
-        options.pingIntervalMs = 0;
-        options.onlineIntervalMs = 0;
-        options.seed = 7;
-        sim_ = std::make_unique<ClientSimulator>(options);
+        QString error;
+        const auto line = clientsim::parseCommandLine(
+            simulatorArguments(PcCount, 0) << QStringLiteral("--seed") << QStringLiteral("7"),
+            &error);
+        ASSERT_TRUE(line.has_value()) << qPrintable(error);
+        sim_ = std::make_unique<ClientSimulator>(line->options);
     }
 
     void TearDown() override {
@@ -63,7 +52,7 @@ protected:
         sim_->start();
         desk::RuntimeOptions options;
         options.home = home_.root();
-        options.settingAssignments = networkSettings(serverUdp_, clientUdp_, freeTcpPort());
+        options.settingAssignments = roomSettings();
         runtime_ = std::make_unique<desk::ServerRuntime>(options, clock_);
         ASSERT_TRUE(runtime_->start()) << qPrintable(runtime_->error());
         QObject::connect(&hub(), &server::TVornClass::onUpdatePanel, &hub(),
@@ -93,9 +82,6 @@ protected:
     }
 
     test::ManualClock clock_{platform::SystemClock().now()};
-    test::TempHome home_;
-    quint16 serverUdp_ = 0;
-    quint16 clientUdp_ = 0;
     std::unique_ptr<ClientSimulator> sim_;
     std::unique_ptr<desk::ServerRuntime> runtime_;
     QSet<QString> heardFrom_;

@@ -13,6 +13,7 @@
 #include "platform/money.h"
 #include "platform/paths.h"
 #include "support/temp_home.h"
+#include "support/text.h"
 
 #include <gtest/gtest.h>
 
@@ -32,9 +33,7 @@ namespace {
 constexpr int WaitMs = ProcessWaitMs;
 const QString Pc1 = QStringLiteral("PC1");
 
-QString s(const char* text) {
-    return QString::fromUtf8(text);
-}
+using lanora::test::s;
 
 class PaymentKill : public ServerRoom {
 protected:
@@ -125,7 +124,7 @@ TEST_F(PaymentKill, AKilledPaymentIsInTheJournalWholeOrNotAtAll) {
         std::make_unique<Child>(simulatorProgram(), simulatorArguments(1, 500));
     ASSERT_TRUE(sim->process().waitForStarted(WaitMs));
     std::unique_ptr<Child> server = startServer();
-    ASSERT_EQ(waitFor(statuses({{Pc1, 1}}))[Pc1][u"status"].toInt(), 1);
+    ASSERT_EQ(waitFor(statuses({{Pc1, net::TClientState::csFree}}))[Pc1][u"status"].toInt(), 1);
 
     const QString file = home_.file(platform::files::Database);
     db::Database db(file);

@@ -179,6 +179,57 @@ TEST_F(ServerProcess, TheWindowProgramStopsOnSigtermWithoutAsking) {
     EXPECT_EQ(loggedKinds().count(QStringLiteral("Server Shutdown")), 1);
 }
 
+// lanora-ctl as typed, with standard input; the answer's error text, or "ok".
+QString ctlSays(const QString& home, const QStringList& words, const QByteArray& input) {
+    QProcess p;
+    p.start(ctlProgram(), QStringList{QStringLiteral("--home"), home} + words);
+    p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(WaitMs))
+        return QStringLiteral("no answer");
+    const QByteArray out = p.readAllStandardOutput();
+    if (p.exitCode() == 0 && out.contains("\"ok\": true"))
+        return QStringLiteral("ok");
+    return QString::fromUtf8(out + p.readAllStandardError());
+}
+
+// Once a login is asked, a headless server has nobody at its desk: every request names its
+// operator, whose password comes on standard input, and acts with that operator's rights.
+TEST_F(ServerProcess, ControlRequestsActAsTheOperatorTheyNameOnceALoginIsAsked) {
+    Child server(serverProgram(), serverArguments());
+    ASSERT_TRUE(server.waitForError(QStringLiteral("running"))) << qPrintable(server.errors());
+    const QString home = home_.root();
+    const QString admin = QStringLiteral("admin");
+    ASSERT_EQ(
+        ctlSays(home, {QStringLiteral("operator"), QStringLiteral("passwd"), admin}, "s3cret\n"),
+        QStringLiteral("ok"));
+    ASSERT_EQ(ctlSays(home,
+                      {QStringLiteral("settings"), QStringLiteral("set"), QStringLiteral("DRDWay"),
+                       QStringLiteral("true")},
+                      {}),
+              QStringLiteral("ok"));
+
+    const QStringList status{QStringLiteral("status")};
+    EXPECT_TRUE(ctlSays(home, status, {}).contains(QStringLiteral("nobody is logged in")));
+    const QStringList asAdmin{QStringLiteral("--operator"), admin};
+    EXPECT_TRUE(ctlSays(home, asAdmin + status, "wrong\n")
+                    .contains(QStringLiteral("Invalid Username or Password")));
+    EXPECT_EQ(ctlSays(home, asAdmin + status, "s3cret\n"), QStringLiteral("ok"));
+    // The operator's password first, then the secret the command reads.
+    EXPECT_EQ(
+        ctlSays(home,
+                asAdmin + QStringList{QStringLiteral("operator"), QStringLiteral("passwd"), admin},
+                "s3cret\nnewer\n"),
+        QStringLiteral("ok"));
+    EXPECT_EQ(ctlSays(home, asAdmin + status, "newer\n"), QStringLiteral("ok"));
+    EXPECT_TRUE(
+        ctlSays(home,
+                status + QStringList{QStringLiteral("--operatorPassword"), QStringLiteral("newer")},
+                {})
+            .contains(QStringLiteral("standard input")));
+    ASSERT_TRUE(server.stop());
+}
+
 TEST_F(ServerProcess, BusyUdpPortEndsTheStartWithStatusOne) {
     QUdpSocket squatter;
     ASSERT_TRUE(squatter.bind(QHostAddress(QHostAddress::AnyIPv4), serverUdp_,

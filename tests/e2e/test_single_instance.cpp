@@ -37,10 +37,12 @@ protected:
     }
 
     // A headless server on its own free ports, so that a second server that wrongly started
-    // would run on instead of failing on a busy port.
+    // would run on instead of failing on a busy port. No login is asked: lanora-ctl acts as
+    // the administrator.
     static std::unique_ptr<Child> start(const test::TempHome& home) {
         QStringList args{QStringLiteral("--headless"), QStringLiteral("--home"), home.root()};
-        for (const QString& setting : networkSettings(freeUdpPort(), freeUdpPort(), freeTcpPort()))
+        for (const QString& setting : networkSettings(freeUdpPort(), freeUdpPort(), freeTcpPort()) +
+                                          QStringList{QStringLiteral("DRDWay=false")})
             args << QStringLiteral("--set") << setting;
         return std::make_unique<Child>(serverProgram(), args);
     }

@@ -126,7 +126,7 @@ TEST(LanguageFile, DamagedStreamsAreRefusedAndAPartialLastRecordIsDropped) {
     EXPECT_EQ(decodeLanguageData(zCompress(good.left(good.size() - 1)))->size(), 1);
     const auto kept = decodeLanguageData(zCompress(good + QByteArray(10, 'x')));
     ASSERT_TRUE(kept);
-    EXPECT_EQ(*kept, (QVector<TLanguage>{{u("Open"), u("Auf")}, {u("Close"), u("Zu")}}));
+    EXPECT_EQ(*kept, (QVector<TLanguage>{{s("Open"), s("Auf")}, {s("Close"), s("Zu")}}));
 
     // Corrupt bytes inside a stream must never crash; what survives is whole records.
     for (qsizetype at = 0; at < stream.size(); ++at) {

@@ -1,4 +1,5 @@
 #include "net/cafe_record.h"
+#include "net/capture_replies.h"
 #include "net/client_data.h"
 #include "net/payloads.h"
 #include "platform/zlib.h"
@@ -83,6 +84,20 @@ void readEveryPayload(QByteArrayView bytes) {
     EXPECT_LE(TDirs::decode(bytes).letters().size(), TDirs::RecordSize);
     (void)TTransferOffer::decode(bytes);
     EXPECT_LE(TTransferRequest::decode(bytes).Key.size(), 30);
+
+    // The capture replies that arrive over TCP meet the same noise.
+    for (const bool wide : {true, false}) {
+        const qsizetype size = wide ? TAppListItem::WideSize : TAppListItem::NarrowSize;
+        EXPECT_EQ(decodeAppList(bytes, wide).size(), bytes.size() / size);
+        for (const TAppListItem& item : decodeSoftwareList(bytes, wide)) {
+            EXPECT_LE(item.Path.size(), 256);
+            EXPECT_LE(item.Title.size(), 256);
+        }
+    }
+    const TPortInfo ports = TPortInfo::decode(bytes);
+    EXPECT_LE((ports.Tcp.size() + ports.Udp.size()) * TSocketEntry::RecordSize, bytes.size());
+    EXPECT_LE(TVisitedList::decode(bytes).Urls.size() * TVisitedList::EntrySize,
+              bytes.size() + TVisitedList::EntrySize);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
-// Opens sockets: run only inside scripts/netns-run.
+// Opens sockets: skips outside scripts/netns-run.
 #include "net/kel_udp.h"
+#include "support/event_loop.h"
+#include "support/private_network.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -20,29 +22,17 @@
 namespace lanora::net {
 namespace {
 
+using test::application;
+using test::runUntil;
+
 const QString Group = QStringLiteral("230.4.4.46");
 const QString Loopback = QStringLiteral("127.0.0.1");
 
-QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "net_test_udp";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
-
-// Runs the event loop until `done` holds. The guard only turns a lost datagram into a failure
-// instead of a hang; nothing here depends on how long delivery takes.
-bool runUntil(const std::function<bool()>& done) {
-    application();
-    QTimer guard;
-    guard.setSingleShot(true);
-    guard.start(5000);
-    QEventLoop loop;
-    while (!done() && guard.isActive())
-        loop.processEvents(QEventLoop::WaitForMoreEvents);
-    return done();
-}
+// Every component here opens a socket.
+class KelUdp : public ::testing::Test {
+protected:
+    void SetUp() override { LANORA_REQUIRE_PRIVATE_NETWORK(); }
+};
 
 struct Datagram {
     QByteArray bytes;
@@ -81,7 +71,7 @@ int intOption(int socket, int level, int option) {
     return length == 1 ? int(*reinterpret_cast<unsigned char*>(&value)) : value;
 }
 
-TEST(KelUdp, DestinationTakesOnlyDottedQuads) {
+TEST_F(KelUdp, DestinationTakesOnlyDottedQuads) {
     TKelUdp udp;
     const struct {
         const char* set;
@@ -103,7 +93,7 @@ TEST(KelUdp, DestinationTakesOnlyDottedQuads) {
     EXPECT_EQ(udp.IP(), Loopback) << "a name that does not resolve leaves the destination";
 }
 
-TEST(KelUdp, ClosedComponentSendsNothing) {
+TEST_F(KelUdp, ClosedComponentSendsNothing) {
     TKelUdp udp;
     udp.SetIP(Loopback);
     EXPECT_FALSE(udp.Active());
@@ -116,7 +106,7 @@ TEST(KelUdp, ClosedComponentSendsNothing) {
     EXPECT_EQ(udp.SendBuf(QByteArray("x")), -1);
 }
 
-TEST(KelUdp, ActivationBindsANonBlockingSocketWithItsOptions) {
+TEST_F(KelUdp, ActivationBindsANonBlockingSocketWithItsOptions) {
     TKelUdp udp;
     open(udp, 21020, 21021);
     const int s = udp.Socket();
@@ -140,7 +130,7 @@ TEST(KelUdp, ActivationBindsANonBlockingSocketWithItsOptions) {
     EXPECT_EQ(fcntl(s, F_GETFD), -1) << "the socket is closed";
 }
 
-TEST(KelUdp, PortTakenWithoutSharingFailsWithRz2) {
+TEST_F(KelUdp, PortTakenWithoutSharingFailsWithRz2) {
     // A socket bound without SO_REUSEADDR does not share its port.
     const int blocker = socket(AF_INET, SOCK_DGRAM, 0);
     ASSERT_GE(blocker, 0);
@@ -166,7 +156,7 @@ TEST(KelUdp, PortTakenWithoutSharingFailsWithRz2) {
     EXPECT_TRUE(udp.Active());
 }
 
-TEST(KelUdp, NoSocketToBeHadFailsWithRz1AndTheSystemMessage) {
+TEST_F(KelUdp, NoSocketToBeHadFailsWithRz1AndTheSystemMessage) {
     application();
     TKelUdp udp;
     udp.SetLocalPort(21035);
@@ -189,7 +179,7 @@ TEST(KelUdp, NoSocketToBeHadFailsWithRz1AndTheSystemMessage) {
     EXPECT_EQ(udp.Socket(), -1);
 }
 
-TEST(KelUdp, GroupSendReachesTheClientAndItsAnswerComesBack) {
+TEST_F(KelUdp, GroupSendReachesTheClientAndItsAnswerComesBack) {
     TKelUdp server, client;
     Inbox toServer(server), toClient(client);
     server.SetMultiCastIP(Group);
@@ -220,7 +210,7 @@ TEST(KelUdp, GroupSendReachesTheClientAndItsAnswerComesBack) {
     EXPECT_EQ(toClient.got.size(), 1);
 }
 
-TEST(KelUdp, QueuedDatagramsAllArriveInOrderAndOversizedOnesAreDropped) {
+TEST_F(KelUdp, QueuedDatagramsAllArriveInOrderAndOversizedOnesAreDropped) {
     TKelUdp sender, receiver;
     Inbox inbox(receiver);
     open(sender, 21050, 21051);
@@ -256,7 +246,7 @@ bool receivesGroup(TKelUdp& server, Inbox& inbox, const QByteArray& tag) {
     return inbox.has(QByteArray("group ") + tag);
 }
 
-TEST(KelUdp, ChangingTheGroupLeavesAndJoinsAsTheTextSays) {
+TEST_F(KelUdp, ChangingTheGroupLeavesAndJoinsAsTheTextSays) {
     TKelUdp server, client;
     Inbox inbox(client);
     open(server, 21060, 21061);
@@ -286,7 +276,7 @@ TEST(KelUdp, ChangingTheGroupLeavesAndJoinsAsTheTextSays) {
     }
 }
 
-TEST(KelUdp, AGroupOnlyAnotherSocketJoinedIsNotHeard) {
+TEST_F(KelUdp, AGroupOnlyAnotherSocketJoinedIsNotHeard) {
     // Another program on the machine (here a second component) is a member of the group; the
     // client that left it must not hear it through that membership.
     TKelUdp server, client, bystander;
@@ -300,7 +290,7 @@ TEST(KelUdp, AGroupOnlyAnotherSocketJoinedIsNotHeard) {
     EXPECT_FALSE(receivesGroup(server, inbox, "bystander"));
 }
 
-TEST(KelUdp, MembershipFollowsANewLocalAddress) {
+TEST_F(KelUdp, MembershipFollowsANewLocalAddress) {
     TKelUdp server, client;
     Inbox inbox(client);
     open(server, 21070, 21071);
@@ -324,7 +314,7 @@ TEST(KelUdp, MembershipFollowsANewLocalAddress) {
     EXPECT_FALSE(client.MultiCasted());
 }
 
-TEST(KelUdp, ReceiverMayCloseTheComponentFromItsHandler) {
+TEST_F(KelUdp, ReceiverMayCloseTheComponentFromItsHandler) {
     TKelUdp sender, receiver;
     open(sender, 21080, 21081);
     open(receiver, 21081, 21080);
@@ -345,7 +335,7 @@ TEST(KelUdp, ReceiverMayCloseTheComponentFromItsHandler) {
     ASSERT_TRUE(runUntil([&] { return calls > 1; }));
 }
 
-TEST(KelUdp, SendStreamSendsTheWholeStreamFromItsStart) {
+TEST_F(KelUdp, SendStreamSendsTheWholeStreamFromItsStart) {
     TKelUdp sender, receiver;
     Inbox inbox(receiver);
     open(sender, 21090, 21091);

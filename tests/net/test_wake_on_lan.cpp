@@ -1,5 +1,6 @@
-// Opens sockets: run only inside scripts/netns-run.
+// The sending test opens a socket: it skips outside scripts/netns-run.
 #include "net/wake_on_lan.h"
+#include "support/private_network.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,7 @@ TEST(WakeOnLanPacket, RejectsEverythingButSixHexPairsJoinedByHyphens) {
 }
 
 TEST(WakeOnLan, SendsThePacketOnceAndNothingForABadText) {
+    LANORA_REQUIRE_PRIVATE_NETWORK();
     const quint16 port = 21100;
     const int receiver = socket(AF_INET, SOCK_DGRAM, 0);
     ASSERT_GE(receiver, 0);

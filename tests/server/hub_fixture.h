@@ -1,9 +1,10 @@
 #pragma once
 
 // A started hub on loopback ports, client PCs that report to it, and peers that catch what
-// it sends. Run the tests that use it under scripts/netns-run.
+// it sends. The tests that use it skip outside scripts/netns-run.
 
 #include "support/manual_clock.h"
+#include "support/private_network.h"
 #include "support/temp_home.h"
 
 #include "net/adapters.h"
@@ -29,9 +30,15 @@
 
 namespace lanora::test {
 
-inline constexpr quint16 ServerPort = 17710;
-inline constexpr quint16 ClientPort = 17711;
-inline const QString Group = QStringLiteral("230.4.4.46");
+// Ports and a group of this test process's own, so tests run side by side in one namespace.
+inline const quint16 ServerPort = freeUdpPort();
+inline const quint16 ClientPort = [] {
+    quint16 port = freeUdpPort();
+    while (port == ServerPort)
+        port = freeUdpPort();
+    return port;
+}();
+inline const QString Group = groupAddress().toString();
 
 // A client PC's socket on the clients' port: collects what the server sends to it.
 class UdpPeer {
@@ -132,6 +139,7 @@ inline net::TClientData report(const QString& host, net::TCafeCommand command,
 class HubTest : public ::testing::Test {
 protected:
     HubTest() { makeHub(false); }
+    void SetUp() override { LANORA_REQUIRE_PRIVATE_NETWORK(); }
 
     // `debug`: as started with "-DUMP".
     void makeHub(bool debug) {

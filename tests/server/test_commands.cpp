@@ -14,6 +14,9 @@ const QString Pc = QStringLiteral("PC1");
 class CommandsTest : public HubTest {
 protected:
     void SetUp() override {
+        HubTest::SetUp();
+        if (IsSkipped())
+            return;
         start();
         deliver(report(Pc, cmPing, csFree), PcIp);
         peer.received();

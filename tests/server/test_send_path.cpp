@@ -9,6 +9,9 @@ using enum net::TClientState;
 class SendPathTest : public HubTest {
 protected:
     void SetUp() override {
+        HubTest::SetUp();
+        if (IsSkipped())
+            return;
         start();
         // Three PCs: one idle, one in use, one in the second in-use state, one paused.
         deliver(report(QStringLiteral("IDLE"), cmPing, csFree), QStringLiteral("127.0.0.2"));

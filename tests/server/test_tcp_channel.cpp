@@ -1,4 +1,4 @@
-// The TCP channel against raw client-PC sockets. Run under scripts/netns-run.
+// The TCP channel against raw client-PC sockets. Skips outside scripts/netns-run.
 
 #include "hub_fixture.h"
 #include "test_tcp_peer.h"
@@ -20,7 +20,7 @@ namespace {
 using server::TcpChannel;
 using sessions::TVornClient;
 
-constexpr quint16 TcpPort = 17712;
+const quint16 TcpPort = freeTcpPort();
 const QString PcIp = QStringLiteral("127.0.0.2");
 const QString StrangerIp = QStringLiteral("127.0.0.9");
 const QByteArray Unavailable = QByteArray::fromHex("FFFFFFFF");
@@ -37,7 +37,12 @@ protected:
         deliver(report(QStringLiteral("PC1"), net::cmPing), PcIp);
         pc = client(QStringLiteral("PC1"));
         channel = std::make_unique<TcpChannel>(*hub, home.home());
-        EXPECT_TRUE(channel->start());
+    }
+    void SetUp() override {
+        HubTest::SetUp();
+        if (!IsSkipped()) {
+            ASSERT_TRUE(channel->start());
+        }
     }
     ~TcpChannelTest() override { channel.reset(); }
 
@@ -50,7 +55,7 @@ protected:
             peer.finishSending();
             return peer.readToEnd();
         });
-        EXPECT_TRUE(pumpUntil([&] { return channel->workerCount() == 0; }));
+        EXPECT_TRUE(runUntil([&] { return channel->workerCount() == 0; }));
         return answer;
     }
 
@@ -101,7 +106,7 @@ TEST_F(TcpChannelTest, AKeyIsItsLengthByteAndCharacters) {
         QByteArray request = requestHeader(1);
         request[0] = char(c.lengthByte);
         EXPECT_EQ(ask(request), c.served ? Unavailable : QByteArray());
-        pumpUntil([] { return true; });
+        runUntil([] { return true; });
         EXPECT_EQ(pc->Syncing(), c.served);
         EXPECT_EQ(statuses, c.served ? QList<qint64>() : QList<qint64>{-3});
     }
@@ -171,7 +176,7 @@ TEST_F(TcpChannelTest, AnOrderReachesTheMainThreadWithinItsBound) {
         });
     const QByteArray order = QByteArray("2x coffee").repeated(100);
     EXPECT_EQ(ask(requestHeader(6) + le32(qint32(order.size())) + order), QByteArray());
-    pumpUntil([] { return true; });
+    runUntil([] { return true; });
     EXPECT_EQ(orders, QList<QByteArray>{order});
 
     struct Case {
@@ -187,7 +192,7 @@ TEST_F(TcpChannelTest, AnOrderReachesTheMainThreadWithinItsBound) {
     }
     // A short upload is no order either.
     EXPECT_EQ(ask(requestHeader(6) + le32(100) + "only part"), QByteArray());
-    pumpUntil([] { return true; });
+    runUntil([] { return true; });
     EXPECT_EQ(orders.size(), 1);
     EXPECT_EQ(channel->stats().lengthsRefused, 2u);
 }
@@ -204,7 +209,7 @@ TEST_F(TcpChannelTest, AnOldClientGetsNoSynchronisation) {
         statuses.clear();
         pc->setSyncing(true);
         EXPECT_EQ(ask(requestHeader(kind)), QByteArray());
-        pumpUntil([] { return true; });
+        runUntil([] { return true; });
         EXPECT_EQ(statuses, QList<qint64>{-4});
         EXPECT_FALSE(pc->Syncing());
     }
@@ -236,7 +241,7 @@ TEST_F(TcpChannelTest, ASynchronisationCheckSendsTheListAndNotesTheAnswer) {
             return got + peer.readToEnd();
         });
         EXPECT_EQ(answer, net::SyncOpts::block() + le64(list.size()) + list);
-        ASSERT_TRUE(pumpUntil([&] { return lengths.size() == 1; }));
+        ASSERT_TRUE(runUntil([&] { return lengths.size() == 1; }));
         EXPECT_EQ(lengths.takeFirst(), wanted);
         EXPECT_FALSE(pc->Syncing());
         EXPECT_EQ(pc->NeedSync(), wanted > 0);
@@ -282,8 +287,8 @@ TEST_F(TcpChannelTest, ASynchronisationRunSendsOnlyListedFilesThenWaitsForMore) 
     ASSERT_EQ(answers.size(), 2);
     EXPECT_EQ(answers[0], expected);
     EXPECT_EQ(answers[1], expected);
-    ASSERT_TRUE(pumpUntil([&] { return channel->workerCount() == 0; }));
-    pumpUntil([] { return true; });
+    ASSERT_TRUE(runUntil([&] { return channel->workerCount() == 0; }));
+    runUntil([] { return true; });
     const qint64 size = 14; // only the listed file counts
     EXPECT_EQ(statuses, (QList<qint64>{-1, size * 1000, -2, size * 1000 + size, -1, size * 1000, -2,
                                        size * 1000 + size}));
@@ -354,10 +359,11 @@ protected:
     }
 
     QByteArray download(net::TThreadMode mode, qint32 length, const QByteArray& data) {
-        CaptureOffer offer(17800);
+        const quint16 port = freeTcpPort();
+        CaptureOffer offer(port);
         auto served = offer.serve(length, data);
-        channel->startDownload(*pc, 17800, mode);
-        EXPECT_TRUE(pumpUntil([&] { return channel->downloadCount() == 0; }));
+        channel->startDownload(*pc, port, mode);
+        EXPECT_TRUE(runUntil([&] { return channel->downloadCount() == 0; }));
         return served.get();
     }
 
@@ -422,8 +428,8 @@ TEST_F(TcpDownloadTest, WhatDoesNotInflateOrIsNotThereIsHandledByMode) {
 }
 
 TEST_F(TcpDownloadTest, APcThatIsNotListeningDeliversNothing) {
-    channel->startDownload(*pc, 17801, net::tmScreen);
-    ASSERT_TRUE(pumpUntil([&] { return channel->downloadCount() == 0; }));
+    channel->startDownload(*pc, freeTcpPort(), net::tmScreen);
+    ASSERT_TRUE(runUntil([&] { return channel->downloadCount() == 0; }));
     EXPECT_TRUE(events.isEmpty());
     EXPECT_TRUE(progress.isEmpty());
 }
@@ -473,7 +479,7 @@ TEST_F(TcpChannelTest, ManyConnectionsSlowAndStalledSendersAllEndAndAddUp) {
     });
 
     EXPECT_TRUE(stalledClosed);
-    ASSERT_TRUE(pumpUntil([&] { return channel->workerCount() == 0; }));
+    ASSERT_TRUE(runUntil([&] { return channel->workerCount() == 0; }));
     const auto& stats = channel->stats();
     EXPECT_EQ(answered + closedUnanswered, Connections);
     // A burst beyond the listen backlog can lose a handshake in the kernel before the server
@@ -495,7 +501,7 @@ TEST_F(TcpChannelTest, StoppingEndsWaitingWorkersAndClosesTheListener) {
         TcpPeer idle(PcIp, TcpPort);
         return idle.readToEnd(); // sends nothing: the worker waits for its header
     });
-    ASSERT_TRUE(pumpUntil([&] { return channel->workerCount() == 1; }));
+    ASSERT_TRUE(runUntil([&] { return channel->workerCount() == 1; }));
     EXPECT_TRUE(channel->close());
     EXPECT_EQ(channel->workerCount(), 0);
     EXPECT_FALSE(channel->listening());
@@ -529,7 +535,7 @@ TEST_F(TcpChannelTest, APeerThatStopsSendingMidTransferFreesItsWorker) {
         const quint64 accepted = channel->stats().accepted;
         TcpPeer peer(PcIp, TcpPort); // stays open, silent, until the worker has given up
         ASSERT_TRUE(peer.send(c.sent));
-        EXPECT_TRUE(pumpUntil(
+        EXPECT_TRUE(runUntil(
             [&] { return channel->stats().accepted > accepted && channel->workerCount() == 0; },
             10000));
     }
@@ -560,7 +566,7 @@ TEST_F(TcpChannelTest, APeerThatStopsReadingMidTransferFreesItsWorker) {
     ASSERT_EQ(::send(fd, header.constData(), size_t(header.size()), MSG_NOSIGNAL),
               ssize_t(header.size()));
 
-    EXPECT_TRUE(pumpUntil(
+    EXPECT_TRUE(runUntil(
         [&] { return channel->stats().accepted == 1 && channel->workerCount() == 0; }, 10000));
     ::close(fd);
     EXPECT_GT(hub->TCPSent(), 4u);
@@ -571,12 +577,13 @@ TEST_F(TcpChannelTest, APeerThatStopsReadingMidTransferFreesItsWorker) {
 // nothing.
 TEST_F(TcpDownloadTest, APcThatStopsSendingMidCaptureDeliversNothing) {
     channel->setStallTimeoutMs(200);
+    const quint16 port = freeTcpPort();
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     const int on = 1;
     ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in local{};
     local.sin_family = AF_INET;
-    local.sin_port = htons(17802);
+    local.sin_port = htons(port);
     ::inet_pton(AF_INET, "127.0.0.2", &local.sin_addr);
     ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
     ::listen(listener, 1);
@@ -592,8 +599,8 @@ TEST_F(TcpDownloadTest, APcThatStopsSendingMidCaptureDeliversNothing) {
         ::close(c);
         return closed;
     });
-    channel->startDownload(*pc, 17802, net::tmDir);
-    EXPECT_TRUE(pumpUntil([&] { return channel->downloadCount() == 0; }, 10000));
+    channel->startDownload(*pc, port, net::tmDir);
+    EXPECT_TRUE(runUntil([&] { return channel->downloadCount() == 0; }, 10000));
     EXPECT_TRUE(offer.get());
     ::close(listener);
     EXPECT_TRUE(events.isEmpty());
@@ -604,26 +611,27 @@ TEST_F(TcpDownloadTest, APcThatStopsSendingMidCaptureDeliversNothing) {
 // waiting bound are dropped. A PC that never answers holds its download only so long.
 TEST_F(TcpDownloadTest, DownloadsAreBoundedAndTheRestWaitTheirTurn) {
     // A PC whose capture port takes connections but never answers them.
+    const quint16 port = freeTcpPort();
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     const int on = 1;
     ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in local{};
     local.sin_family = AF_INET;
-    local.sin_port = htons(17803);
+    local.sin_port = htons(port);
     ::inet_pton(AF_INET, "127.0.0.2", &local.sin_addr);
     ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
     ASSERT_EQ(::listen(listener, 512), 0);
 
     const int offers = TcpChannel::MaxDownloads + TcpChannel::MaxQueuedDownloads + 1;
     for (int i = 0; i < offers; ++i)
-        channel->startDownload(*pc, 17803, net::tmThumbnail);
+        channel->startDownload(*pc, port, net::tmThumbnail);
     EXPECT_EQ(channel->downloadCount(), TcpChannel::MaxDownloads);
     EXPECT_EQ(channel->queuedDownloadCount(), TcpChannel::MaxQueuedDownloads);
     EXPECT_EQ(channel->stats().downloadsDropped, 1u);
 
     // The PC goes away: every running download ends, and the waiting ones take their turn.
     ::close(listener);
-    EXPECT_TRUE(pumpUntil(
+    EXPECT_TRUE(runUntil(
         [&] { return channel->downloadCount() == 0 && channel->queuedDownloadCount() == 0; }));
     EXPECT_TRUE(events.isEmpty());
 }

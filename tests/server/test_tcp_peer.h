@@ -5,12 +5,10 @@
 
 #include "net/payloads.h"
 #include "settings/server_settings.h"
+#include "support/event_loop.h"
 
 #include <QByteArray>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QString>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -25,32 +23,10 @@
 
 namespace lanora::test {
 
-inline QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "server_test_tcp";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
-
-// Runs the event loop until `done` holds. The guard turns a hang into a failure; nothing
-// depends on how long the work takes.
-inline bool pumpUntil(const std::function<bool()>& done, int guardMs = 60000) {
-    application();
-    const QDeadlineTimer guard(guardMs);
-    while (!done()) {
-        if (guard.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::usleep(200);
-    }
-    return true;
-}
-
 // Runs a peer on its own thread while the event loop serves it; its result.
 template <typename F> auto runPeer(F peer) {
     auto future = std::async(std::launch::async, peer);
-    EXPECT_TRUE(pumpUntil([&] {
+    EXPECT_TRUE(runUntil([&] {
         return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     })) << "the peer did not finish";
     return future.get();

@@ -429,8 +429,10 @@ TEST(ViewSettings, WrongTypedValueIsReportedAndTheRestStillRuns) {
     const auto error = store->LoadViewSettings();
     ASSERT_TRUE(error);
     EXPECT_EQ(error->setting, QStringLiteral("ViewStyle"));
+    // The wrong value keeps its default; the values after it are read all the same.
+    EXPECT_EQ(store->view().ViewStyle, settings::ViewSettings().ViewStyle);
     EXPECT_EQ(store->view().QuickTimeButtons[0], 7);
-    EXPECT_EQ(store->view().Sync_LogSize, 1000);
+    EXPECT_EQ(store->view().Sync_LogSize, 50);
     EXPECT_EQ(store->view().NoUpdate, QStringLiteral("4.3"));
 }
 

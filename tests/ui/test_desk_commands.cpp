@@ -1,9 +1,10 @@
-// Opens the server's sockets: run only under scripts/netns-run.
+// Opens the server's sockets: skips outside scripts/netns-run.
 #include "desk/journal.h"
 #include "desk/server_runtime.h"
+#include "operators/cashier.h"
 #include "qt_app.h"
-#include "support/manual_clock.h"
-#include "support/temp_home.h"
+#include "support/started_runtime.h"
+#include "support/text.h"
 #include "ui/desk_commands.h"
 #include "ui/dialog_add_time.h"
 #include "ui/dialog_payment.h"
@@ -25,9 +26,7 @@ using enum sessions::TClientIcon;
 
 namespace {
 
-QString s(const char* text) {
-    return QString::fromUtf8(text);
-}
+using lanora::test::s;
 
 struct Row {
     QString desc;
@@ -40,14 +39,13 @@ std::ostream& operator<<(std::ostream& out, const Row& r) {
     return out << r.desc.toStdString() << " " << r.cost << "/" << r.collected << " op " << r.op;
 }
 
-class DeskCommandsTest : public ::testing::Test {
+class DeskCommandsTest : public test::StartedRuntime {
 protected:
     void SetUp() override {
         test::qtApp();
-        desk::RuntimeOptions options;
-        options.home = home.root();
-        runtime = std::make_unique<desk::ServerRuntime>(options, clock);
-        ASSERT_TRUE(runtime->start()) << runtime->error().toStdString();
+        StartedRuntime::SetUp();
+        if (!started())
+            return;
         window = std::make_unique<MainWindow>(*runtime);
         commands = std::make_unique<DeskCommands>(*runtime, *window);
         DeskPrompt prompt;
@@ -85,9 +83,6 @@ protected:
         return out;
     }
 
-    test::ManualClock clock{platform::encodeDate(2026, 5, 9) + platform::encodeTime(12, 0, 0)};
-    test::TempHome home;
-    std::unique_ptr<desk::ServerRuntime> runtime;
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<DeskCommands> commands;
     QStringList asked, said, dialogs;
@@ -244,6 +239,77 @@ TEST_F(DeskCommandsTest, OperatorCallOpensOneWindowAndItsButtonLogsTheFreePcIn) 
     TVornClient& other = pc("PC10", csFree);
     commands->requestForLogin(&other, 0);
     EXPECT_EQ(commands->loginRequests().window(s("PC10")), nullptr);
+}
+
+// The side panel, the operator calls and the commands themselves ask the rights the client
+// menu asks, and again when another operator logs in.
+TEST_F(DeskCommandsTest, SidePanelAndOperatorCallsFollowTheOperatorsRights) {
+    using operators::Right;
+    runtime->cashiers().AddLevel(
+        s("Desk"), 0,
+        (qint64(1) << int(Right::AddTime)) | (qint64(1) << int(Right::LimitTime)) |
+            (qint64(1) << int(Right::GuestPrepaid)) | (qint64(1) << int(Right::CanLogin)));
+    operators::TCashier anna(runtime->cashiers());
+    anna.setUsername(s("anna"));
+    anna.setPassword(s("pw"));
+    anna.setLevel(s("Desk"));
+    anna.Save();
+    TVornClient& guest = pc("PC01", csRunning);
+    guest.setUser(s("Guest"));
+    guest.setAccountType(net::atAnonymous);
+    TVornClient& sold = pc("PC02", csRunning);
+    sold.setUser(s("Guest"));
+    sold.setAccountType(net::atPrePaid);
+    sold.setTotalTime(60);
+    TVornClient& idle = pc("PC03", csFree);
+    idle.setIcon(icFree);
+    window->model().flush();
+    SidePanel& side = window->sidePanel();
+    const int openRow = window->model().rowOf(&guest);
+    const int soldRow = window->model().rowOf(&sold);
+    const int idleRow = window->model().rowOf(&idle);
+
+    window->selectRows({openRow});
+    EXPECT_TRUE(side.limitButton().isEnabled());
+    commands->requestForLogin(&idle, 0);
+    LoginRequestWindow* call = commands->loginRequests().window(s("PC03"));
+    ASSERT_NE(call, nullptr);
+    EXPECT_TRUE(call->button().isEnabled());
+
+    window->SetCashier(s("anna"), false);
+    EXPECT_FALSE(side.limitButton().isEnabled());
+    EXPECT_FALSE(call->button().isEnabled()) << "anna may not log a PC in";
+    window->selectRows({soldRow});
+    EXPECT_FALSE(side.quickButton(0).isEnabled()) << "anna may not add time";
+    EXPECT_FALSE(side.plusButton().isEnabled());
+    commands->QuickTime(sold, 30);
+    EXPECT_TRUE(dialogs.isEmpty());
+    EXPECT_EQ(sold.TotalTime(), 60);
+
+    // On a free PC the buttons sell prepaid time, which anna may not, or with the box ticked
+    // start limited play and pay, which she may.
+    window->selectRows({idleRow});
+    side.playAndPayBox().setChecked(false);
+    EXPECT_FALSE(side.quickButton(0).isEnabled());
+    side.playAndPayBox().setChecked(true);
+    EXPECT_TRUE(side.quickButton(0).isEnabled());
+    commands->QuickTime(idle, 30);
+    EXPECT_EQ(idle.AccountType(), net::atAnonLimited);
+
+    commands->run(AddTime, {&sold});
+    commands->limitTime({&guest}, 1);
+    EXPECT_TRUE(dialogs.isEmpty()) << "no dialog for what anna may not do";
+}
+
+TEST_F(DeskCommandsTest, AdminLoginGoesOutOnlyWhileTheSettingAllowsIt) {
+    TVornClient& c = pc("PC05", csFree);
+    runtime->settingsStore().view().Mlng = false;
+    const auto sent = runtime->hub().UDPSent();
+    commands->run(AdminLogin, {&c});
+    EXPECT_EQ(runtime->hub().UDPSent(), sent);
+    runtime->settingsStore().view().Mlng = true;
+    commands->run(AdminLogin, {&c});
+    EXPECT_GT(runtime->hub().UDPSent(), sent);
 }
 
 } // namespace

@@ -1,10 +1,10 @@
-// Opens the server's sockets: run only under scripts/netns-run.
+// Opens the server's sockets: skips outside scripts/netns-run.
 #include "desk/client_events.h"
 #include "desk/server_runtime.h"
 #include "platform/ini_file.h"
 #include "qt_app.h"
-#include "support/manual_clock.h"
-#include "support/temp_home.h"
+#include "support/started_runtime.h"
+#include "support/text.h"
 #include "ui/desk_commands.h"
 #include "ui/main_window.h"
 
@@ -26,18 +26,13 @@ using enum sessions::TClientIcon;
 
 namespace {
 
-QString s(const char* text) {
-    return QString::fromUtf8(text);
-}
+using lanora::test::s;
 
-class DragDropTest : public ::testing::Test {
+class DragDropTest : public test::StartedRuntime {
 protected:
     void SetUp() override {
         test::qtApp();
-        desk::RuntimeOptions options;
-        options.home = home.root();
-        runtime = std::make_unique<desk::ServerRuntime>(options, clock);
-        ASSERT_TRUE(runtime->start()) << runtime->error().toStdString();
+        StartedRuntime::SetUp();
     }
     void TearDown() override {
         commands.reset();
@@ -159,9 +154,6 @@ protected:
         return view.visualRect(window->model().index(row(c), 0)).center();
     }
 
-    test::ManualClock clock{platform::encodeDate(2026, 5, 9) + platform::encodeTime(12, 0, 0)};
-    test::TempHome home;
-    std::unique_ptr<desk::ServerRuntime> runtime;
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<DeskCommands> commands;
     QStringList asked, errors;

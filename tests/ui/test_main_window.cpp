@@ -1,9 +1,11 @@
-// Opens the server's sockets: run only under scripts/netns-run.
+// Opens the server's sockets: skips outside scripts/netns-run. The window runs on the
+// system clock, as at the desk.
 #include "desk/server_runtime.h"
+#include "operators/cashier.h"
 #include "platform/paths.h"
 #include "qt_app.h"
 #include "sessions/custom_pricing_file.h"
-#include "support/temp_home.h"
+#include "support/started_runtime.h"
 #include "ui/main_window.h"
 
 #include <QHeaderView>
@@ -24,9 +26,8 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         test::qtApp();
-        desk::RuntimeOptions options;
-        options.home = home.root();
-        runtime = std::make_unique<desk::ServerRuntime>(options);
+        LANORA_REQUIRE_PRIVATE_NETWORK();
+        runtime = std::make_unique<desk::ServerRuntime>(test::runtimeOptions(home));
         ASSERT_TRUE(runtime->start()) << runtime->error().toStdString();
         window = std::make_unique<MainWindow>(*runtime);
         window->setPrompt([this](const QString& question) {
@@ -323,6 +324,121 @@ TEST_F(MainWindowTest, QuickPrepaidLimitAndCustomLoginItemsCarryTheirTypeMinutes
     window->PopupMenu1Popup();
     EXPECT_EQ(customPrepaid->menu()->actions().size(), 1);
     EXPECT_NE(item(customPrepaid, QStringLiteral("Late")), nullptr);
+}
+
+// Records the client commands the window runs.
+class RunRecorder final : public ClientCommands {
+public:
+    void run(desk::ClientAction action, const QList<sessions::TVornClient*>&) override {
+        runs.push_back(action);
+    }
+    void quickPrepaid(net::TAccountType, int) override {}
+    void customLogin(const sessions::CustomTariff&, bool) override {}
+    void limitTime(const QList<sessions::TVornClient*>&, int) override {}
+    std::vector<desk::ClientAction> runs;
+};
+
+TEST_F(MainWindowOperatorTest, ToolBarAndDoubleClickAskTheRightsTheMenuAsks) {
+    using operators::Right;
+    addOperator(QStringLiteral("anna"),
+                (qint64(1) << int(Right::CanLogin)) | (qint64(1) << int(Right::ScreenCapture)));
+    pc(QStringLiteral("PC1"), csFree).setVersion(QStringLiteral("4.0.40"));
+    window->model().flush();
+    RunRecorder commands;
+    window->setCommands(commands);
+    runtime->settingsStore().server().DblClick = true;
+    runtime->settingsStore().view().Dbloption = 0; // a double-click logs a free PC in
+    const QModelIndex row = window->model().index(0, 0);
+    window->selectRows({0});
+
+    window->SetCashier(runtime->cashiers().GetAdmin()->Username(), true);
+    for (desk::ClientAction a : {Login, ScreenCapture, Logout}) {
+        EXPECT_TRUE(window->toolAction(a)->isVisible()) << int(a);
+    }
+    EXPECT_TRUE(window->toolAction(Login)->isEnabled());
+    Q_EMIT window->detailsView().doubleClicked(row);
+    EXPECT_EQ(commands.runs, std::vector<desk::ClientAction>{Login});
+
+    window->SetCashier(QStringLiteral("anna"), false);
+    for (desk::ClientAction a : {Login, ScreenCapture}) {
+        EXPECT_FALSE(window->toolAction(a)->isVisible()) << int(a);
+        EXPECT_FALSE(window->toolAction(a)->isEnabled()) << int(a);
+    }
+    EXPECT_TRUE(window->toolAction(Logout)->isVisible());
+    Q_EMIT window->detailsView().doubleClicked(row);
+    EXPECT_EQ(commands.runs.size(), 1u) << "a double-click runs no login anna may not make";
+    runtime->settingsStore().view().Dbloption = 1; // prepaid: anna may
+    Q_EMIT window->detailsView().doubleClicked(row);
+    EXPECT_EQ(commands.runs, (std::vector<desk::ClientAction>{Login, Prepaid}));
+}
+
+TEST_F(MainWindowTest, AdminLoginIsOfferedWhileTheSettingAllowsIt) {
+    pc(QStringLiteral("PC1"), csFree).setVersion(QStringLiteral("4.0.40"));
+    window->model().flush();
+    window->selectRows({0});
+    runtime->settingsStore().view().Mlng = true;
+    window->PopupMenu1Popup();
+    EXPECT_TRUE(window->menuAction(AdminLogin)->isVisible());
+    EXPECT_TRUE(window->menuAction(AdminLogin)->isEnabled());
+    runtime->settingsStore().view().Mlng = false;
+    window->PopupMenu1Popup();
+    EXPECT_FALSE(window->menuAction(AdminLogin)->isVisible());
+}
+
+// The minute buttons, the quick login items, the tray icon and the clock change as soon as
+// their settings do, by the options' OK or by name.
+TEST_F(MainWindowTest, QuickTimesTrayAndClockFollowTheirSettingsAtOnce) {
+    settings::SettingsStore& store = runtime->settingsStore();
+    auto captions = [&](desk::ClientAction parent) {
+        QStringList out;
+        for (QAction* a : window->menuAction(parent)->menu()->actions())
+            out << a->text();
+        return out.join(QLatin1Char(' '));
+    };
+    QString why;
+    ASSERT_TRUE(store.setByName(QStringLiteral("b1"), QStringLiteral("20"), &why))
+        << why.toStdString();
+    EXPECT_EQ(captions(Prepaid), QStringLiteral("Login 20 15 30 45 60 90 120 180 240"));
+    EXPECT_EQ(window->sidePanel().quickButton(0).text(), QStringLiteral("20"));
+
+    settings::SettingsDraft was{store.server(), store.view()};
+    settings::SettingsDraft now = was;
+    now.view.QuickTimeButtons[8] = 300;
+    ASSERT_FALSE(store.applyChanges(was, now));
+    EXPECT_EQ(captions(PlayAndPay), QStringLiteral("Login 20 15 30 45 60 90 120 180 300"));
+    EXPECT_EQ(window->sidePanel().quickButton(8).text(), QStringLiteral("300"));
+    EXPECT_FALSE(store.setByName(QStringLiteral("b2"), QStringLiteral("0"), &why));
+
+    ASSERT_TRUE(store.setByName(QStringLiteral("ShowClock"), QStringLiteral("false"), &why));
+    EXPECT_TRUE(window->statusPanel(6).isEmpty());
+    ASSERT_TRUE(store.setByName(QStringLiteral("ShowClock"), QStringLiteral("true"), &why));
+    EXPECT_FALSE(window->statusPanel(6).isEmpty());
+
+    ASSERT_TRUE(store.setByName(QStringLiteral("TrayIcon"), QStringLiteral("false"), &why));
+    EXPECT_FALSE(window->tray().icon().isVisible());
+    window->hideToTray(); // the only way back to a hidden window stays
+    EXPECT_TRUE(window->tray().icon().isVisible());
+    window->showFromTray();
+    EXPECT_FALSE(window->tray().icon().isVisible());
+    ASSERT_TRUE(store.setByName(QStringLiteral("TrayIcon"), QStringLiteral("true"), &why));
+    EXPECT_TRUE(window->tray().icon().isVisible());
+}
+
+TEST_F(MainWindowOperatorTest, TheRenamedAdministratorStaysInstalled) {
+    const QString admin = runtime->cashiers().GetAdmin()->Username();
+    window->SetCashier(admin, true);
+    int changes = 0;
+    QObject::connect(window.get(), &MainWindow::operatorChanged, [&] { ++changes; });
+    operators::TCashier renamed(runtime->cashiers());
+    renamed.setUsername(QStringLiteral("boss"));
+    renamed.SaveAdmin(admin);
+    runtime->setOperatorName(QStringLiteral("boss")); // as the "Administrator" tab does
+    window->followRenamedOperator();
+    ASSERT_NE(window->currentCashier(), nullptr);
+    EXPECT_EQ(window->currentCashier()->Username(), QStringLiteral("boss"));
+    EXPECT_TRUE(window->currentCashier()->Admin());
+    EXPECT_EQ(window->statusPanel(1), QStringLiteral("boss"));
+    EXPECT_EQ(changes, 1);
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include "operators/cashier_store.h"
 #include "operators/password_hash.h"
 #include "qt_app.h"
-#include "support/temp_home.h"
+#include "support/fixtures/cashier_store_fixture.h"
 #include "ui/operator_first_run_dialog.h"
 #include "ui/operator_login_dialog.h"
 #include "ui/operator_reminder_wizard.h"
@@ -15,11 +15,10 @@ using operators::LoginResult;
 
 namespace {
 
-class OperatorLoginTest : public ::testing::Test {
+class OperatorLoginTest : public ::testing::Test, protected test::CashierStoreFixture {
 protected:
     void SetUp() override {
         test::qtApp();
-        db.open();
         cashiers.EnsureAdmin();
     }
     QString adminName() { return cashiers.GetAdmin()->Username(); }
@@ -37,9 +36,7 @@ protected:
                 [this](const QString& t) { infos << t; }};
     }
 
-    test::TempHome home;
-    db::Database db{home.file(QStringLiteral("Db/lanora.db"))};
-    operators::CashierStore cashiers{db};
+    operators::CashierStore& cashiers = *store;
     QStringList errors, infos;
 };
 

@@ -1,7 +1,7 @@
 #include "db/database.h"
 #include "operators/cashier_store.h"
 #include "qt_app.h"
-#include "support/temp_home.h"
+#include "support/fixtures/cashier_store_fixture.h"
 #include "ui/operator_rights.h"
 
 #include <QMenu>
@@ -18,11 +18,10 @@ qint64 bit(int i) {
     return qint64(1) << i;
 }
 
-class OperatorRightsTest : public ::testing::Test {
+class OperatorRightsTest : public ::testing::Test, protected test::CashierStoreFixture {
 protected:
     void SetUp() override {
         test::qtApp();
-        db.open();
         cashiers.EnsureAdmin();
         for (QWidget* page : {&monitoring, &log})
             pages.addTab(page, page == &monitoring ? QStringLiteral("Monitoring")
@@ -47,9 +46,7 @@ protected:
         return op;
     }
 
-    test::TempHome home;
-    db::Database db{home.file(QStringLiteral("Db/lanora.db"))};
-    operators::CashierStore cashiers{db};
+    operators::CashierStore& cashiers = *store;
     QTabWidget pages;
     QWidget monitoring, log;
     QMenu full, limited, view;

@@ -5,6 +5,7 @@
 #include "desk/control_commands.h"
 #include "sessions/vorn_clients.h"
 #include "settings/settings_store.h"
+#include "support/text.h"
 #include "test_options_fixture.h"
 
 #include <QJsonArray>
@@ -16,9 +17,7 @@ using enum net::TClientState;
 
 namespace {
 
-QString s(const char* text) {
-    return QString::fromUtf8(text);
-}
+using lanora::test::s;
 
 class OptionsDialogTest : public OptionsTest {
 protected:

@@ -1,15 +1,14 @@
 #pragma once
 
 // A started server on a fresh home with a manual clock, and the options dialog on it with
-// every question answered by the test. Opens the server's sockets: run under
+// every question answered by the test. Opens the server's sockets: skips outside
 // scripts/netns-run.
 
 #include "desk/server_runtime.h"
 #include "platform/datetime.h"
 #include "qt_app.h"
 #include "settings/autostart.h"
-#include "support/manual_clock.h"
-#include "support/temp_home.h"
+#include "support/started_runtime.h"
 #include "ui/options_dialog.h"
 
 #include <QCheckBox>
@@ -24,14 +23,15 @@
 
 namespace lanora::test {
 
-class OptionsTest : public ::testing::Test {
+class OptionsTest : public StartedRuntime {
 protected:
     void SetUp() override {
         qtApp();
-        desk::RuntimeOptions options;
-        options.home = home.root();
-        runtime = std::make_unique<desk::ServerRuntime>(options, clock);
-        ASSERT_TRUE(runtime->start()) << runtime->error().toStdString();
+        clock.set(platform::encodeDate(2026, 5, 9) +
+                  platform::encodeTime(14, 20, 0)); // a Saturday afternoon
+        StartedRuntime::SetUp();
+        if (!started())
+            return;
         // The autostart entry stays inside the test's home.
         runtime->settingsStore().setAutostart(
             settings::Autostart(home.file(QStringLiteral("autostart")), QStringLiteral("/x"), {}));
@@ -97,10 +97,6 @@ protected:
             ADD_FAILURE() << "no control " << name.toStdString();
     }
 
-    // A Saturday afternoon.
-    ManualClock clock{platform::encodeDate(2026, 5, 9) + platform::encodeTime(14, 20, 0)};
-    TempHome home;
-    std::unique_ptr<desk::ServerRuntime> runtime;
     QStringList errors, infos, confirms;
     int passwordQuestions = 0;
     QString currentPassword;

@@ -1,23 +1,24 @@
 // The operator pages of the options dialog: accounts, the administrator and the levels.
 // Opens the server's sockets: run only under scripts/netns-run.
 
+#include "desk/session_actions.h"
 #include "operators/cashier.h"
 #include "operators/operator_texts.h"
+#include "support/text.h"
 #include "test_options_fixture.h"
 #include "ui/options_level_editor.h"
 
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTreeWidget>
 
 using namespace lanora;
 using lanora::test::OptionsTest;
 
 namespace {
 
-QString s(const char* text) {
-    return QString::fromUtf8(text);
-}
+using lanora::test::s;
 
 class OptionsOperatorsTest : public OptionsTest {
 protected:
@@ -150,6 +151,76 @@ TEST_F(OptionsOperatorsTest, AdministratorChangesOnlyWithTheCurrentPassword) {
     EXPECT_EQ(cashiers().GetAdmin()->Username(), s("boss"));
     EXPECT_TRUE(cashiers().CheckPassword(s("boss"), s("new")));
     EXPECT_FALSE(cashiers().CashierExists(admin));
+}
+
+// The account is the one the user name box names: another name makes a new account, which
+// must not take a name in use (the administrator's least of all) and must get a password.
+TEST_F(OptionsOperatorsTest, ApplyChangesUnderAnotherNameNeedsAFreeNameAndAPassword) {
+    cashiers().AddLevel(s("Cashier"), 0, 1);
+    operators::TCashier anna(cashiers());
+    anna.setUsername(s("anna"));
+    anna.setPassword(s("pw"));
+    anna.setLevel(s("Cashier"));
+    anna.Save();
+    const QString admin = cashiers().GetAdmin()->Username();
+    auto dialog = open();
+    auto* list = control<QTreeWidget>(*dialog, s("lstOps"));
+    auto applyAs = [&](const char* user, const char* password) {
+        list->setCurrentItem(list->topLevelItem(0));
+        type(*dialog, s("InfoUsername"), s(user));
+        type(*dialog, s("InfoPassword"), s(password));
+        control<QPushButton>(*dialog, s("ApplyOperator"))->setEnabled(true); // as typing does
+        errors.clear();
+        click(*dialog, "ApplyOperator");
+    };
+
+    applyAs("anne", "");
+    EXPECT_EQ(errors, QStringList{s(operators::texts::NewAccountPassword)});
+    EXPECT_FALSE(cashiers().CashierExists(s("anne")));
+
+    applyAs(admin.toUtf8().constData(), "x");
+    EXPECT_EQ(errors, QStringList{s(operators::texts::UsernameExists)});
+    EXPECT_EQ(cashiers().GetAdmin()->Username(), admin);
+    EXPECT_FALSE(cashiers().CheckPassword(admin, s("x")));
+
+    applyAs("anne", "pw2");
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_TRUE(cashiers().CheckLogin(s("anne"), s("pw2")).CanRun);
+    EXPECT_TRUE(cashiers().CheckLogin(s("anna"), s("pw")).CanRun); // the old account stays
+
+    applyAs("anna", ""); // the same account: an empty box keeps its password
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_TRUE(cashiers().CheckLogin(s("anna"), s("pw")).CanRun);
+}
+
+// Renamed on the "Administrator" tab, the administrator at the desk keeps every right.
+TEST_F(OptionsOperatorsTest, TheAdministratorRenamedKeepsRunningTheDesk) {
+    const QString admin = cashiers().GetAdmin()->Username();
+    ASSERT_EQ(runtime->operatorName(), admin);
+    cashiers().AddLevel(s("Cashier"), 0, 0);
+    operators::TCashier carl(cashiers());
+    carl.setUsername(s("carl"));
+    carl.setPassword(s("pw"));
+    carl.setLevel(s("Cashier"));
+    carl.Save();
+    auto dialog = open();
+    auto rename = [&](const char* user) {
+        type(*dialog, s("AdminUsername"), s(user));
+        type(*dialog, s("AdminPassword"), s("new"));
+        type(*dialog, s("AdminPassword2"), s("new"));
+        errors.clear();
+        click(*dialog, "ApplyAdmin");
+    };
+
+    rename("carl"); // another operator's name
+    EXPECT_EQ(errors, QStringList{s(operators::texts::UsernameExists)});
+    EXPECT_EQ(cashiers().GetAdmin()->Username(), admin);
+
+    rename("boss");
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_EQ(cashiers().GetAdmin()->Username(), s("boss"));
+    EXPECT_EQ(runtime->operatorName(), s("boss"));
+    EXPECT_TRUE(desk::OperatorMay(*runtime, operators::Right::PrintReceipt));
 }
 
 } // namespace

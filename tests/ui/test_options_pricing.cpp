@@ -6,6 +6,7 @@
 #include "sessions/pricing.h"
 #include "sessions/vorn_clients.h"
 #include "settings/timer_definitions.h"
+#include "support/text.h"
 #include "test_options_fixture.h"
 #include "ui/options_table_editor.h"
 
@@ -18,9 +19,7 @@ using enum net::TClientState;
 
 namespace {
 
-QString s(const char* text) {
-    return QString::fromUtf8(text);
-}
+using lanora::test::s;
 
 class OptionsPricingTest : public OptionsTest {
 protected:

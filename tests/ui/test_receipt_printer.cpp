@@ -12,7 +12,9 @@
 
 #include "support/manual_clock.h"
 #include "support/shipped_file.h"
+#include "support/started_runtime.h"
 #include "support/temp_home.h"
+#include "support/text.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,9 +31,7 @@ using namespace lanora::ui;
 
 namespace {
 
-QString s(const char* text) {
-    return QString::fromUtf8(text);
-}
+using lanora::test::s;
 
 QByteArray readAll(const QString& path) {
     QFile f(path);
@@ -157,11 +157,10 @@ TEST_F(ReceiptPrinterTest, PdfThatCannotBeWrittenIsAFailure) {
 }
 
 TEST_F(ReceiptPrinterTest, RunningServerPrintsWithItsPrinterOperatorAndClock) {
+    LANORA_REQUIRE_PRIVATE_NETWORK();
     installTemplate();
     const test::ManualClock clock(platform::encodeDate(2026, 7, 1) + platform::encodeTime(9, 0, 0));
-    desk::RuntimeOptions options;
-    options.home = home.root();
-    desk::ServerRuntime runtime(options, clock);
+    desk::ServerRuntime runtime(test::runtimeOptions(home), clock);
     ASSERT_TRUE(runtime.start()) << runtime.error().toStdString();
     runtime.setOperatorName(s("Émile"));
 

@@ -323,6 +323,8 @@ TEST_F(SidePanelTest, TimeControlsFollowTheOneSelectedSession) {
         {csRunning, net::atPrePaid, net::poStandard, 0, "3.3", false, false,
          false}, // not above "3.3"
         {csRunning, net::atPrePaid, net::poCustom, 0, "4.0", false, false, false},
+        // A custom tariff's prepaid time gets more time but cannot run open.
+        {csRunning, net::atCustomPrepaid, net::poStandard, 0, "4.0", true, false, false},
         {csRunning, net::atMember, net::poStandard, 0, "4.0", false, false, false},
         {csFree, net::atNull, net::poStandard, 0, "4.0", true, false, false},
         {csFree, net::atAnonymous, net::poStandard, 0, "4.0", true, false, false},

@@ -52,6 +52,8 @@ public:
 Q_SIGNALS:
     // Every datagram a PC heard from the server, after it was recorded.
     void received(int index, const net::TClientData& datagram);
+    // A PC finished fetching something from the server over TCP.
+    void fetched(int index, const Fetched& fetched);
 
 private:
     void onGroupDatagram(const QByteArray& bytes);

@@ -110,8 +110,16 @@ Reaction obey(ClientState& s, const TClientData& c) {
         if (admin.Tag == 0) {
             s.adminUser = admin.User.text();
             s.adminPass = admin.Pass.text();
+            return Reaction::None;
         }
-        return Reaction::None;
+        // A new key is taken only with the credentials of this PC's administrator (any, as
+        // long as none were set).
+        const bool trusted = s.adminUser.isEmpty() ||
+                             (admin.User.text() == s.adminUser && admin.Pass.text() == s.adminPass);
+        if (admin.Tag != 1 || !trusted || admin.Key.isEmpty())
+            return Reaction::None;
+        s.newKey = admin.Key.text();
+        return Reaction::ChangeKey;
     }
     case cmShutdown:
         return Reaction::PowerOff;

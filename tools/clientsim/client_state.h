@@ -25,6 +25,7 @@ struct ClientState {
     QString adminPass;
     bool showPcName = true;
     bool shutdownDisabled = false;
+    QString newKey; // a key the server told, with the administrator's credentials
 };
 
 // What the client does next, beyond changing its state.
@@ -34,6 +35,7 @@ enum class Reaction {
     ReportLogout, // answer with a cmLogout report
     PowerOff,     // fall silent for good
     Reboot,       // fall silent, then start again at the lock screen
+    ChangeKey,    // speak the key in ClientState::newKey from now on
 };
 
 // Obeys one command from the server as a lock-screen client does.

@@ -42,6 +42,12 @@ private:
     int fd_ = -1;
 };
 
+QString sendModeName(lanora::net::TSendMode mode) {
+    static const char* const names[] = {"smSelected", "smAll", "smIdle", "smOnline", "smServer"};
+    return mode < std::size(names) ? QLatin1String(names[mode])
+                                   : QStringLiteral("mode %1").arg(int(mode));
+}
+
 QString statsLine(const ClientSimulator& sim, const SimStats& before) {
     const SimStats& now = sim.stats();
     return QStringLiteral("clientsim: %1 PCs (%2 silent), sent %3 (+%4), received %5 (+%6)")
@@ -130,6 +136,25 @@ int main(int argc, char* argv[]) {
     std::optional<StdinCommands> commands;
     if (commandLine->commands)
         commands.emplace(sim, out);
+
+    if (commandLine->logCommands)
+        QObject::connect(&sim, &ClientSimulator::received, &app,
+                         [&](int index, const lanora::net::TClientData& d) {
+                             if (d.Command != lanora::net::cmPing)
+                                 out << "clientsim: " << sim.pc(index).host() << " heard "
+                                     << lanora::net::commandName(d.Command) << " "
+                                     << sendModeName(d.Info.SendMode) << Qt::endl;
+                         });
+    if (commandLine->stats)
+        QObject::connect(&sim, &ClientSimulator::fetched, &app, [&](int index, const Fetched& f) {
+            out << "clientsim: " << sim.pc(index).host() << " fetched kind " << int(f.kind)
+                << (f.path.isEmpty() ? QString() : QLatin1Char(' ') + f.path) << ": "
+                << (f.ok() ? QStringLiteral("%1 bytes, sha256 %2")
+                                 .arg(f.bytes)
+                                 .arg(QString::fromLatin1(f.sha256))
+                           : QStringLiteral("not available"))
+                << Qt::endl;
+        });
 
     SimStats before;
     QTimer statsTimer;

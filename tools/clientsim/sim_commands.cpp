@@ -41,7 +41,8 @@ QString runSimCommand(ClientSimulator& sim, const QString& line) {
         int maxWords;
     };
     static constexpr Shape shapes[] = {{"login", 4, 4},   {"call", 2, 3}, {"logout", 2, 2},
-                                       {"traffic", 4, 4}, {"off", 2, 2},  {"on", 2, 2}};
+                                       {"traffic", 4, 4}, {"off", 2, 2},  {"on", 2, 2},
+                                       {"menu", 2, 2}};
     const Shape* shape = nullptr;
     for (const Shape& s : shapes)
         if (verb == QLatin1String(s.verb))
@@ -62,6 +63,12 @@ QString runSimCommand(ClientSimulator& sim, const QString& line) {
         return sent(pc.sendLogoutRequest());
     if (verb == QLatin1String("off")) {
         pc.goSilent();
+        return QStringLiteral("ok");
+    }
+    if (verb == QLatin1String("menu")) {
+        if (pc.isSilent())
+            return sent(false);
+        pc.fetchMenu();
         return QStringLiteral("ok");
     }
     if (verb == QLatin1String("on")) {

@@ -111,12 +111,14 @@ std::optional<CommandLine> parseCommandLine(const QStringList& arguments, QStrin
                                 QStringLiteral("ping-interval"), QStringLiteral("online-interval"),
                                 QStringLiteral("reply-spread"),  QStringLiteral("seed"),
                                 QStringLiteral("silent"),        QStringLiteral("running"),
-                                QStringLiteral("paused"),        QStringLiteral("duration")};
+                                QStringLiteral("paused"),        QStringLiteral("duration"),
+                                QStringLiteral("server-tcp"),    QStringLiteral("files")};
     for (const QString& name : valued)
         p.addOption(value(name));
     p.addOption(QCommandLineOption(QStringLiteral("stats")));
     p.addOption(QCommandLineOption(QStringLiteral("commands")));
     p.addOption(QCommandLineOption(QStringLiteral("compress")));
+    p.addOption(QCommandLineOption(QStringLiteral("log-commands")));
     if (!p.parse(QStringList{QStringLiteral("lanora-clientsim")} + arguments))
         return fail(p.errorText());
     if (!p.positionalArguments().isEmpty())
@@ -142,8 +144,10 @@ std::optional<CommandLine> parseCommandLine(const QStringList& arguments, QStrin
     o.onlineIntervalMs = number(QStringLiteral("online-interval"), o.onlineIntervalMs, 0);
     o.replySpreadMs = number(QStringLiteral("reply-spread"), o.replySpreadMs, 0);
     o.seed = quint32(number(QStringLiteral("seed"), 0, 0));
+    o.serverTcpPort = quint16(number(QStringLiteral("server-tcp"), o.serverTcpPort, 1));
     c.durationSeconds = number(QStringLiteral("duration"), 0, 0);
-    if (!allNumbers || p.value(QStringLiteral("client-port")).toInt() > 65535)
+    if (!allNumbers || p.value(QStringLiteral("client-port")).toInt() > 65535 ||
+        p.value(QStringLiteral("server-tcp")).toInt() > 65535)
         return fail(QStringLiteral("a numeric option has a value that is not a usable number"));
 
     if (p.isSet(QStringLiteral("first-ip"))) {
@@ -177,6 +181,8 @@ std::optional<CommandLine> parseCommandLine(const QStringList& arguments, QStrin
     o.compress = p.isSet(QStringLiteral("compress"));
     c.stats = p.isSet(QStringLiteral("stats"));
     c.commands = p.isSet(QStringLiteral("commands"));
+    c.logCommands = p.isSet(QStringLiteral("log-commands"));
+    o.filesFolder = p.value(QStringLiteral("files"));
 
     const QString why = validate(o);
     if (!why.isEmpty())
@@ -205,7 +211,7 @@ QString usage() {
         "         [--client-port 711] [--group 230.4.4.46] [--key K] [--ping-interval MS]\n"
         "         [--online-interval MS] [--reply-spread MS] [--seed N] [--compress]\n"
         "         [--silent i,j] [--running i,j] [--paused i] [--duration SECONDS] [--stats]\n"
-        "         [--commands]\n"
+        "         [--commands] [--log-commands] [--server-tcp 712] [--files DIR]\n"
         "Simulates N client PCs on loopback addresses. PC numbers count from 1.\n"
         "Run it only inside scripts/netns-run: addresses outside 127.x.x.x are refused.\n"
         "With --commands, each line on standard input makes a PC act as its customer would:\n"
@@ -214,7 +220,12 @@ QString usage() {
         "  logout N                the customer ends the session\n"
         "  traffic N RECV SENT     set the traffic counters the PC reports\n"
         "  off N | on N            switch the PC off or back on\n"
-        "Each line is answered on standard output with \"ok\" or \"error: REASON\".\n");
+        "  menu N                  the PC asks the server for the cafeteria menu\n"
+        "Each line is answered on standard output with \"ok\" or \"error: REASON\".\n"
+        "The PCs answer capture commands with the files in --files DIR (screen.bmp,\n"
+        "thumbnail.png, apps.bin, ...) or small replies of their own, and fetch over TCP what\n"
+        "the server offers; --stats prints each fetch with its SHA-256, --log-commands each\n"
+        "command a PC hears with its send mode.\n");
 }
 
 } // namespace lanora::clientsim

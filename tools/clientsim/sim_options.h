@@ -37,7 +37,9 @@ struct SimOptions {
     QString foregroundTitle = QStringLiteral("Desktop");
     QString os = QStringLiteral("Linux (simulated)");
     QString winUser = QStringLiteral("user");
-    quint32 seed = 0; // 0: a fresh random seed
+    quint32 seed = 0;            // 0: a fresh random seed
+    quint16 serverTcpPort = 712; // where a PC asks for the menu before the server names a port
+    QString filesFolder;         // capture replies served from here (see capture_content.h)
 };
 
 // Names and addresses of PC i (from 0).
@@ -58,7 +60,8 @@ struct CommandLine {
     QList<int> paused;       // ... that start with a paused session
     int durationSeconds = 0; // 0: until SIGINT or SIGTERM
     bool stats = false;
-    bool commands = false; // read PC actions from standard input, one per line
+    bool commands = false;    // read PC actions from standard input, one per line
+    bool logCommands = false; // print every command a PC hears, with its send mode
 };
 
 // Parses the arguments (without the program name); nothing, with the reason in *error, when

@@ -1,5 +1,6 @@
 #include "clientsim/simulated_pc.h"
 
+#include "clientsim/capture_content.h"
 #include "clientsim/udp_endpoint.h"
 #include "net/cafe_record.h"
 #include "net/payloads.h"
@@ -46,7 +47,8 @@ void keepPeriod(QTimer& timer, int periodMs) {
 } // namespace
 
 SimulatedPc::SimulatedPc(int index, PcContext context)
-    : index_(index), context_(context), address_(addressOf(context.options, index)) {
+    : index_(index), context_(context), address_(addressOf(context.options, index)),
+      tcp_(address_, context.options.key) {
     const SimOptions& o = context_.options;
     identity_ = Identity{hostNameOf(o, index), macOf(index), o.version, o.key, o.winUser};
     foreground_ = Foreground{o.foregroundApp, o.foregroundTitle, o.os};
@@ -60,6 +62,15 @@ SimulatedPc::SimulatedPc(int index, PcContext context)
     connect(&onlineTimer_, &QTimer::timeout, this, [this] {
         keepPeriod(onlineTimer_, context_.options.onlineIntervalMs);
         sendOnline();
+    });
+    connect(&tcp_, &PcTcp::fetchDone, this, [this](const Fetched& f) {
+        // A file sent by the desk: the PC says whether it arrived.
+        if (f.kind == TransferKind::FileByPath) {
+            TClientData r = record(cmSendFile);
+            r.Info.ResInt1 = f.ok() ? 1 : 0;
+            send(r);
+        }
+        Q_EMIT fetched(index_, f);
     });
     rebootTimer_.setSingleShot(true);
     connect(&rebootTimer_, &QTimer::timeout, this, [this] {
@@ -186,8 +197,43 @@ void SimulatedPc::hear(const TClientData& datagram, bool viaGroup, bool compress
     Q_EMIT received(index_, datagram);
     if (datagram.Command == cmPing)
         answerPing(viaGroup);
-    else
+    else if (!answerOverTcp(datagram))
         react(obey(state_, datagram));
+}
+
+bool SimulatedPc::answerOverTcp(const TClientData& command) {
+    const SimOptions& o = context_.options;
+    const auto port = [&command] { return quint16(dataText(command.Info.Data).toUInt()); };
+    if (!captureFileName(command.Command).isEmpty()) {
+        const quint16 listening =
+            tcp_.offer(captureContent(command.Command, o.filesFolder, identity_, foreground_));
+        sendOffer(command.Command, listening, listening != 0 ? 1 : 0);
+        return true;
+    }
+    switch (command.Command) {
+    case cmUpdate:
+        tcp_.fetch(o.server, port(), TransferKind::UpdateFile);
+        return true;
+    case cmSendRestriction:
+        tcp_.fetch(o.server, port(), TransferKind::Restrictions);
+        return true;
+    case cmSendFile: {
+        const TFileOffer offer = takePayload<TFileOffer>(command.Info.Data);
+        tcp_.fetch(o.server, quint16(offer.Port), TransferKind::FileByPath, offer.FileName.text());
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+const QList<Fetched>& SimulatedPc::fetchedFiles() const {
+    return tcp_.fetched();
+}
+
+void SimulatedPc::fetchMenu() {
+    if (!silent_)
+        tcp_.fetch(context_.options.server, context_.options.serverTcpPort, TransferKind::Menu);
 }
 
 void SimulatedPc::answerPing(bool viaGroup) {
@@ -215,6 +261,12 @@ void SimulatedPc::react(Reaction reaction) {
     case Reaction::Reboot:
         goSilent();
         rebootTimer_.start(context_.options.rebootDelayMs);
+        break;
+    case Reaction::ChangeKey:
+        // From now on the PC speaks the new key, and says so at once.
+        identity_.key = state_.newKey;
+        tcp_.setKey(state_.newKey);
+        sendPing();
         break;
     }
 }

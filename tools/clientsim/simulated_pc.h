@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clientsim/client_state.h"
+#include "clientsim/pc_tcp.h"
 #include "clientsim/report.h"
 #include "clientsim/sim_options.h"
 #include "net/client_data.h"
@@ -107,6 +108,11 @@ public:
     bool sendOffer(net::TCafeCommand command, qint32 port, qint32 value = 1);
     net::TClientData record(net::TCafeCommand command) const;
 
+    // The PC's TCP side: what it fetched from the server so far.
+    const QList<Fetched>& fetchedFiles() const;
+    // The customer opens the cafeteria: the PC asks the server for the menu.
+    void fetchMenu();
+
     // A datagram for this PC; `viaGroup` when it came to the multicast group.
     void hear(const net::TClientData& datagram, bool viaGroup, bool compressed);
 
@@ -115,10 +121,13 @@ public:
 
 Q_SIGNALS:
     void received(int index, const net::TClientData& datagram);
+    void fetched(int index, const Fetched& fetched);
 
 private:
     void answerPing(bool viaGroup);
     void react(Reaction reaction);
+    // Commands answered over TCP: captures offered, files fetched. False for any other.
+    bool answerOverTcp(const net::TClientData& command);
     void onDatagram(const QByteArray& bytes);
 
     int index_;
@@ -128,6 +137,7 @@ private:
     Foreground foreground_;
     ClientState state_;
     std::unique_ptr<UdpEndpoint> endpoint_;
+    PcTcp tcp_;
     QTimer pingTimer_;
     QTimer onlineTimer_;
     QTimer rebootTimer_;

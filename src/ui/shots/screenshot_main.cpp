@@ -1,18 +1,21 @@
 // lanora-window-shots --home DIR --out DIR [--wait SECONDS]
 // Starts the server with its window on the given home, lets the PCs report for a while, opens
 // a few sessions at the desk as a café would have them, then writes pictures of the window
-// (details view, icon view, an open client menu, the System Log page) and of the session
-// dialogs (payment, time-limited login, add time) as PNG files.
+// (details view, icon view, an open client menu with its "Other" and "Prepaid" sub-menus, the
+// System Log page, the window of an operator with fewer rights) and of the session dialogs
+// (payment, time-limited login, add time) as PNG files.
 // It opens the server's sockets: run it only inside scripts/netns-run.
 
 #include "desk/server_runtime.h"
 #include "desk/session_actions.h"
+#include "operators/cashier.h"
 #include "platform/datetime.h"
 #include "sessions/vorn_client.h"
 #include "ui/desk_commands.h"
 #include "ui/dialog_add_time.h"
 #include "ui/dialog_prepaid.h"
 #include "ui/main_window.h"
+#include "ui/server_status_window.h"
 #include "ui/system_log_page.h"
 
 #include <QAction>
@@ -98,6 +101,39 @@ void triggerMenuItem(QWidget& window, const QString& text) {
         }
 }
 
+// The menu as the operator opens it, and one of its sub-menus opened beside it.
+void saveMenu(ui::MainWindow& window, QMenu* sub, const QString& file) {
+    window.clientMenu().popup(window.mapToGlobal(QPoint(500, 200)));
+    QApplication::processEvents();
+    if (sub) {
+        sub->popup(window.clientMenu().pos() + QPoint(window.clientMenu().width(), 40));
+        QApplication::processEvents();
+    }
+    QWidget* shown = sub ? static_cast<QWidget*>(sub) : &window.clientMenu();
+    const bool ok = shown->grab().save(file);
+    std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "could not write", qPrintable(file));
+    if (sub)
+        sub->hide();
+    window.clientMenu().hide();
+}
+
+// A night-shift operator who may not log PCs in, sell prepaid time, add or limit time, cancel
+// payments or look at the screens.
+void installNightShift(desk::ServerRuntime& runtime, ui::MainWindow& window) {
+    using operators::Right;
+    qint64 denied = 0;
+    for (Right r : {Right::CanLogin, Right::GuestPrepaid, Right::AddTime, Right::LimitTime,
+                    Right::CancelPayment, Right::ScreenCapture})
+        denied |= qint64(1) << int(r);
+    runtime.cashiers().AddLevel(QStringLiteral("Night shift"), 0, denied);
+    operators::TCashier night(runtime.cashiers());
+    night.setUsername(QStringLiteral("night"));
+    night.setLevel(QStringLiteral("Night shift"));
+    night.Save();
+    runtime.settingsStore().view().DRDWay = true;
+    window.SetCashier(QStringLiteral("night"), false);
+}
+
 // Each dialog is pictured as the operator would see it and then cancelled, so the room is
 // left as it was.
 void saveDialogs(desk::ServerRuntime& runtime, ui::MainWindow& window, ui::DeskCommands& commands,
@@ -178,11 +214,17 @@ int main(int argc, char** argv) {
         window.selectRows({room.shown ? window.model().rowOf(room.shown) : 0});
         save("monitor-details.png");
         window.PopupMenu1Popup();
-        window.clientMenu().popup(window.mapToGlobal(QPoint(500, 200)));
-        QApplication::processEvents();
-        const QString menuFile = QDir(out).filePath(QStringLiteral("client-menu.png"));
-        window.clientMenu().grab().save(menuFile);
-        window.clientMenu().hide();
+        saveMenu(window, nullptr, QDir(out).filePath(QStringLiteral("client-menu.png")));
+        // A free PC's menu: the logins, with the quick minutes and the "Other" ones.
+        if (sessions::TVornClient* idle = firstIn(runtime, net::TClientState::csFree)) {
+            window.selectRows({window.model().rowOf(idle)});
+            window.PopupMenu1Popup();
+            saveMenu(window, window.menuAction(desk::ClientAction::Prepaid)->menu(),
+                     QDir(out).filePath(QStringLiteral("client-menu-prepaid.png")));
+            saveMenu(window, window.menuAction(desk::ClientAction::Other)->menu(),
+                     QDir(out).filePath(QStringLiteral("client-menu-other.png")));
+            window.selectRows({room.shown ? window.model().rowOf(room.shown) : 0});
+        }
         triggerMenuItem(window, QStringLiteral("Iconic"));
         window.model().flush();
         QApplication::processEvents();
@@ -194,6 +236,21 @@ int main(int argc, char** argv) {
         save("system-log.png");
         window.pages().setCurrentIndex(0);
         saveDialogs(runtime, window, commands, room.owing, out);
+        {
+            ui::ServerStatusWindow status(runtime, &window);
+            status.show();
+            QApplication::processEvents();
+            const QString file = QDir(out).filePath(QStringLiteral("server-status.png"));
+            const bool ok = status.grab().save(file);
+            std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "could not write", qPrintable(file));
+        }
+        installNightShift(runtime, window);
+        window.selectRows({room.shown ? window.model().rowOf(room.shown) : 0});
+        QApplication::processEvents();
+        save("monitor-night-shift.png");
+        window.PopupMenu1Popup();
+        saveMenu(window, window.menuAction(desk::ClientAction::Time)->menu(),
+                 QDir(out).filePath(QStringLiteral("client-menu-night-shift.png")));
         runtime.settingsStore().view().ViewStyle = 0;
         window.close();
     });

@@ -1,0 +1,25 @@
+#include "desk/control_context.h"
+
+#include "desk/server_runtime.h"
+
+namespace lanora::desk {
+
+QString deskOperator(ServerRuntime& runtime, bool window) {
+    if (!window && runtime.settingsStore().view().DRDWay)
+        return {};
+    return runtime.operatorName();
+}
+
+ControlContext controlContext(ServerRuntime& runtime, bool window) {
+    ControlContext context{runtime.hub(), runtime.settingsStore(), runtime.database(),
+                           runtime.clock()};
+    context.deskOperator = [&runtime, window] { return deskOperator(runtime, window); };
+    context.actAs = [&runtime](const QString& name) {
+        QString before = runtime.operatorName();
+        runtime.setOperatorName(name);
+        return before;
+    };
+    return context;
+}
+
+} // namespace lanora::desk
