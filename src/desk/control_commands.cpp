@@ -308,12 +308,18 @@ std::pair<QDate, QDate> dayRange(const ControlRequest& r, const platform::Clock&
 QJsonObject status(const ControlContext& ctx) {
     server::TVornClass& hub = ctx.hub;
     const sessions::TVornClients& list = hub.VornClients();
+    // The PCs cut off because they speak another key, named.
+    QJsonArray otherKey;
+    for (const server::WrongKeySenders::Sender& pc : hub.WrongKeyPcs())
+        otherKey.append(QJsonObject{{key("host"), pc.host}, {key("ip"), pc.ip}});
     return {
         {key("active"), hub.Active()},
         {key("clients"), list.Count()},
         {key("online"), list.OnlineCount()},
         {key("waiting"), list.WaitingCount()},
         {key("unreachable"), list.UnreachableCount()},
+        {key("otherKey"), otherKey.size()},
+        {key("otherKeyPcs"), otherKey},
         {key("udpSent"), qint64(hub.UDPSent())},
         {key("udpReceived"), qint64(hub.UDPRecv())},
         {key("tcpSent"), qint64(hub.TCPSent())},

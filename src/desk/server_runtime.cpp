@@ -229,6 +229,7 @@ void ServerRuntime::bindSettingsHooks() {
         hub_->UpdateTerminate();
     };
     hooks.applied = [this] { hub_->PingRequest(); };
+    hooks.listedPcs = [this] { return hub_->VornClients().Count(); };
     settings_->setHooks(std::move(hooks));
 }
 

@@ -67,7 +67,8 @@ void StopSignal::set() {
     }
 }
 
-TcpLink::TcpLink(int fd, const StopSignal& stop) : fd_(fd), stop_(stop) {
+TcpLink::TcpLink(int fd, const StopSignal& stop, int stallTimeoutMs)
+    : fd_(fd), stop_(stop), stallTimeoutMs_(stallTimeoutMs) {
     if (fd_ >= 0)
         makeNonBlocking(fd_);
 }
@@ -86,7 +87,8 @@ quint32 TcpLink::peerIp() const {
 }
 
 bool TcpLink::waitFor(short events, QDeadlineTimer deadline) {
-    return pollWithStop(fd_, events, stop_, deadline) == 1;
+    const QDeadlineTimer stall(stallTimeoutMs_);
+    return pollWithStop(fd_, events, stop_, std::min(deadline, stall)) == 1;
 }
 
 TcpLink::Wait TcpLink::waitReadable(QDeadlineTimer deadline) {
@@ -109,7 +111,7 @@ qint64 TcpLink::sendAll(QByteArrayView bytes) {
             done += n;
             sent_ += n;
         } else if (n < 0 && wouldBlock(errno)) {
-            if (!waitFor(POLLOUT, QDeadlineTimer::Forever))
+            if (!waitFor(POLLOUT))
                 break;
         } else {
             break;
@@ -127,7 +129,7 @@ qint64 TcpLink::recvSome(char* buffer, qint64 max) {
         }
         if (n == 0 || !wouldBlock(errno))
             return 0;
-        if (!waitFor(POLLIN, QDeadlineTimer::Forever))
+        if (!waitFor(POLLIN))
             return 0;
     }
     return 0;
@@ -137,7 +139,7 @@ QByteArray TcpLink::recvExact(qint64 length, QDeadlineTimer deadline) {
     QByteArray out;
     std::array<char, TcpPieceSize> piece{};
     while (out.size() < length) {
-        if (pollWithStop(fd_, POLLIN, stop_, deadline) != 1)
+        if (!waitFor(POLLIN, deadline))
             break;
         const ssize_t n =
             ::recv(fd_, piece.data(), size_t(std::min(length - out.size(), TcpPieceSize)), 0);

@@ -17,6 +17,9 @@ namespace lanora::net {
 
 // Every transfer moves data in pieces of at most this many bytes.
 inline constexpr qint64 TcpPieceSize = 8192;
+// A transfer that moves no byte for this long is given up: a PC that lost power in the
+// middle of one must not hold the thread that serves it.
+inline constexpr int TcpStallTimeoutMs = 30000;
 
 // Set once, stays set; wakes every wait that watches it.
 class StopSignal {
@@ -36,12 +39,13 @@ private:
 };
 
 // One TCP connection as a worker thread sees it. Owns the descriptor (shut down in both
-// directions and closed when the link goes) and counts every byte it moves.
+// directions and closed when the link goes) and counts every byte it moves. Every read and
+// write waits at most `stallTimeoutMs` for the peer to take or give the next piece.
 class TcpLink {
 public:
     enum class Wait { Ready, Stopped, TimedOut, Failed };
 
-    TcpLink(int fd, const StopSignal& stop);
+    TcpLink(int fd, const StopSignal& stop, int stallTimeoutMs = TcpStallTimeoutMs);
     ~TcpLink();
     TcpLink(const TcpLink&) = delete;
     TcpLink& operator=(const TcpLink&) = delete;
@@ -53,12 +57,13 @@ public:
     // Until there is something to read (or the peer closed), the stop signal or the deadline.
     Wait waitReadable(QDeadlineTimer deadline = QDeadlineTimer::Forever);
 
-    // Each returns the bytes moved; fewer than asked means the peer closed, an error, a stop
-    // or the deadline.
+    // Each returns the bytes moved; fewer than asked means the peer closed, an error, a stop,
+    // the deadline or a stall.
     qint64 sendAll(QByteArrayView bytes);
     QByteArray recvExact(qint64 length, QDeadlineTimer deadline = QDeadlineTimer::Forever);
     qint64 recvInto(QIODevice& out, qint64 length);
-    // One piece of at most `max` bytes: 0 when the peer closed, on an error or a stop.
+    // One piece of at most `max` bytes: 0 when the peer closed, on an error, a stop or a
+    // stall.
     qint64 recvSome(char* buffer, qint64 max);
     // The device from its start.
     qint64 sendDevice(QIODevice& in);
@@ -70,10 +75,12 @@ public:
     qint64 received() const { return received_; }
 
 private:
-    bool waitFor(short events, QDeadlineTimer deadline);
+    // Until the socket is ready for `events`, within the stall time and the deadline.
+    bool waitFor(short events, QDeadlineTimer deadline = QDeadlineTimer::Forever);
 
     int fd_;
     const StopSignal& stop_;
+    const int stallTimeoutMs_;
     qint64 sent_ = 0;
     qint64 received_ = 0;
 };

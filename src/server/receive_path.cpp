@@ -86,18 +86,27 @@ void TVornClass::receive(const QByteArray& bytes, const QString& fromIp) {
 }
 
 bool TVornClass::keyAccepted(const TClientData& rec, const QString& fromIp) {
-    if (rec.Key == key_)
+    if (rec.Key == key_) {
+        wrongKeySenders_.understood(fromIp);
         return true;
+    }
     ++badKeyCount_;
     trace("OnData:WrongKey");
-    if (wrongKeyLog_.due(fromIp, clock_.tickMs())) {
+    const qint64 now = clock_.tickMs();
+    const QString host = printable(rec.Info.Host.text());
+    if (wrongKeySenders_.heard(fromIp, host, now)) {
+        const qsizetype speaking = wrongKeySenders_.speaking(now).size();
         platform::appendLogLine(home_.file(platform::files::DataErrorLog),
                                 platform::dateTimeToStr(clock_.now()) + QStringLiteral(" :: ") +
-                                    fromIp + QStringLiteral(" :: ") +
-                                    printable(rec.Info.Host.text()) +
-                                    QStringLiteral(" :: wrong key"));
+                                    fromIp + QStringLiteral(" :: ") + host +
+                                    QStringLiteral(" :: wrong key :: PCs with another key: ") +
+                                    QString::number(speaking));
     }
     return false;
+}
+
+QList<WrongKeySenders::Sender> TVornClass::WrongKeyPcs() const {
+    return wrongKeySenders_.speaking(clock_.tickMs());
 }
 
 void TVornClass::SetGlobalData(TVornClient& client, const TClientData& rec, const QString& fromIp) {

@@ -35,6 +35,7 @@ TcpChannel::TcpChannel(TVornClass& hub, platform::HomeFolder home, QObject* pare
 
 TcpChannel::~TcpChannel() {
     close();
+    queuedDownloads_.clear();
     for (const auto& download : downloads_)
         download->Stop();
     // Whatever is still running is stopped and only finishes its last question to this
@@ -106,6 +107,7 @@ void TcpChannel::acceptPending() {
         setup.tempFolder = tempFolder_;
         setup.syncList = syncList_;
         setup.headerTimeoutMs = headerTimeoutMs_;
+        setup.stallTimeoutMs = stallTimeoutMs_;
         workers_.push_back(
             std::make_unique<TTcpThread>(peer->fd, std::move(setup), mainSide(), *this));
         workers_.back()->start();
@@ -131,9 +133,23 @@ void TcpChannel::setUpdateFile(const QString& path) {
 void TcpChannel::startDownload(TVornClient& client, int port, net::TThreadMode mode) {
     if (port < 1 || port > 65535)
         return;
-    downloads_.push_back(std::make_unique<TDownloadThread>(client.Ip(), quint16(port), mode,
-                                                           tempFolder_, mainSide(), *this));
-    downloads_.back()->start();
+    if (downloadCount() >= MaxDownloads && queuedDownloadCount() >= MaxQueuedDownloads) {
+        ++stats_.downloadsDropped;
+        return;
+    }
+    queuedDownloads_.push_back({client.Ip(), quint16(port), mode});
+    startQueuedDownloads();
+}
+
+void TcpChannel::startQueuedDownloads() {
+    while (!queuedDownloads_.empty() && downloadCount() < MaxDownloads &&
+           !QCoreApplication::closingDown()) {
+        const QueuedDownload next = queuedDownloads_.front();
+        queuedDownloads_.pop_front();
+        downloads_.push_back(std::make_unique<TDownloadThread>(
+            next.address, next.port, next.mode, tempFolder_, mainSide(), *this, stallTimeoutMs_));
+        downloads_.back()->start();
+    }
 }
 
 void TcpChannel::downloadProgress(int code, qint64 value) {
@@ -190,6 +206,7 @@ void TcpChannel::downloadDone(const QString& address, net::TThreadMode mode, QIO
 
 void TcpChannel::downloadFinished(TDownloadThread* download) {
     eraseThread(downloads_, download);
+    startQueuedDownloads();
 }
 
 // ---- questions from the workers ----------------------------------------------------------

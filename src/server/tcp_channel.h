@@ -2,6 +2,7 @@
 
 #include "net/enums.h"
 #include "net/payloads.h"
+#include "net/tcp_io.h"
 #include "platform/paths.h"
 #include "server/tcp_main_side.h"
 #include "server/tcp_sync_list.h"
@@ -13,6 +14,7 @@
 #include <QSocketNotifier>
 #include <QString>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -32,6 +34,10 @@ public:
     static constexpr int ListenBacklog = 5;
     // Further connections are closed at accept while this many workers run.
     static constexpr int MaxWorkers = 64;
+    // Captures fetched at once; further offers wait their turn, and beyond this many waiting
+    // ones are dropped. A group capture of a large café still reaches every PC.
+    static constexpr int MaxDownloads = 32;
+    static constexpr int MaxQueuedDownloads = 256;
     // A connection must deliver a complete request header within this time.
     static constexpr int HeaderTimeoutMs = 60000;
     static constexpr int StopWaitMs = 15000;
@@ -55,6 +61,7 @@ public:
         quint64 refused = 0;           // strangers and connections beyond MaxWorkers
         quint64 incompleteHeaders = 0; // including headers that took too long
         quint64 lengthsRefused = 0;    // announced lengths beyond their bound
+        quint64 downloadsDropped = 0;  // offers beyond the running and waiting downloads
     };
 
     TcpChannel(TVornClass& hub, platform::HomeFolder home, QObject* parent = nullptr);
@@ -81,10 +88,13 @@ public:
 
     SyncListFile& syncList() { return *syncList_; }
 
+    // For connections accepted and downloads started from now on.
     void setHeaderTimeoutMs(int ms) { headerTimeoutMs_ = ms; }
+    void setStallTimeoutMs(int ms) { stallTimeoutMs_ = ms; }
     bool listening() const { return listenFd_ >= 0; }
     int workerCount() const { return int(workers_.size()); }
     int downloadCount() const { return int(downloads_.size()); }
+    int queuedDownloadCount() const { return int(queuedDownloads_.size()); }
     const Stats& stats() const { return stats_; }
 
 Q_SIGNALS:
@@ -110,7 +120,14 @@ Q_SIGNALS:
     void progress(int code, qint64 value);
 
 private:
+    struct QueuedDownload {
+        QString address;
+        quint16 port;
+        net::TThreadMode mode;
+    };
+
     void acceptPending();
+    void startQueuedDownloads();
     TcpMainSide& mainSide() { return *this; }
     sessions::TVornClient* clientAt(quint32 peerIp) const;
 
@@ -139,10 +156,12 @@ private:
     std::unique_ptr<QSocketNotifier> notifier_;
     std::vector<std::unique_ptr<TTcpThread>> workers_;
     std::vector<std::unique_ptr<TDownloadThread>> downloads_;
+    std::deque<QueuedDownload> queuedDownloads_;
 
     QSet<QString> offeredFiles_;
     QString updateFile_;
     int headerTimeoutMs_ = HeaderTimeoutMs;
+    int stallTimeoutMs_ = net::TcpStallTimeoutMs;
     Stats stats_;
 };
 

@@ -10,9 +10,10 @@
 namespace lanora::server {
 
 TDownloadThread::TDownloadThread(QString address, quint16 port, net::TThreadMode tag,
-                                 QString tempFolder, TcpMainSide& mainSide, QObject& mainContext)
+                                 QString tempFolder, TcpMainSide& mainSide, QObject& mainContext,
+                                 int stallTimeoutMs)
     : FAddress(std::move(address)), FPort(port), FTag(tag), tempFolder_(std::move(tempFolder)),
-      main_(mainSide), context_(mainContext) {}
+      stallTimeoutMs_(stallTimeoutMs), main_(mainSide), context_(mainContext) {}
 
 TDownloadThread::~TDownloadThread() {
     Stop();
@@ -34,7 +35,7 @@ void TDownloadThread::download(qint64& sent, qint64& received) {
     const int fd = net::connectTcp(FAddress, FPort, ConnectTimeoutMs, stop_);
     if (fd < 0)
         return;
-    net::TcpLink link(fd, stop_);
+    net::TcpLink link(fd, stop_, stallTimeoutMs_);
     // The bytes moved count whatever becomes of the download.
     const auto finish = [&](QIODevice* data) {
         sent = link.sent();

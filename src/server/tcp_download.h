@@ -17,7 +17,8 @@ public:
     static constexpr int ConnectTimeoutMs = 3000;
 
     TDownloadThread(QString address, quint16 port, net::TThreadMode tag, QString tempFolder,
-                    TcpMainSide& mainSide, QObject& mainContext);
+                    TcpMainSide& mainSide, QObject& mainContext,
+                    int stallTimeoutMs = net::TcpStallTimeoutMs);
     ~TDownloadThread() override;
 
     void Stop() { stop_.set(); }
@@ -33,6 +34,7 @@ private:
     const quint16 FPort;
     const net::TThreadMode FTag;
     const QString tempFolder_;
+    const int stallTimeoutMs_;
     TcpMainSide& main_;
     QObject& context_;
 };

@@ -98,7 +98,7 @@ template <typename F> void TTcpThread::post(F notice) {
 void TTcpThread::run() {
     std::optional<TransferKind> lastKind; // of the last header that carried the right key
     {
-        TcpLink link(fd_, stop_);
+        TcpLink link(fd_, stop_, setup_.stallTimeoutMs);
         peerIp_ = link.peerIp();
         const quint32 ip = peerIp_;
         for (;;) {

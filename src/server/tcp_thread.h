@@ -29,6 +29,7 @@ struct TcpRequestSetup {
     QString tempFolder;
     std::shared_ptr<const SyncListFile> syncList;
     int headerTimeoutMs = 60000;
+    int stallTimeoutMs = net::TcpStallTimeoutMs; // for every read and write after the header
 };
 
 // Serves one accepted connection: reads request headers and answers them, one request per

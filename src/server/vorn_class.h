@@ -7,7 +7,7 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "server/server_hooks.h"
-#include "server/wrong_key_log.h"
+#include "server/wrong_key_senders.h"
 #include "sessions/change_marks.h"
 #include "sessions/client_owner.h"
 #include "sessions/client_timer.h"
@@ -134,6 +134,9 @@ public:
     const QString& LastClientGet() const { return FLastClientGet; }
     // Datagrams dropped because they carried another key.
     quint64 BadKeyCount() const { return badKeyCount_; }
+    // The PCs that still speak another key, by address: cut off until they learn the
+    // server's key (or the server theirs).
+    QList<WrongKeySenders::Sender> WrongKeyPcs() const;
 
 Q_SIGNALS:
     void onLoginRequest(sessions::TVornClient* client, const net::TClientData& data);
@@ -228,7 +231,7 @@ private:
     QString FLastClientGet;
 
     quint64 badKeyCount_ = 0;
-    WrongKeyLog wrongKeyLog_;
+    WrongKeySenders wrongKeySenders_;
     // Hosts that have been told the shutdown state since they last came up.
     QSet<QString> shutdownStateSent_;
     // The command a client sent before the one being handled (the logout-request guard).

@@ -47,6 +47,15 @@ std::optional<Refusal> refuseText(const QString& text, int maxLength, bool addre
     return std::nullopt;
 }
 
+std::optional<Refusal> refuseKeyChange(int listedPcs) {
+    if (listedPcs <= 0)
+        return std::nullopt;
+    return Refusal{QStringLiteral("The key cannot change while PCs are listed (%1): they know "
+                                  "only the current key and would all be cut off. Give the PCs "
+                                  "the new key first, then start the server with it."),
+                   {QString::number(listedPcs)}};
+}
+
 namespace {
 
 template <class S> SettingRule ruleOfRow(const Setting<S>& s) {

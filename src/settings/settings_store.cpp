@@ -111,6 +111,12 @@ void SettingsStore::runEffect(Effect effect, bool changed) {
     }
 }
 
+std::optional<Refusal> SettingsStore::refuseNow(const QString& name) const {
+    if (name == QLatin1String("Key") && hooks_.listedPcs)
+        return refuseKeyChange(hooks_.listedPcs());
+    return std::nullopt;
+}
+
 template <class S>
 void SettingsStore::applyTable(const QVector<Setting<S>>& table, const S& was, const S& now,
                                S& live, QList<Effect>& effects) {
@@ -128,13 +134,15 @@ void SettingsStore::applyTable(const QVector<Setting<S>>& table, const S& was, c
 
 std::optional<SettingRefused> SettingsStore::applyChanges(const SettingsDraft& was,
                                                           const SettingsDraft& now) {
-    auto refusedIn = [](const auto& table, const auto& w,
-                        const auto& n) -> std::optional<SettingRefused> {
+    auto refusedIn = [this](const auto& table, const auto& w,
+                            const auto& n) -> std::optional<SettingRefused> {
         for (const auto& s : table) {
             using S = std::decay_t<decltype(n)>;
             if (valueOf(s.field(const_cast<S&>(n))) == valueOf(s.field(const_cast<S&>(w))))
                 continue;
             if (const auto r = checkSetting(s, n))
+                return SettingRefused{s.name, *r};
+            if (const auto r = refuseNow(s.name))
                 return SettingRefused{s.name, *r};
         }
         return std::nullopt;
@@ -431,12 +439,18 @@ bool SettingsStore::setInTable(const Setting<S>& s, S& values, const QString& te
     S parsed = values;
     if (!parseSetting(s, text, parsed, error))
         return false;
+    const FieldValue before = valueOf(s.field(values));
+    const FieldValue after = valueOf(s.field(parsed));
+    if (before != after) {
+        if (const auto r = refuseNow(s.name)) {
+            *error = QStringLiteral("%1: %2").arg(s.name, r->text());
+            return false;
+        }
+    }
     if (!writeSetting(registry_, s, parsed)) {
         *error = QStringLiteral("%1 could not be stored: %2").arg(s.name, registry_.lastError());
         return false;
     }
-    const FieldValue before = valueOf(s.field(values));
-    const FieldValue after = valueOf(s.field(parsed));
     assign(s.field(values), after);
     runEffect(s.effect, before != after);
     if (hooks_.changed)

@@ -38,6 +38,8 @@ struct SettingsHooks {
     std::function<void()> terminateChanged; // the PCs' rule for programs left open at logout
     std::function<void(const QString& name)> changed; // a value changed outside a save
     std::function<void()> applied;                    // the options were applied
+    // How many PCs the running server lists: while there are any, the key stays.
+    std::function<int()> listedPcs;
     // The main window's own, bound while it is open.
     std::function<void()> quickTimesChanged; // the b1..b9 minutes
     std::function<void()> trayIconChanged;   // TrayIcon
@@ -128,6 +130,8 @@ public:
 
 private:
     void runEffect(Effect effect, bool changed);
+    // A change the running server cannot take now, however good the value.
+    std::optional<Refusal> refuseNow(const QString& name) const;
     template <class S> bool readKeepingDefault(const Setting<S>& s, S& values);
     template <class S>
     void applyTable(const QVector<Setting<S>>& table, const S& was, const S& now, S& live,

@@ -495,6 +495,8 @@ void MainWindow::buildStatusBar() {
         panels_[size_t(i)] = label;
     }
     panels_[1]->setText(runtime_.operatorName());
+    // PCs cut off by another key must not go unnoticed.
+    panels_[7]->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold"));
 }
 
 void MainWindow::applyViewSettings() {
@@ -790,12 +792,40 @@ void MainWindow::WriteStatus() {
     panels_[3]->setText(panel("Online", list.OnlineCount()));
     panels_[4]->setText(panel("Idle", list.WaitingCount()));
     panels_[5]->setText(panel("Unreachable", list.UnreachableCount()));
+    writeOtherKey();
+}
+
+// Panel 7: the PCs cut off because they speak another key than the server, named; empty
+// while every PC speaks the server's key.
+void MainWindow::writeOtherKey() {
+    static constexpr int NamedInPanel = 3;
+    const QList<server::WrongKeySenders::Sender> pcs = runtime_.hub().WrongKeyPcs();
+    QLabel& label = *panels_[7];
+    if (pcs.isEmpty()) {
+        label.clear();
+        label.setToolTip({});
+        return;
+    }
+    QStringList names;
+    for (const server::WrongKeySenders::Sender& pc : pcs)
+        names << QStringLiteral("%1 %2").arg(pc.host, pc.ip);
+    QString text = QStringLiteral("%1: %2 - %3")
+                       .arg(tx("Other key"))
+                       .arg(pcs.size())
+                       .arg(names.mid(0, NamedInPanel).join(QStringLiteral(", ")));
+    if (names.size() > NamedInPanel)
+        text += QStringLiteral(", ...");
+    label.setText(text);
+    label.setToolTip(tx("These PCs speak another key than the server and are cut off until "
+                        "they learn its key:") +
+                     QLatin1Char('\n') + names.join(QLatin1Char('\n')));
 }
 
 void MainWindow::secondTick() {
     if (FExit)
         return;
     model_->repaintDue();
+    writeOtherKey(); // its datagrams are dropped unseen, so no event tells of it
     TVornClient* selected = runtime_.hub().VornClients().Selected();
     if (selected && (selected->Status() == net::TClientState::csRunning ||
                      selected->Status() == net::TClientState::csPaused))

@@ -111,7 +111,7 @@ public:
     QList<sessions::TVornClient*> selectedClients() const;
     void selectRows(const QList<int>& rows);
 
-    // Status panels 2-5: the client counts.
+    // Status panels 2-5: the client counts; panel 7: the PCs that speak another key.
     void WriteStatus();
     // Arranges the monitoring view as `AutoArrange` says: in list order, or placed freely.
     void cServerAutoArrange();
@@ -151,6 +151,7 @@ private:
     void log(const QString& type, const QString& description);
     void buildToolBar();
     void buildStatusBar();
+    void writeOtherKey();
     void connectHub();
     void applyViewSettings();
     void clientAdded();

@@ -159,7 +159,8 @@ bool OptionsDialog::apply() {
 
     if (const auto rejected = runtime_.settingsStore().applyChanges(
             {original_.server, original_.view}, {draft_.server, draft_.view})) {
-        // The pages check by the same rules, so this is a value no page shows.
+        // The pages check by the same rules; what is left is a change the running server
+        // cannot take now (a new key while PCs are listed), or a value no page shows.
         prompts_.error(
             QStringLiteral("%1: %2").arg(rejected->setting, rejected->why.text(lang::Translate)));
         return false;

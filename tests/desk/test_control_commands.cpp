@@ -184,6 +184,31 @@ TEST_F(ControlCommandsTest, StatusCountsThePcsByStateAndClientsListsThem) {
     EXPECT_EQ(list.at(2).toObject().value(s("status")).toInt(), int(csUnreachable));
 }
 
+// A PC that still speaks the key the server had before is cut off: status counts such PCs
+// and names each one.
+TEST_F(ControlCommandsTest, StatusNamesThePcsThatSpeakAnotherKey) {
+    addClient("PC1", "127.0.0.2", csUnreachable);
+    net::TClientData rec;
+    rec.Key = net::TCafeKey::fromText(s("OLDKEY"));
+    rec.Command = net::cmPing;
+    rec.Info.SendMode = net::smServer;
+    rec.Info.Host = net::THostName::fromText(s("PC1"));
+    hub.OnData(rec.encode(), s("127.0.0.2"));
+
+    const QJsonObject status = run(R"({"cmd":"status"})");
+    expectOk(status);
+    EXPECT_EQ(status.value(s("otherKey")).toInt(), 1);
+    const QJsonArray pcs = status.value(s("otherKeyPcs")).toArray();
+    ASSERT_EQ(pcs.size(), 1);
+    EXPECT_EQ(pcs.at(0).toObject().value(s("host")).toString(), s("PC1"));
+    EXPECT_EQ(pcs.at(0).toObject().value(s("ip")).toString(), s("127.0.0.2"));
+    EXPECT_EQ(hub.VornClients().GetFromHost(s("PC1"))->Status(), csUnreachable);
+
+    rec.Key = net::TCafeKey::fromText(hub.settings().Key);
+    hub.OnData(rec.encode(), s("127.0.0.2"));
+    EXPECT_EQ(run(R"({"cmd":"status"})").value(s("otherKey")).toInt(), 0);
+}
+
 TEST_F(ControlCommandsTest, SettingsAreSetAndReadByNameAndBadValuesChangeNothing) {
     expectOk(run(R"({"cmd":"settings","args":["set","HourPrice","2.50"]})"));
     EXPECT_DOUBLE_EQ(settings.server().HourPrice, 2.5);

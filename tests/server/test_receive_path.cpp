@@ -129,7 +129,8 @@ TEST_F(ReceivePathTest, AWrongKeyIsDroppedCountedAndLoggedOncePerSenderAMinute) 
 
     QStringList lines = readFile(logName).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" :: 127.0.0.2 :: PC1 :: wrong key")));
+    EXPECT_TRUE(lines[0].endsWith(
+        QStringLiteral(" :: 127.0.0.2 :: PC1 :: wrong key :: PCs with another key: 1")));
     EXPECT_TRUE(lines[1].contains(QStringLiteral("127.0.0.3")));
     EXPECT_FALSE(readFile(logName).contains(settings::DefaultKey, Qt::CaseInsensitive));
 
@@ -147,6 +148,51 @@ TEST_F(ReceivePathTest, AWrongKeyIsDroppedCountedAndLoggedOncePerSenderAMinute) 
     deliver(wrong(QStringLiteral("Cafe42")), PcIp);
     EXPECT_EQ(hub->BadKeyCount(), 5u);
     EXPECT_EQ(hub->UDPRecv(), 2u * TClientData::RecordSize);
+}
+
+// A PC that missed a change of the key is cut off: the desk counts such PCs and names each by
+// the host its datagrams give and the address they come from, as long as it keeps speaking
+// the other key.
+TEST_F(ReceivePathTest, PcsSpeakingAnotherKeyAreCountedAndNamedWhileTheyDo) {
+    auto withKey = [](const char* host, const char* key) {
+        TClientData rec = report(QString::fromLatin1(host), cmPing);
+        rec.Key = TCafeKey::fromText(QString::fromLatin1(key));
+        return rec;
+    };
+    auto named = [this] {
+        QStringList out;
+        for (const server::WrongKeySenders::Sender& pc : hub->WrongKeyPcs())
+            out << pc.host + QLatin1Char(' ') + pc.ip;
+        return out;
+    };
+    deliver(withKey("PC10", "OLDKEY"), QStringLiteral("127.0.0.10"));
+    deliver(withKey("PC2", "OLDKEY"), PcIp);
+    clock.advanceMs(3000);
+    deliver(withKey("PC10", "OLDKEY"), QStringLiteral("127.0.0.10")); // still one PC
+    EXPECT_EQ(named(),
+              (QStringList{QStringLiteral("PC2 127.0.0.2"), QStringLiteral("PC10 127.0.0.10")}));
+    const QStringList lines =
+        readFile(platform::files::DataErrorLog).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].endsWith(
+        QStringLiteral(" :: 127.0.0.10 :: PC10 :: wrong key :: PCs with another key: 1")));
+    EXPECT_TRUE(lines[1].endsWith(
+        QStringLiteral(" :: 127.0.0.2 :: PC2 :: wrong key :: PCs with another key: 2")));
+
+    // PC2 learns the server's key: it counts no more, and is listed as any PC.
+    deliver(report(QStringLiteral("PC2"), cmPing), PcIp);
+    EXPECT_EQ(named(), QStringList{QStringLiteral("PC10 127.0.0.10")});
+    EXPECT_NE(client(QStringLiteral("PC2")), nullptr);
+    EXPECT_EQ(client(QStringLiteral("PC10")), nullptr);
+
+    // PC10 is switched off: once it is silent as long as an unreachable PC, it counts no more.
+    clock.advanceMs(server::WrongKeySenders::SpeakingMs - 1);
+    EXPECT_EQ(hub->WrongKeyPcs().size(), 1);
+    clock.advanceMs(1);
+    EXPECT_TRUE(hub->WrongKeyPcs().isEmpty());
+    // Back with the old key, it is named again at once.
+    deliver(withKey("PC10", "OLDKEY"), QStringLiteral("127.0.0.10"));
+    EXPECT_EQ(named(), QStringList{QStringLiteral("PC10 127.0.0.10")});
 }
 
 TEST_F(ReceivePathTest, ALoggedHostCannotStartALineOfItsOwn) {

@@ -510,5 +510,131 @@ TEST_F(TcpChannelTest, StoppingEndsWaitingWorkersAndClosesTheListener) {
     EXPECT_FALSE(runPeer([] { return TcpPeer(PcIp, TcpPort).connected(); }));
 }
 
+// ---- deadlines ----------------------------------------------------------------------------
+
+// A PC that loses power in the middle of a request neither sends more nor closes: its worker
+// gives up once no byte moved for the stall time, and is free for the next PC.
+TEST_F(TcpChannelTest, APeerThatStopsSendingMidTransferFreesItsWorker) {
+    ASSERT_TRUE(channel->syncList().replace(syncEntry(QStringLiteral("/srv/a.exe"), net::stFile)));
+    channel->setStallTimeoutMs(200);
+    QList<QByteArray> orders;
+    QObject::connect(channel.get(), &TcpChannel::onOrder,
+                     [&](TVornClient*, const QByteArray& order) { orders.append(order); });
+    struct Case {
+        const char* name;
+        QByteArray sent;
+    } cases[] = {
+        {"in the upload's length", requestHeader(6) + le32(1000).left(2)},
+        {"in the upload", requestHeader(6) + le32(1000) + QByteArray(10, 'x')},
+        {"in the wanted list's length", requestHeader(9) + le64(net::SyncDir::RecordSize).left(3)},
+        {"in the wanted list",
+         requestHeader(9) + le64(net::SyncDir::RecordSize) + QByteArray(100, '\0')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const quint64 accepted = channel->stats().accepted;
+        TcpPeer peer(PcIp, TcpPort); // stays open, silent, until the worker has given up
+        ASSERT_TRUE(peer.send(c.sent));
+        EXPECT_TRUE(runUntil(
+            [&] { return channel->stats().accepted > accepted && channel->workerCount() == 0; },
+            10000));
+    }
+    EXPECT_TRUE(orders.isEmpty());
+    EXPECT_EQ(ask(requestHeader(1)), Unavailable);
+}
+
+// A PC that stops taking what the server sends fills the buffers between them: the worker's
+// write gives up too.
+TEST_F(TcpChannelTest, APeerThatStopsReadingMidTransferFreesItsWorker) {
+    // More than the buffers on both ends of a loopback connection hold.
+    constexpr qint64 FileSize = qint64(16) << 20;
+    channel->setUpdateFile(writeFile(QStringLiteral("update.bin"), QByteArray(FileSize, 'u')));
+    channel->setStallTimeoutMs(200);
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int window = 4096;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    ::inet_pton(AF_INET, "127.0.0.2", &local.sin_addr);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(TcpPort);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    const QByteArray header = requestHeader(1);
+    ASSERT_EQ(::send(fd, header.constData(), size_t(header.size()), MSG_NOSIGNAL),
+              ssize_t(header.size()));
+
+    EXPECT_TRUE(runUntil(
+        [&] { return channel->stats().accepted == 1 && channel->workerCount() == 0; }, 10000));
+    ::close(fd);
+    EXPECT_GT(hub->TCPSent(), 4u);
+    EXPECT_LT(hub->TCPSent(), quint32(FileSize));
+}
+
+// A PC offering a capture that stops in the middle of it: the download gives up and delivers
+// nothing.
+TEST_F(TcpDownloadTest, APcThatStopsSendingMidCaptureDeliversNothing) {
+    channel->setStallTimeoutMs(200);
+    const quint16 port = freeTcpPort();
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int on = 1;
+    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(port);
+    ::inet_pton(AF_INET, "127.0.0.2", &local.sin_addr);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+    ::listen(listener, 1);
+    auto offer = std::async(std::launch::async, [listener] {
+        const int c = ::accept(listener, nullptr, nullptr);
+        QByteArray request(9, '\0');
+        ::recv(c, request.data(), 9, MSG_WAITALL);
+        const QByteArray part = le32(1000) + QByteArray(10, 'x');
+        ::send(c, part.constData(), size_t(part.size()), MSG_NOSIGNAL);
+        // Silent, until the server closes (or the test has long failed).
+        pollfd p{c, POLLIN, 0};
+        const bool closed = ::poll(&p, 1, 20000) == 1;
+        ::close(c);
+        return closed;
+    });
+    channel->startDownload(*pc, port, net::tmDir);
+    EXPECT_TRUE(runUntil([&] { return channel->downloadCount() == 0; }, 10000));
+    EXPECT_TRUE(offer.get());
+    ::close(listener);
+    EXPECT_TRUE(events.isEmpty());
+    EXPECT_EQ(hub->TCPRecv(), 14u);
+}
+
+// Captures run at most so many at once; further offers wait their turn, and beyond the
+// waiting bound are dropped. A PC that never answers holds its download only so long.
+TEST_F(TcpDownloadTest, DownloadsAreBoundedAndTheRestWaitTheirTurn) {
+    // A PC whose capture port takes connections but never answers them.
+    const quint16 port = freeTcpPort();
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int on = 1;
+    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(port);
+    ::inet_pton(AF_INET, "127.0.0.2", &local.sin_addr);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+    ASSERT_EQ(::listen(listener, 512), 0);
+
+    const int offers = TcpChannel::MaxDownloads + TcpChannel::MaxQueuedDownloads + 1;
+    for (int i = 0; i < offers; ++i)
+        channel->startDownload(*pc, port, net::tmThumbnail);
+    EXPECT_EQ(channel->downloadCount(), TcpChannel::MaxDownloads);
+    EXPECT_EQ(channel->queuedDownloadCount(), TcpChannel::MaxQueuedDownloads);
+    EXPECT_EQ(channel->stats().downloadsDropped, 1u);
+
+    // The PC goes away: every running download ends, and the waiting ones take their turn.
+    ::close(listener);
+    EXPECT_TRUE(runUntil(
+        [&] { return channel->downloadCount() == 0 && channel->queuedDownloadCount() == 0; }));
+    EXPECT_TRUE(events.isEmpty());
+}
+
 } // namespace
 } // namespace lanora::test

@@ -506,3 +506,50 @@ TEST(SettingsChanges, OptionsAndChangesByNameRunTheSameEffectsOnce) {
     EXPECT_NE(store->server().HourPrice, 4.0);
     EXPECT_TRUE(ran.isEmpty());
 }
+
+// The PCs know only the current key: while the running server lists any, neither the
+// options nor a change by name gives it another one, and both say why in the same words.
+TEST(SettingsChanges, TheKeyStaysWhilePcsAreListedOnEitherPath) {
+    Fixture f;
+    auto store = f.store();
+    ASSERT_FALSE(store->LoadSettings());
+    int listed = 2;
+    SettingsHooks hooks;
+    hooks.listedPcs = [&] { return listed; };
+    store->setHooks(hooks);
+    const QString key = store->server().Key;
+
+    const SettingsDraft was{store->server(), store->view()};
+    SettingsDraft now = was;
+    now.server.Key = QStringLiteral("NEWKEY");
+    now.server.HourPrice = 4;
+    const auto refused = store->applyChanges(was, now);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->setting, QStringLiteral("Key"));
+    // How the options dialog shows it.
+    const QString words = QStringLiteral("%1: %2").arg(refused->setting, refused->why.text());
+    EXPECT_TRUE(words.contains(QStringLiteral("while PCs are listed (2)"))) << words.toStdString();
+    QString error;
+    EXPECT_FALSE(store->setByName(QStringLiteral("key"), QStringLiteral("NEWKEY"), &error));
+    EXPECT_EQ(error, words);
+    EXPECT_EQ(store->server().Key, key);
+    EXPECT_EQ(f.text("Key"), key);
+    EXPECT_NE(store->server().HourPrice, 4.0);
+
+    // The same key again is no change; the rest of the draft then goes through.
+    EXPECT_TRUE(store->setByName(QStringLiteral("Key"), key, &error)) << error.toStdString();
+    now.server.Key = key;
+    EXPECT_FALSE(store->applyChanges(was, now));
+    EXPECT_EQ(store->server().HourPrice, 4.0);
+
+    // With no PC listed the key changes on either path.
+    listed = 0;
+    ASSERT_TRUE(store->setByName(QStringLiteral("Key"), QStringLiteral("NEWKEY"), &error))
+        << error.toStdString();
+    EXPECT_EQ(f.text("Key"), QStringLiteral("NEWKEY"));
+    const SettingsDraft then{store->server(), store->view()};
+    SettingsDraft other = then;
+    other.server.Key = QStringLiteral("OTHER");
+    EXPECT_FALSE(store->applyChanges(then, other));
+    EXPECT_EQ(f.text("Key"), QStringLiteral("OTHER"));
+}

@@ -9,7 +9,9 @@
 #include "ui/main_window.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QSqlRecord>
+#include <QStatusBar>
 
 #include <gtest/gtest.h>
 
@@ -84,6 +86,35 @@ TEST_F(MainWindowTest, StatusBarCountsClientsByState) {
     EXPECT_EQ(window->statusPanel(4), QStringLiteral("Idle: 2"));
     EXPECT_EQ(window->statusPanel(5), QStringLiteral("Unreachable: 1"));
     EXPECT_EQ(window->statusPanel(1), runtime->operatorName());
+}
+
+// PCs cut off because they speak another key are counted and named in the last panel, the
+// first few in its text and all of them in its hint, for as long as they do.
+TEST_F(MainWindowTest, StatusBarNamesThePcsThatSpeakAnotherKey) {
+    window->secondTick();
+    EXPECT_EQ(window->statusPanel(7), QString());
+    net::TClientData rec;
+    rec.Key = net::TCafeKey::fromText(QStringLiteral("OLDKEY"));
+    rec.Command = net::cmPing;
+    rec.Info.SendMode = net::smServer;
+    for (int pc = 2; pc <= 5; ++pc) {
+        rec.Info.Host = net::THostName::fromText(QStringLiteral("PC%1").arg(pc));
+        runtime->hub().OnData(rec.encode(), QStringLiteral("127.0.0.%1").arg(pc));
+    }
+    window->secondTick();
+    EXPECT_EQ(window->statusPanel(7),
+              QStringLiteral("Other key: 4 - PC2 127.0.0.2, PC3 127.0.0.3, PC4 127.0.0.4, ..."));
+    QString hint;
+    for (const QLabel* label : window->statusBar()->findChildren<QLabel*>())
+        if (label->text() == window->statusPanel(7))
+            hint = label->toolTip();
+    EXPECT_TRUE(hint.endsWith(QStringLiteral("\nPC5 127.0.0.5"))) << hint.toStdString();
+
+    rec.Key = net::TCafeKey::fromText(runtime->hub().settings().Key);
+    runtime->hub().OnData(rec.encode(), QStringLiteral("127.0.0.5"));
+    window->secondTick();
+    EXPECT_EQ(window->statusPanel(7),
+              QStringLiteral("Other key: 3 - PC2 127.0.0.2, PC3 127.0.0.3, PC4 127.0.0.4"));
 }
 
 TEST_F(MainWindowTest, SelectionDrivesSidePanelToolBarAndMenu) {

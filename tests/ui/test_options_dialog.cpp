@@ -159,6 +159,49 @@ TEST_F(OptionsDialogTest, SettingsSetRefusesWhatTheDialogRefusesInTheSameWords) 
     }
 }
 
+// The PCs know only the current key: while any is listed, OK and settings set both refuse
+// another one, in the same words, and the server keeps speaking the key its PCs know.
+TEST_F(OptionsDialogTest, TheKeyStaysWhilePcsAreListedInTheDialogAndOnTheCommandLine) {
+    {
+        auto dialog = open();
+        type(*dialog, s("Key"), s("CAFE1"));
+        ASSERT_TRUE(dialog->apply()) << errors.join(s("; ")).toStdString();
+    }
+    EXPECT_EQ(runtime->hub().settings().Key, s("CAFE1"));
+
+    net::TClientData ping;
+    ping.Key = net::TCafeKey::fromText(s("CAFE1"));
+    ping.Command = net::cmPing;
+    ping.Info.SendMode = net::smServer;
+    ping.Info.Host = net::THostName::fromText(s("PC1"));
+    runtime->hub().OnData(ping.encode(), s("127.0.0.2"));
+    ASSERT_EQ(runtime->hub().VornClients().Count(), 1);
+
+    auto dialog = open();
+    type(*dialog, s("Key"), s("CAFE2"));
+    type(*dialog, s("Anonymous"), s("Someone"));
+    EXPECT_FALSE(dialog->apply());
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(s("Key: "))) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains(s("PCs are listed (1)"))) << errors[0].toStdString();
+
+    desk::ControlContext context{runtime->hub(), runtime->settingsStore(), runtime->database(),
+                                 runtime->clock()};
+    desk::ControlCommands table;
+    desk::OperatorCalls calls;
+    desk::addServerCommands(table, context, calls);
+    const QJsonObject answer = table.execute(
+        {{s("cmd"), s("settings")}, {s("args"), QJsonArray{s("set"), s("Key"), s("CAFE2")}}});
+    EXPECT_FALSE(answer.value(s("ok")).toBool());
+    EXPECT_EQ(answer.value(s("error")).toString(), errors[0]);
+
+    EXPECT_EQ(stored(s("Anonymous")), s("Guest"));
+    EXPECT_EQ(runtime->settingsStore().server().Key, s("CAFE1"));
+    EXPECT_EQ(runtime->hub().settings().Key, s("CAFE1"));
+    runtime->hub().OnData(ping.encode(), s("127.0.0.2"));
+    EXPECT_TRUE(runtime->hub().WrongKeyPcs().isEmpty());
+}
+
 TEST_F(OptionsDialogTest, ANewHourPriceReachesRunningGuestSessionsOnlyOnOk) {
     sessions::TVornClient& guest = *runtime->hub().VornClients().Add(s("PC1"));
     guest.setAccountType(net::atAnonymous);
