@@ -2,6 +2,7 @@
 
 #include "db/database.h"
 #include "desk/menu_rules.h"
+#include "desk/server_figures.h"
 #include "desk/system_log.h"
 #include "net/cafe_record.h"
 #include "operators/cashier_store.h"
@@ -307,24 +308,26 @@ std::pair<QDate, QDate> dayRange(const ControlRequest& r, const platform::Clock&
 
 QJsonObject status(const ControlContext& ctx) {
     server::TVornClass& hub = ctx.hub;
-    const sessions::TVornClients& list = hub.VornClients();
+    // The figures of the "Server Status" window.
+    const ServerFigures f = serverFigures(hub, ctx.clock.now());
     // The PCs cut off because they speak another key, named.
     QJsonArray otherKey;
     for (const server::WrongKeySenders::Sender& pc : hub.WrongKeyPcs())
         otherKey.append(QJsonObject{{key("host"), pc.host}, {key("ip"), pc.ip}});
     return {
         {key("active"), hub.Active()},
-        {key("clients"), list.Count()},
-        {key("online"), list.OnlineCount()},
-        {key("waiting"), list.WaitingCount()},
-        {key("unreachable"), list.UnreachableCount()},
+        {key("clients"), f.clients},
+        {key("online"), f.online},
+        {key("waiting"), f.idle},
+        {key("unreachable"), f.unreachable},
         {key("otherKey"), otherKey.size()},
         {key("otherKeyPcs"), otherKey},
-        {key("udpSent"), qint64(hub.UDPSent())},
-        {key("udpReceived"), qint64(hub.UDPRecv())},
-        {key("tcpSent"), qint64(hub.TCPSent())},
-        {key("tcpReceived"), qint64(hub.TCPRecv())},
-        {key("startTime"), timeText(hub.StartTime())},
+        {key("udpSent"), qint64(f.udpSent)},
+        {key("udpReceived"), qint64(f.udpReceived)},
+        {key("tcpSent"), qint64(f.tcpSent)},
+        {key("tcpReceived"), qint64(f.tcpReceived)},
+        {key("startTime"), timeText(f.started)},
+        {key("runningSeconds"), f.runningSeconds},
         // Which adapter and address the PCs are reached through.
         {key("adapter"), hub.MacAddress()},
         {key("address"), hub.LocalIP()},
@@ -359,17 +362,28 @@ QJsonObject settingsSet(const ControlContext& ctx, const ControlRequest& r) {
             {key("value"), ctx.settings.getByName(r.arg(0)).value_or(QString())}};
 }
 
+// To one PC, or with --online or --all to that group.
 QJsonObject message(const ControlContext& ctx, const ControlRequest& r) {
-    sessions::TVornClient& client = clientNamed(ctx.hub, r.arg(0));
-    const QString& text = r.arg(1);
+    const bool group = r.flag(key("online")) || r.flag(key("all"));
+    if (group != (r.args().size() == 1))
+        throw ControlError(QStringLiteral("give HOST TEXT, or --online or --all with TEXT"));
+    const QString& text = r.args().last();
     if (text.isEmpty())
         throw ControlError(QStringLiteral("the message is empty"));
     net::TClientData rec;
     rec.Command = net::cmMessage;
-    rec.Info.SendMode = net::smSelected;
+    rec.Info.SendMode = !group                  ? net::smSelected
+                        : r.flag(key("online")) ? net::smOnline
+                                                : net::smAll;
     if (!net::putDataText(rec.Info.Data, text))
         throw ControlError(
             QStringLiteral("the message is longer than %1 bytes").arg(net::MaxDataText));
+    if (group) {
+        if (!ctx.hub.SendData(rec))
+            throw ControlError(QStringLiteral("no PC of that group is listed"));
+        return {{key("sent"), true}};
+    }
+    sessions::TVornClient& client = clientNamed(ctx.hub, r.arg(0));
     if (!ctx.hub.SendData(rec, client.Ip()))
         throw ControlError(
             QStringLiteral("the message could not be sent to %1").arg(client.Host()));
@@ -496,10 +510,10 @@ void addServerCommands(ControlCommands& table, const ControlContext& context,
                std::nullopt,
                true});
     table.add({key("message"),
-               key("HOST TEXT"),
+               key("HOST TEXT | --online TEXT | --all TEXT"),
+               1,
                2,
-               2,
-               {},
+               {key("online"), key("all")},
                [ctx](const ControlRequest& r) { return message(ctx, r); },
                rightFor(ClientAction::SendMessage)});
     table.add({key("log"),

@@ -121,12 +121,6 @@ QJsonObject wake(ServerRuntime& rt, const ControlRequest& r) {
     throw ControlError(QStringLiteral("the MAC address of %1 is not known").arg(host));
 }
 
-QJsonObject message(ServerRuntime& rt, const ControlRequest& r) {
-    const bool hostGiven = r.args().size() == 2;
-    const Addressee to = addressee(rt, r, hostGiven);
-    return answer(rt.remote().MessageSend(*to.pc, r.args().last(), to.mode));
-}
-
 QJsonObject url(ServerRuntime& rt, const ControlRequest& r) {
     TVornClient& pc = clientNamed(rt.hub(), r.arg(0));
     return answer(rt.remote().ForwardUrl(pc, r.arg(1), net::smSelected));
@@ -334,8 +328,6 @@ void addRemoteCommands(ControlCommands& table, ServerRuntime& runtime) {
                {},
                bind(&capture)});
     table.add({key("wake"), key("HOST|--all"), 0, 1, {key("all")}, bind(&wake)});
-    table.add({key("message"), key("HOST|--online|--all TEXT"), 1, 2, groups, bind(&message),
-               Right::SendMessage});
     table.add({key("url"), key("HOST URL"), 2, 2, {}, bind(&url), Right::ForwardUrl});
     table.add({key("run"), key("HOST|--idle|--online|--all PROGRAM [ARGS...]"), 1, -1, groups,
                bind(&run)});

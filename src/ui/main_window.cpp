@@ -792,7 +792,17 @@ void MainWindow::WriteStatus() {
     panels_[3]->setText(panel("Online", list.OnlineCount()));
     panels_[4]->setText(panel("Idle", list.WaitingCount()));
     panels_[5]->setText(panel("Unreachable", list.UnreachableCount()));
+    writeAddress();
     writeOtherKey();
+}
+
+// Panel 0: the address the server reaches the PCs from, and its adapter in the tooltip, so
+// that a desk on the wrong network card is seen at a glance.
+void MainWindow::writeAddress() {
+    const server::TVornClass& hub = runtime_.hub();
+    panels_[0]->setText(hub.LocalIP());
+    panels_[0]->setToolTip(QStringLiteral("%1: %2\n%3: %4")
+                               .arg(tx("Adapter"), hub.MacAddress(), tx("Address"), hub.LocalIP()));
 }
 
 // Panel 7: the PCs cut off because they speak another key than the server, named; empty

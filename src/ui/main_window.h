@@ -106,6 +106,7 @@ public:
     QAction* menuAction(desk::ClientAction a) const { return menuActions_[size_t(a)]; }
     QAction* toolAction(desk::ClientAction a) const { return toolActions_[size_t(a)]; }
     QString statusPanel(int panel) const { return panels_[size_t(panel)]->text(); }
+    QString statusPanelHint(int panel) const { return panels_[size_t(panel)]->toolTip(); }
     bool shuttingDown() const { return FExit; }
 
     QList<sessions::TVornClient*> selectedClients() const;
@@ -151,6 +152,7 @@ private:
     void log(const QString& type, const QString& description);
     void buildToolBar();
     void buildStatusBar();
+    void writeAddress();
     void writeOtherKey();
     void connectHub();
     void applyViewSettings();

@@ -163,6 +163,7 @@ TEST_F(ControlCommandsTest, StatusCountsThePcsByStateAndClientsListsThem) {
     addClient("PC1", "127.0.0.2", csRunning).setUser(s("joe"));
     addClient("PC2", "127.0.0.3", csFree);
     addClient("PC3", "127.0.0.4", csUnreachable);
+    clock.advanceSeconds(90); // since the hub was made
 
     const QJsonObject status = run(R"({"cmd":"status"})");
     expectOk(status);
@@ -173,6 +174,7 @@ TEST_F(ControlCommandsTest, StatusCountsThePcsByStateAndClientsListsThem) {
     EXPECT_EQ(status.value(s("unreachable")).toInt(), 1);
     EXPECT_EQ(status.value(s("address")).toString(), hub.LocalIP()); // the hub is not started
     EXPECT_TRUE(status.contains(s("adapter")));
+    EXPECT_EQ(status.value(s("runningSeconds")).toInt(), 90);
 
     const QJsonArray list = run(R"({"cmd":"clients"})").value(s("clients")).toArray();
     ASSERT_EQ(list.size(), 3);
@@ -241,6 +243,8 @@ TEST_F(ControlCommandsTest, MessagesAreRefusedForUnknownPcsEmptyOrOverlongTexts)
     expectRefused(run(R"({"cmd":"message","args":["PC9","hello"]})"), "no PC named \"PC9\"");
     expectRefused(run(R"({"cmd":"message","args":["pc1","hello"]})"), "no PC named");
     expectRefused(run(R"({"cmd":"message","args":["PC1",""]})"), "empty");
+    expectRefused(run(R"({"cmd":"message","args":["PC1","hi"],"all":true})"), "give HOST TEXT");
+    expectRefused(run(R"({"cmd":"message","args":["hi"]})"), "give HOST TEXT");
     QJsonObject longOne = request(R"({"cmd":"message"})");
     longOne.insert(s("args"), QJsonArray{s("PC1"), QString(1025, QLatin1Char('a'))});
     expectRefused(run(longOne), "longer than 1024 bytes");

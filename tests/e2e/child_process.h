@@ -46,7 +46,12 @@ public:
         }
     }
     QProcess& process() { return process_; }
-    void signal(int number) { ::kill(pid_t(process_.processId()), number); }
+    // Only to the child itself: a child that is no longer running has no id, and kill(0, ...)
+    // would reach this test and everything in its process group.
+    void signal(int number) {
+        if (const pid_t pid = pid_t(process_.processId()); pid > 0)
+            ::kill(pid, number);
+    }
 
     // Reads the error output until it holds `text` or the process ends.
     bool waitForError(const QString& text) {

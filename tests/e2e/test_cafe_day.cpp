@@ -67,28 +67,6 @@ protected:
         return answer;
     }
 };
-QJsonObject answer = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-answer.insert(QStringLiteral("exit"), p.exitCode());
-return answer;
-}
-
-// A command that must succeed; a refusal stops the day with the server's reason.
-QJsonObject must(const QStringList& words, const QByteArray& input = {}) {
-    const QJsonObject answer = ctl(words, input);
-    EXPECT_TRUE(answer[u"ok"].toBool() && answer[u"exit"].toInt(-1) == 0)
-        << qPrintable(words.join(QLatin1Char(' '))) << " -> "
-        << QJsonDocument(answer).toJson(QJsonDocument::Compact).constData();
-    return answer;
-}
-
-Clients clients() {
-    return clientsByHost(ctl({QStringLiteral("clients")}));
-}
-
-Clients waitFor(const std::function<bool(const Clients&)>& wanted) {
-    return waitForClients([this] { return clients(); }, wanted);
-}
-};
 
 const QString Pc1 = QStringLiteral("PC1");
 const QString Pc2 = QStringLiteral("PC2");

@@ -86,6 +86,9 @@ TEST_F(MainWindowTest, StatusBarCountsClientsByState) {
     EXPECT_EQ(window->statusPanel(4), QStringLiteral("Idle: 2"));
     EXPECT_EQ(window->statusPanel(5), QStringLiteral("Unreachable: 1"));
     EXPECT_EQ(window->statusPanel(1), runtime->operatorName());
+    // The first panel says which address the PCs are reached from.
+    EXPECT_EQ(window->statusPanel(0), runtime->hub().LocalIP());
+    EXPECT_TRUE(window->statusPanelHint(0).startsWith(QStringLiteral("Adapter: ")));
 }
 
 // PCs cut off because they speak another key are counted and named in the last panel, the
