@@ -212,9 +212,10 @@ QJsonObject shutdownAt(ServerRuntime& rt, const ControlRequest& r) {
     if (!at.isValid())
         throw ControlError(QStringLiteral("give the time as HH:MM, or cancel"));
     const QTime now = platform::toQDateTime(rt.clock().now()).time();
-    int minutes = (now.secsTo(at) + 59) / 60;
-    if (minutes <= 0)
-        minutes += 24 * 60;
+    int seconds = now.secsTo(at);
+    if (seconds <= 0)
+        seconds += platform::SecsPerDay;
+    const int minutes = (seconds + 59) / 60; // the shutdown never comes before the time asked
     countdown.start(minutes);
     return {{key("running"), true}, {key("minutes"), minutes}, {key("text"), countdown.text()}};
 }
