@@ -14,6 +14,7 @@
 #include "ui/operator_login_dialog.h"
 #include "ui/options_dialog.h"
 #include "ui/pc_icons.h"
+#include "ui/server_status_window.h"
 #include "ui/time_format.h"
 #include "ui/translate_form.h"
 
@@ -342,6 +343,11 @@ void MainWindow::buildMainMenu() {
     controls_.adminOnly = {optionsAction_, restrictions};
     tools->addSeparator();
     tools->addAction(tx("Language..."), this, &MainWindow::chooseLanguage);
+    QAction* status = tools->addAction(tx("Server Status..."), this, [this] {
+        ServerStatusWindow window(runtime_, this);
+        window.exec();
+    });
+    controls_.windowItems.push_back({Window::ServerStatus, status});
 
     // The reports themselves come with the cash book; the menus already follow the rights.
     QMenu* full = menuBar()->addMenu(tx("Reporting"));

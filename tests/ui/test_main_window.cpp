@@ -10,6 +10,8 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSqlRecord>
 #include <QStatusBar>
 
@@ -58,6 +60,17 @@ TEST_F(MainWindowTest, ClosingAsksAndNoKeepsTheServerRunning) {
     window->close();
     EXPECT_TRUE(window->shuttingDown());
     EXPECT_FALSE(runtime->hub().Active());
+}
+
+TEST_F(MainWindowTest, ToolsOfferTheServerStatus) {
+    QAction* status = nullptr;
+    for (QAction* menu : window->menuBar()->actions())
+        if (menu->menu() && menu->text() == QStringLiteral("Tools"))
+            for (QAction* a : menu->menu()->actions())
+                if (a->text() == QStringLiteral("Server Status..."))
+                    status = a;
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->isVisible()); // the administrator has every window
 }
 
 TEST_F(MainWindowTest, WindowAndTrayShowTheProgramsPicture) {
