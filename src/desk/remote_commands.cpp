@@ -75,30 +75,29 @@ QJsonObject power(ServerRuntime& rt, const ControlRequest& r) {
     const bool hostGiven = r.args().size() == 2;
     const QString what = r.args().last();
     server::RemoteControl& remote = rt.remote();
+    // What each is logged as: the description translated, the type too except for closing
+    // the client program, which the log page has always shown untranslated.
     const struct {
         const char* name;
         Right right;
         RemoteResult (server::RemoteControl::*send)(const TVornClient&, net::TSendMode);
-    } actions[] = {{"close", Right::CloseOrvelClient, &server::RemoteControl::CloseClient},
-                   {"reboot", Right::RebootSystem, &server::RemoteControl::Reboot},
-                   {"logoff", Right::CanLogoff, &server::RemoteControl::Logoff},
-                   {"shutdown", Right::ShutdownSystem, &server::RemoteControl::ShutDown}};
+        const char* logged; // nullptr: not logged
+        bool typeTranslated;
+    } actions[] = {
+        {"close", Right::CloseOrvelClient, &server::RemoteControl::CloseClient, "Close OrvelClient",
+         false},
+        {"reboot", Right::RebootSystem, &server::RemoteControl::Reboot, "Reboot", true},
+        {"logoff", Right::CanLogoff, &server::RemoteControl::Logoff, nullptr, false},
+        {"shutdown", Right::ShutdownSystem, &server::RemoteControl::ShutDown, "Shutdown", true}};
     for (const auto& a : actions) {
         if (what != QLatin1String(a.name))
             continue;
         r.require(a.right);
         const Addressee to = addressee(rt, r, hostGiven);
         QJsonObject out = answer((remote.*a.send)(*to.pc, to.mode));
-        const char* logType = a.right == Right::RebootSystem       ? "Reboot"
-                              : a.right == Right::ShutdownSystem   ? "Shutdown"
-                              : a.right == Right::CloseOrvelClient ? "Close OrvelClient"
-                                                                   : nullptr;
-        // The log type of closing the client program stays untranslated, as the log page
-        // has always shown it.
-        if (logType)
-            rt.systemLog().Logyaz(a.right == Right::CloseOrvelClient ? QLatin1String(logType)
-                                                                     : lang::tx(logType),
-                                  lang::tx(logType) + QStringLiteral(": ") + rt.operatorName());
+        if (a.logged)
+            rt.systemLog().Logyaz(a.typeTranslated ? lang::tx(a.logged) : QLatin1String(a.logged),
+                                  lang::tx(a.logged) + QStringLiteral(": ") + rt.operatorName());
         return out;
     }
     throw ControlError(QStringLiteral("%1 is none of close, reboot, logoff, shutdown").arg(what));

@@ -254,8 +254,13 @@ RemoteResult RemoteControl::RunApp(const TVornClient* pc, TSendMode mode, const 
     return send(rec, pc, mode);
 }
 
+// The disk-protection products take their password from the settings; without one nothing
+// goes out, and the operator is told which setting is missing.
 RemoteResult RemoteControl::protection(const TVornClient* pc, TCafeCommand cmd,
-                                       const QString& password, bool on, TSendMode mode) {
+                                       const QString& password, const QString& missing, bool on,
+                                       TSendMode mode) {
+    if (password.isEmpty())
+        return RemoteResult::refused(missing);
     TClientData rec = command(cmd);
     rec.Info.WinUser = THostName::fromText(password.left(30));
     rec.Info.ResInt2 = on ? 1 : 0;
@@ -265,25 +270,17 @@ RemoteResult RemoteControl::protection(const TVornClient* pc, TCafeCommand cmd,
 }
 
 RemoteResult RemoteControl::TimeFreeze(const TVornClient* pc, bool on, TSendMode mode) {
-    const QString& password = hub_.settings().TimeFreezePass;
-    if (password.isEmpty())
-        return RemoteResult::refused(
-            QStringLiteral("You must set Timefreeze password from Settings."));
-    return protection(pc, cmTimeFreeze, password, on, mode);
+    return protection(pc, cmTimeFreeze, hub_.settings().TimeFreezePass,
+                      QStringLiteral("You must set Timefreeze password from Settings."), on, mode);
 }
 RemoteResult RemoteControl::DeepFreeze(const TVornClient* pc, bool on, TSendMode mode) {
-    const QString& password = hub_.settings().DeepFreezePass;
-    if (password.isEmpty())
-        return RemoteResult::refused(
-            QStringLiteral("You must set Deepfreeze password from Settings."));
-    return protection(pc, cmDeepFreeze, password, on, mode);
+    return protection(pc, cmDeepFreeze, hub_.settings().DeepFreezePass,
+                      QStringLiteral("You must set Deepfreeze password from Settings."), on, mode);
 }
 RemoteResult RemoteControl::ShadowDefender(const TVornClient* pc, bool on, TSendMode mode) {
-    const QString& password = hub_.settings().ShadowDefenderPass;
-    if (password.isEmpty())
-        return RemoteResult::refused(
-            QStringLiteral("You must set Shadow Defender password from Settings."));
-    return protection(pc, cmShadow, password, on, mode);
+    return protection(pc, cmShadow, hub_.settings().ShadowDefenderPass,
+                      QStringLiteral("You must set Shadow Defender password from Settings."), on,
+                      mode);
 }
 
 RemoteResult RemoteControl::ChangeAdmin(const TAdminInfo& info) {

@@ -102,7 +102,8 @@ private:
     RemoteResult simple(const sessions::TVornClient& pc, net::TCafeCommand command,
                         net::TSendMode mode = net::smSelected);
     RemoteResult protection(const sessions::TVornClient* pc, net::TCafeCommand command,
-                            const QString& password, bool on, net::TSendMode mode);
+                            const QString& password, const QString& missing, bool on,
+                            net::TSendMode mode);
     quint32 tcpPort() const;
     void asked(const QString& ip, net::TThreadMode mode);
 

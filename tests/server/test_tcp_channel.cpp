@@ -295,20 +295,28 @@ TEST_F(TcpChannelTest, ASynchronisationRunSendsOnlyListedFilesThenWaitsForMore) 
     EXPECT_EQ(checksAsked, 1);
 }
 
+// A listening socket on a PC's address; -1 (and a failure) when it cannot be had.
+int listenAt(const char* ip, quint16 port, int backlog) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(port);
+    ::inet_pton(AF_INET, ip, &local.sin_addr);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        ::listen(fd, backlog) != 0) {
+        ADD_FAILURE() << "cannot listen at " << ip << ":" << port;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // A client PC offering a capture: answers the 9-byte request with `length` and `data`.
 class CaptureOffer {
 public:
-    explicit CaptureOffer(quint16 port) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        const int on = 1;
-        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        local.sin_port = htons(port);
-        ::inet_pton(AF_INET, "127.0.0.2", &local.sin_addr);
-        EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
-        ::listen(fd_, 1);
-    }
+    explicit CaptureOffer(quint16 port) : fd_(listenAt("127.0.0.2", port, 1)) {}
     ~CaptureOffer() { ::close(fd_); }
 
     // Serves one download on its own thread; the request it got.
@@ -578,15 +586,8 @@ TEST_F(TcpChannelTest, APeerThatStopsReadingMidTransferFreesItsWorker) {
 TEST_F(TcpDownloadTest, APcThatStopsSendingMidCaptureDeliversNothing) {
     channel->setStallTimeoutMs(200);
     const quint16 port = freeTcpPort();
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    const int on = 1;
-    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(port);
-    ::inet_pton(AF_INET, "127.0.0.2", &local.sin_addr);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
-    ::listen(listener, 1);
+    const int listener = listenAt("127.0.0.2", port, 1);
+    ASSERT_GE(listener, 0);
     auto offer = std::async(std::launch::async, [listener] {
         const int c = ::accept(listener, nullptr, nullptr);
         QByteArray request(9, '\0');
@@ -612,15 +613,8 @@ TEST_F(TcpDownloadTest, APcThatStopsSendingMidCaptureDeliversNothing) {
 TEST_F(TcpDownloadTest, DownloadsAreBoundedAndTheRestWaitTheirTurn) {
     // A PC whose capture port takes connections but never answers them.
     const quint16 port = freeTcpPort();
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    const int on = 1;
-    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(port);
-    ::inet_pton(AF_INET, "127.0.0.2", &local.sin_addr);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
-    ASSERT_EQ(::listen(listener, 512), 0);
+    const int listener = listenAt("127.0.0.2", port, 512);
+    ASSERT_GE(listener, 0);
 
     const int offers = TcpChannel::MaxDownloads + TcpChannel::MaxQueuedDownloads + 1;
     for (int i = 0; i < offers; ++i)
