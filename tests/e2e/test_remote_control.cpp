@@ -40,6 +40,20 @@ protected:
                           {s("PC3"), net::TClientState::csFree}}));
     }
 
+    // What the simulator and the server said, for a test that failed.
+    void TearDown() override {
+        if (!HasFailure() || !sim_)
+            return;
+        QProcess& p = sim_->process();
+        said_ += QString::fromUtf8(p.readAllStandardOutput());
+        const QString server = server_ ? server_->errors() : QString();
+        ADD_FAILURE() << "simulator " << (p.state() == QProcess::Running ? "running" : "ended")
+                      << ", said:\n"
+                      << qPrintable(said_) << "\nits errors:\n"
+                      << qPrintable(sim_->errors()) << "\nserver errors:\n"
+                      << qPrintable(server);
+    }
+
     // The simulator's standard output until it holds `text`.
     QString simSaid(const QString& text) {
         QProcess& p = sim_->process();
