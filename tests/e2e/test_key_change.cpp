@@ -33,7 +33,7 @@ protected:
     // For the length of a silence that makes a PC unreachable, and a little more: every PC
     // keeps its state, and none speaks a key the server does not understand.
     void expectEveryPcStaysReachable(const QHash<QString, net::TClientState>& expected) {
-        const QDeadlineTimer deadline(16'000);
+        const QDeadlineTimer deadline(17'000);
         while (!deadline.hasExpired()) {
             const Clients now = clients();
             ASSERT_TRUE(statuses(expected)(now)) << qPrintable(dump(now));
@@ -108,9 +108,10 @@ TEST_F(KeyChangeRoom, RefusalsExitWithTheirReason) {
         const QJsonObject answer = ctl(c.words, c.input);
         EXPECT_NE(answer[u"exit"].toInt(0), 0);
         EXPECT_FALSE(answer[u"ok"].toBool());
-        if (c.reason)
+        if (c.reason) {
             EXPECT_TRUE(answer[u"error"].toString().contains(QLatin1String(c.reason)))
                 << qPrintable(answer[u"error"].toString());
+        }
     }
     const QJsonObject help = must({s("help")});
     EXPECT_TRUE(help[u"commands"].toArray().contains(
