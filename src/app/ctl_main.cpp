@@ -108,12 +108,11 @@ Invocation parse(const QStringList& words) {
 std::optional<QString> readSecret(const char* prompt, bool hidden = true) {
     const bool terminal = ::isatty(STDIN_FILENO) == 1;
     termios saved{};
-    if (terminal && !hidden) {
+    if (terminal) {
         std::fprintf(stderr, "%s", prompt);
         std::fflush(stderr);
-    } else if (terminal) {
-        std::fprintf(stderr, "%s", prompt);
-        std::fflush(stderr);
+    }
+    if (terminal && hidden) {
         ::tcgetattr(STDIN_FILENO, &saved);
         termios quiet = saved;
         quiet.c_lflag &= ~tcflag_t(ECHO);
