@@ -88,10 +88,10 @@ Invocation parse(const QStringList& words) {
             return inv;
         }
         // Switches never take the next word, so "power --idle reboot" reads as it is meant.
-        static const QStringList switches{QStringLiteral("all"),     QStringLiteral("game"),
-                                          QStringLiteral("idle"),    QStringLiteral("online"),
-                                          QStringLiteral("playpay"), QStringLiteral("reboot"),
-                                          QStringLiteral("run"),     QStringLiteral("shutdown")};
+        static const QStringList switches{
+            QStringLiteral("all"),    QStringLiteral("game"),   QStringLiteral("idle"),
+            QStringLiteral("key"),    QStringLiteral("online"), QStringLiteral("playpay"),
+            QStringLiteral("reboot"), QStringLiteral("run"),    QStringLiteral("shutdown")};
         QJsonValue value = true;
         if (eq >= 0)
             value = w.mid(eq + 1);
@@ -104,13 +104,15 @@ Invocation parse(const QStringList& words) {
     return inv;
 }
 
-// One line from standard input; on a terminal it is asked for without echo.
-std::optional<QString> readSecret(const char* prompt) {
+// One line from standard input; on a terminal it is asked for, a secret without echo.
+std::optional<QString> readSecret(const char* prompt, bool hidden = true) {
     const bool terminal = ::isatty(STDIN_FILENO) == 1;
     termios saved{};
     if (terminal) {
         std::fprintf(stderr, "%s", prompt);
         std::fflush(stderr);
+    }
+    if (terminal && hidden) {
         ::tcgetattr(STDIN_FILENO, &saved);
         termios quiet = saved;
         quiet.c_lflag &= ~tcflag_t(ECHO);
@@ -118,7 +120,7 @@ std::optional<QString> readSecret(const char* prompt) {
     }
     std::string line;
     const bool got = bool(std::getline(std::cin, line));
-    if (terminal) {
+    if (terminal && hidden) {
         ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
         std::fprintf(stderr, "\n");
     }
@@ -137,13 +139,45 @@ bool isSecretSetting(const QString& name) {
     return false;
 }
 
+// clientadmin [--key]: the PCs' administrator user name, password and with --key the new key,
+// one per line; on a terminal the last of them is asked for twice.
+QString addClientAdmin(QJsonObject& request) {
+    const QJsonValue keyFlag = request.value(QStringLiteral("key"));
+    const bool keyChange = keyFlag.isBool() && keyFlag.toBool();
+    if ((!keyFlag.isUndefined() && !keyChange) ||
+        !request.value(QStringLiteral("args")).toArray().isEmpty())
+        return QStringLiteral("clientadmin reads the user name, the password and the key from "
+                              "standard input, one per line: lanora-ctl clientadmin [--key]");
+    const auto user = readSecret("Admin Username: ", false);
+    const auto password = user ? readSecret("Admin Password: ") : std::nullopt;
+    const auto newKey =
+        password && keyChange ? readSecret("Server / Client Password: ") : std::nullopt;
+    if (!password || (keyChange && !newKey))
+        return keyChange ? QStringLiteral("give the user name, the password and the new key on "
+                                          "standard input, one per line")
+                         : QStringLiteral("give the user name and the password on standard "
+                                          "input, one per line");
+    if (::isatty(STDIN_FILENO) == 1 &&
+        readSecret("Re-enter Password: ") != (keyChange ? newKey : password))
+        return QStringLiteral("All fields are required. Passwords must be equal.");
+    request.insert(QStringLiteral("adminUser"), *user);
+    request.insert(QStringLiteral("adminPassword"), *password);
+    if (keyChange)
+        request.insert(QStringLiteral("newKey"), *newKey);
+    return {};
+}
+
 // Secrets travel only on standard input: a command line is visible to every user of the
 // machine and lands in shell histories.
 QString addSecrets(QJsonObject& request) {
-    if (request.contains(QStringLiteral("password")) || request.contains(QStringLiteral("value")) ||
-        request.contains(QStringLiteral("operatorPassword")))
-        return QStringLiteral("passwords and values are read from standard input, not given "
-                              "as options");
+    static const QStringList secretFields{
+        QStringLiteral("password"),         QStringLiteral("value"),
+        QStringLiteral("operatorPassword"), QStringLiteral("adminUser"),
+        QStringLiteral("adminPassword"),    QStringLiteral("newKey")};
+    for (const QString& field : secretFields)
+        if (request.contains(field))
+            return QStringLiteral("passwords and values are read from standard input, not given "
+                                  "as options");
     if (request.contains(QStringLiteral("operator"))) {
         const QJsonValue name = request.value(QStringLiteral("operator"));
         if (!name.isString() || name.toString().isEmpty())
@@ -166,6 +200,9 @@ QString addSecrets(QJsonObject& request) {
         if (::isatty(STDIN_FILENO) == 1 && readSecret("Retype the new password: ") != first)
             return QStringLiteral("the two passwords differ");
         request.insert(QStringLiteral("password"), *first);
+    } else if (cmd == QLatin1String("clientadmin")) {
+        if (const QString why = addClientAdmin(request); !why.isEmpty())
+            return why;
     } else if (cmd == QLatin1String("settings") && sub == QLatin1String("set")) {
         const QString name = args.size() > 1 ? args.at(1).toString() : QString();
         if (args.size() == 3 && isSecretSetting(name))

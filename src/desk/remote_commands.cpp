@@ -1,6 +1,7 @@
 #include "desk/remote_commands.h"
 
 #include "desk/control_commands.h"
+#include "desk/key_change.h"
 #include "desk/server_runtime.h"
 #include "desk/shutdown_countdown.h"
 #include "desk/wake_up.h"
@@ -308,6 +309,47 @@ QJsonObject capture(ServerRuntime& rt, const ControlRequest& r) {
     return out;
 }
 
+// The client program's administrator account, or with --key a new key for the PCs and then
+// the server. The texts arrive as fields (lanora-ctl reads them from standard input, one per
+// line) and none of them comes back in the answer. A key change answers once it has ended.
+QJsonObject clientAdmin(ServerRuntime& rt, const ControlRequest& r) {
+    const bool keyChange = r.flag(key("key"));
+    ClientAdminForm form;
+    form.user = r.text(key("adminUser")).value_or(QString());
+    form.password = r.text(key("adminPassword")).value_or(QString());
+    form.key = r.text(key("newKey")).value_or(QString());
+    // One line cannot differ from itself: lanora-ctl asks for the repetition on a terminal.
+    form.repeat = keyChange ? form.key : form.password;
+    KeyChange& change = rt.keyChange();
+    if (!keyChange)
+        return answer(change.sendAdminInfo(form));
+
+    QEventLoop loop;
+    std::optional<KeyChangeOutcome> outcome;
+    const QMetaObject::Connection connection =
+        QObject::connect(&change, &KeyChange::finished, &loop, [&](const KeyChangeOutcome& o) {
+            outcome = o;
+            loop.quit();
+        });
+    const RemoteResult started = change.start(form);
+    if (started.refusal.isEmpty() && !outcome) {
+        QTimer::singleShot(int(KeyChange::WaitMs) + 5000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    QObject::disconnect(connection);
+    if (!started.refusal.isEmpty())
+        throw ControlError(started.refusal);
+    if (!outcome)
+        throw ControlError(QStringLiteral("the key change has not ended yet; the system log "
+                                          "tells how it ends"));
+    if (!outcome->switched)
+        throw ControlError(outcome->summary());
+    return {{key("sent"), outcome->sent},
+            {key("switched"), true},
+            {key("learned"), QJsonArray::fromStringList(outcome->learned)},
+            {key("unanswered"), QJsonArray::fromStringList(outcome->unanswered)}};
+}
+
 using Step = QJsonObject (*)(ServerRuntime&, const ControlRequest&);
 
 } // namespace
@@ -350,6 +392,14 @@ void addRemoteCommands(ControlCommands& table, ServerRuntime& runtime) {
         {key("update"), key("HOST|--idle|--all FILE"), 1, 2, groups, bind(&update), Right::Update});
     table.add({key("freeze"), key("HOST|--idle|--all timefreeze|deepfreeze|shadow|usb on|off"), 2,
                3, groups, bind(&freeze)});
+    table.add({key("clientadmin"),
+               key("[--key] (user, password and with --key the new key on standard input)"),
+               0,
+               0,
+               {key("key"), key("adminUser"), key("adminPassword"), key("newKey")},
+               bind(&clientAdmin),
+               std::nullopt,
+               true});
     table.add({key("shutdown-at"),
                key("HH:MM|cancel"),
                1,

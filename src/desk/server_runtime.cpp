@@ -161,6 +161,7 @@ void ServerRuntime::bindHubHooks() {
     hooks.resetTcpListener = [this] { tcp_->reset(); };
     remote_ = std::make_unique<server::RemoteControl>(*hub_, *tcp_, clock_);
     countdown_ = std::make_unique<ShutdownCountdown>(*this);
+    keyChange_ = std::make_unique<KeyChange>(*this);
     // What became of a file sent to a PC stays in the log, for the desk that sent it and for
     // a headless server alike.
     QObject::connect(hub_.get(), &server::TVornClass::onFileSent, hub_.get(),

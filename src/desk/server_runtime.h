@@ -3,6 +3,7 @@
 #include "db/database.h"
 #include "desk/client_events.h"
 #include "desk/journal.h"
+#include "desk/key_change.h"
 #include "desk/shutdown_countdown.h"
 #include "desk/system_log.h"
 #include "lang/localisation.h"
@@ -62,6 +63,9 @@ public:
     server::RemoteControl& remote() { return *remote_; }
     // "Shutdown Clients by Time", shared by the window and the control channel.
     ShutdownCountdown& shutdownCountdown() { return *countdown_; }
+    // The client program's administrator account and the key change, for the window and the
+    // control channel alike.
+    KeyChange& keyChange() { return *keyChange_; }
     sessions::Tariffs& tariffs() { return *tariffs_; }
     sessions::SessionStore& sessionStore() { return *sessionStore_; }
     sessions::DiscountTables& discounts() { return *discounts_; }
@@ -107,6 +111,7 @@ private:
     std::unique_ptr<server::TcpChannel> tcp_; // after the hub: it goes first
     std::unique_ptr<server::RemoteControl> remote_;
     std::unique_ptr<ShutdownCountdown> countdown_;
+    std::unique_ptr<KeyChange> keyChange_;
     std::unique_ptr<ClientEvents> events_; // after the hub: it listens to the hub
     net::TCurrencyInfo systemCurrency_;
     QString operator_;

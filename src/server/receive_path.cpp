@@ -90,6 +90,10 @@ bool TVornClass::keyAccepted(const TClientData& rec, const QString& fromIp) {
         wrongKeySenders_.understood(fromIp);
         return true;
     }
+    if (learnedPendingKey(rec, fromIp)) {
+        wrongKeySenders_.understood(fromIp);
+        return true;
+    }
     ++badKeyCount_;
     trace("OnData:WrongKey");
     const qint64 now = clock_.tickMs();
@@ -103,6 +107,25 @@ bool TVornClass::keyAccepted(const TClientData& rec, const QString& fromIp) {
                                     QString::number(speaking));
     }
     return false;
+}
+
+// Only a PC the list knows at that address counts: a stranger that guessed the new key is
+// still noise.
+bool TVornClass::learnedPendingKey(const TClientData& rec, const QString& fromIp) {
+    if (!pendingKey_ || rec.Key != *pendingKey_)
+        return false;
+    const TVornClient* pc = FVornClients.GetFromHost(rec.Info.Host.text());
+    if (pc == nullptr || pc->Ip() != fromIp)
+        return false;
+    pendingKeyLearned_.insert(pc->Host());
+    return true;
+}
+
+void TVornClass::setPendingKey(const QString& key) {
+    pendingKeyLearned_.clear();
+    pendingKey_.reset();
+    if (!key.isEmpty())
+        pendingKey_ = TCafeKey::fromText(key.left(settings::KeyLength));
 }
 
 QList<WrongKeySenders::Sender> TVornClass::WrongKeyPcs() const {

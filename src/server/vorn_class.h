@@ -23,6 +23,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace lanora::server {
 
@@ -137,6 +138,13 @@ public:
     // The PCs that still speak another key, by address: cut off until they learn the
     // server's key (or the server theirs).
     QList<WrongKeySenders::Sender> WrongKeyPcs() const;
+    // A change of the key under way: the PCs have been told `key` but the server still
+    // speaks its own. A listed PC that speaks `key` from its listed address has learned it;
+    // what it sends is taken as under the server's key, so it stays in the list while the
+    // others learn. An empty key ends the change and forgets who learned it.
+    void setPendingKey(const QString& key);
+    // The listed PCs, by host, that spoke the pending key since it was set.
+    const QSet<QString>& PendingKeyLearned() const { return pendingKeyLearned_; }
 
 Q_SIGNALS:
     void onLoginRequest(sessions::TVornClient* client, const net::TClientData& data);
@@ -179,6 +187,7 @@ private:
     }
     void receive(const QByteArray& bytes, const QString& fromIp);
     bool keyAccepted(const net::TClientData& rec, const QString& fromIp);
+    bool learnedPendingKey(const net::TClientData& rec, const QString& fromIp);
     void reconcile(TVornClient& client, const net::TClientData& rec);
     void updatePing(TVornClient& client, const net::TClientData& rec);
     void pingForeground(TVornClient& client, const net::TRunningApp& reported,
@@ -232,6 +241,8 @@ private:
 
     quint64 badKeyCount_ = 0;
     WrongKeySenders wrongKeySenders_;
+    std::optional<net::TCafeKey> pendingKey_;
+    QSet<QString> pendingKeyLearned_;
     // Hosts that have been told the shutdown state since they last came up.
     QSet<QString> shutdownStateSent_;
     // The command a client sent before the one being handled (the logout-request guard).

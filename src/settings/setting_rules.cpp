@@ -50,9 +50,11 @@ std::optional<Refusal> refuseText(const QString& text, int maxLength, bool addre
 std::optional<Refusal> refuseKeyChange(int listedPcs) {
     if (listedPcs <= 0)
         return std::nullopt;
-    return Refusal{QStringLiteral("The key cannot change while PCs are listed (%1): they know "
-                                  "only the current key and would all be cut off. Give the PCs "
-                                  "the new key first, then start the server with it."),
+    return Refusal{QStringLiteral("The key cannot change here while PCs are listed (%1): they "
+                                  "know only the current key and would all be cut off. Change "
+                                  "it with \"Control\" → \"Change Server/Client Password\" "
+                                  "(or lanora-ctl clientadmin --key), which gives the PCs the "
+                                  "new key before the server takes it."),
                    {QString::number(listedPcs)}};
 }
 

@@ -24,9 +24,9 @@ std::optional<Refusal> refuseWhole(qint64 value, bool parsed, qint64 min, qint64
 std::optional<Refusal> refuseNumber(double value, bool parsed, double min, double max);
 std::optional<Refusal> refuseText(const QString& text, int maxLength, bool address);
 
-// The key the PCs and the server share cannot change while PCs are listed: each of them
-// knows only the current key and would be cut off, its session no longer counted. Nothing
-// when no PC is listed.
+// The key the PCs and the server share cannot change by value while PCs are listed: each of
+// them knows only the current key and would be cut off, its session no longer counted. The
+// refusal names the command that tells the PCs first. Nothing when no PC is listed.
 std::optional<Refusal> refuseKeyChange(int listedPcs);
 
 // The limits of a setting of either table, found by its name.

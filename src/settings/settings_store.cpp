@@ -430,8 +430,8 @@ bool SettingsStore::ReadAutoDelete() {
 }
 
 template <class S>
-bool SettingsStore::setInTable(const Setting<S>& s, S& values, const QString& text,
-                               QString* error) {
+bool SettingsStore::setInTable(const Setting<S>& s, S& values, const QString& text, QString* error,
+                               bool refuseNowToo) {
     if (s.flags & Derived) {
         *error = QStringLiteral("%1 follows another setting and cannot be set").arg(s.name);
         return false;
@@ -441,7 +441,7 @@ bool SettingsStore::setInTable(const Setting<S>& s, S& values, const QString& te
         return false;
     const FieldValue before = valueOf(s.field(values));
     const FieldValue after = valueOf(s.field(parsed));
-    if (before != after) {
+    if (before != after && refuseNowToo) {
         if (const auto r = refuseNow(s.name)) {
             *error = QStringLiteral("%1: %2").arg(s.name, r->text());
             return false;
@@ -467,6 +467,12 @@ bool SettingsStore::setByName(const QString& name, const QString& text, QString*
         return setInTable(*s, view_, text, &why);
     why = QStringLiteral("unknown setting \"%1\"").arg(name);
     return false;
+}
+
+bool SettingsStore::SetKey(const QString& key, QString* error) {
+    QString ignored;
+    return setInTable(*findSetting(serverTable(), QStringLiteral("Key")), server_, key,
+                      error ? error : &ignored, false);
 }
 
 std::optional<QString> SettingsStore::getByName(const QString& name) const {

@@ -126,6 +126,9 @@ public:
     // and the control channel. Setting stores the value at once. Passwords read as a mask.
     bool setByName(const QString& name, const QString& text, QString* error);
     std::optional<QString> getByName(const QString& name) const;
+    // The key once the PCs have learned it: the one path that changes it while PCs are
+    // listed. Checked and stored as by name; false with the reason otherwise.
+    bool SetKey(const QString& key, QString* error);
     static QStringList names();
 
 private:
@@ -137,7 +140,8 @@ private:
     void applyTable(const QVector<Setting<S>>& table, const S& was, const S& now, S& live,
                     QList<Effect>& effects);
     template <class S>
-    bool setInTable(const Setting<S>& s, S& values, const QString& text, QString* error);
+    bool setInTable(const Setting<S>& s, S& values, const QString& text, QString* error,
+                    bool refuseNowToo = true);
     void checkClientVer();
 
     platform::Registry& registry_;

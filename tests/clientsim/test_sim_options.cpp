@@ -85,7 +85,7 @@ TEST(SimOptions, TheFullCommandLineIsRead) {
         split("--count 20 --first-ip 127.0.1.2 --host-pattern CAFE%1 --version 4.0.37 --state 0"
               " --server 127.0.0.1:17710 --client-port 17711 --group 230.4.4.47 --key K"
               " --ping-interval 500 --online-interval 2000 --silent 3,4 --running 1,2"
-              " --paused 20 --duration 30 --stats"),
+              " --paused 20 --duration 30 --stats --admin-user owner --admin-pass pw"),
         &error);
     ASSERT_TRUE(c) << error.toStdString();
     const SimOptions& o = c->options;
@@ -99,6 +99,8 @@ TEST(SimOptions, TheFullCommandLineIsRead) {
     EXPECT_EQ(o.clientPort, 17711);
     EXPECT_EQ(o.group, QHostAddress(QStringLiteral("230.4.4.47")));
     EXPECT_EQ(o.key, QStringLiteral("K"));
+    EXPECT_EQ(o.adminUser, QStringLiteral("owner"));
+    EXPECT_EQ(o.adminPass, QStringLiteral("pw"));
     EXPECT_EQ(o.pingIntervalMs, 500);
     EXPECT_EQ(o.onlineIntervalMs, 2000);
     EXPECT_EQ(c->silent, (QList<int>{3, 4}));

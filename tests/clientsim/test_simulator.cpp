@@ -274,6 +274,38 @@ TEST_F(SimulatorTest, SilentPcStopsAnsweringUntilItComesBack) {
     EXPECT_EQ(answer->from, sim->pc(1).address());
 }
 
+// A PC started with an administrator account takes a new key only with that account, and
+// then speaks it in every datagram, at once and in every answer after.
+TEST_F(SimulatorTest, ANewKeyIsSpokenFromThenOnOnlyWithThePcsAdministrator) {
+    SimOptions o = quiet(1);
+    o.adminUser = QStringLiteral("owner");
+    o.adminPass = QStringLiteral("right");
+    auto sim = startSim(o);
+    EXPECT_EQ(sim->pc(0).state().adminUser, QStringLiteral("owner"));
+    auto keyChange = [](const char* pass) {
+        TAdminInfo a;
+        a.User = ShortString<20>::fromText(QStringLiteral("owner"));
+        a.Pass = ShortString<20>::fromText(QString::fromLatin1(pass));
+        a.Key = ShortString<20>::fromText(QStringLiteral("NEWKEY"));
+        a.Tag = 1;
+        return command(cmAdminInfo, [a](TAddInfo& i) { putPayload(i.Data, a); });
+    };
+    const auto keyOf = [](const Heard& h) { return h.record.Key.text(); };
+
+    server().send(keyChange("wrong"), sim->pc(0).address());
+    ASSERT_TRUE(sim->waitUntil([&] { return sim->pc(0).inbox().count(cmAdminInfo) == 1; }));
+    const auto refused = pingOne(*sim, 0);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(keyOf(*refused), o.key);
+
+    server().send(keyChange("right"), sim->pc(0).address());
+    ASSERT_TRUE(sim->waitUntil([&] { return server().heard(cmPing).size() == 2; }));
+    EXPECT_EQ(keyOf(server().heard(cmPing).last()), QStringLiteral("NEWKEY")); // said at once
+    const auto after = pingOne(*sim, 0);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(keyOf(*after), QStringLiteral("NEWKEY"));
+}
+
 TEST_F(SimulatorTest, ShutdownSilencesAndRebootReturnsAtTheLockScreen) {
     SimOptions o = quiet(2);
     o.rebootDelayMs = 0;

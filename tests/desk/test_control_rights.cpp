@@ -6,6 +6,7 @@
 #include "desk/control_context.h"
 #include "desk/member_commands.h"
 #include "desk/members.h"
+#include "desk/remote_commands.h"
 #include "desk/server_runtime.h"
 #include "desk/session_commands.h"
 #include "operators/cashier.h"
@@ -271,6 +272,33 @@ TEST_F(ControlRightsTest, EveryCommandNeedsTheRightTheWindowAsksFor) {
         const QJsonObject done = runAtDesk(allowed, requestOf(words));
         EXPECT_TRUE(done.value(s("ok")).toBool()) << answerText(done).toStdString();
     }
+}
+
+// The client program's administrator account and the key are the administrator's, as the
+// options are: an operator holding every right is still refused, and nothing goes out.
+TEST_F(ControlRightsTest, TheClientAdministratorAndTheKeyAreTheAdministrators) {
+    addRemoteCommands(channel->commands(), *runtime);
+    pc(s("PC1"), csFree);
+    addOperator(s("dana"), 0, {});
+    const quint32 sent = runtime->hub().UDPSent();
+    QJsonObject request{{s("cmd"), s("clientadmin")},
+                        {s("adminUser"), s("admin")},
+                        {s("adminPassword"), s("pw")},
+                        {s("newKey"), s("K2")}};
+    for (const bool keyChange : {false, true}) {
+        if (keyChange)
+            request.insert(s("key"), true);
+        const QJsonObject refused = runAtDesk(s("dana"), request);
+        EXPECT_FALSE(refused.value(s("ok")).toBool()) << answerText(refused).toStdString();
+        EXPECT_TRUE(refused.value(s("error")).toString().contains(s("administrator")))
+            << answerText(refused).toStdString();
+    }
+    EXPECT_EQ(runtime->hub().UDPSent(), sent);
+    EXPECT_FALSE(runtime->keyChange().running());
+
+    request.remove(s("key"));
+    const QJsonObject allowed = runAtDesk(admin, request);
+    EXPECT_TRUE(allowed.value(s("sent")).toBool()) << answerText(allowed).toStdString();
 }
 
 TEST_F(ControlRightsTest, ARequestActsAsTheDesksOperatorOrAsTheOneItNamesWithItsPassword) {

@@ -529,6 +529,11 @@ TEST(SettingsChanges, TheKeyStaysWhilePcsAreListedOnEitherPath) {
     // How the options dialog shows it.
     const QString words = QStringLiteral("%1: %2").arg(refused->setting, refused->why.text());
     EXPECT_TRUE(words.contains(QStringLiteral("while PCs are listed (2)"))) << words.toStdString();
+    // ... and where the key can change instead.
+    EXPECT_TRUE(words.contains(QStringLiteral("\"Control\" → \"Change Server/Client Password\"")))
+        << words.toStdString();
+    EXPECT_TRUE(words.contains(QStringLiteral("lanora-ctl clientadmin --key")))
+        << words.toStdString();
     QString error;
     EXPECT_FALSE(store->setByName(QStringLiteral("key"), QStringLiteral("NEWKEY"), &error));
     EXPECT_EQ(error, words);
@@ -541,6 +546,14 @@ TEST(SettingsChanges, TheKeyStaysWhilePcsAreListedOnEitherPath) {
     now.server.Key = key;
     EXPECT_FALSE(store->applyChanges(was, now));
     EXPECT_EQ(store->server().HourPrice, 4.0);
+
+    // Once the PCs have learned a key, the key change stores it while they are listed, within
+    // the key's limits.
+    EXPECT_FALSE(store->SetKey(QStringLiteral("ELEVENCHARS"), &error));
+    EXPECT_EQ(store->server().Key, key);
+    ASSERT_TRUE(store->SetKey(QStringLiteral("LEARNED"), &error)) << error.toStdString();
+    EXPECT_EQ(store->server().Key, QStringLiteral("LEARNED"));
+    EXPECT_EQ(f.text("Key"), QStringLiteral("LEARNED"));
 
     // With no PC listed the key changes on either path.
     listed = 0;

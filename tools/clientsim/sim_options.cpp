@@ -112,7 +112,8 @@ std::optional<CommandLine> parseCommandLine(const QStringList& arguments, QStrin
                                 QStringLiteral("reply-spread"),  QStringLiteral("seed"),
                                 QStringLiteral("silent"),        QStringLiteral("running"),
                                 QStringLiteral("paused"),        QStringLiteral("duration"),
-                                QStringLiteral("server-tcp"),    QStringLiteral("files")};
+                                QStringLiteral("server-tcp"),    QStringLiteral("files"),
+                                QStringLiteral("admin-user"),    QStringLiteral("admin-pass")};
     for (const QString& name : valued)
         p.addOption(value(name));
     p.addOption(QCommandLineOption(QStringLiteral("stats")));
@@ -183,6 +184,8 @@ std::optional<CommandLine> parseCommandLine(const QStringList& arguments, QStrin
     c.commands = p.isSet(QStringLiteral("commands"));
     c.logCommands = p.isSet(QStringLiteral("log-commands"));
     o.filesFolder = p.value(QStringLiteral("files"));
+    o.adminUser = p.value(QStringLiteral("admin-user"));
+    o.adminPass = p.value(QStringLiteral("admin-pass"));
 
     const QString why = validate(o);
     if (!why.isEmpty())
@@ -212,6 +215,7 @@ QString usage() {
         "         [--online-interval MS] [--reply-spread MS] [--seed N] [--compress]\n"
         "         [--silent i,j] [--running i,j] [--paused i] [--duration SECONDS] [--stats]\n"
         "         [--commands] [--log-commands] [--server-tcp 712] [--files DIR]\n"
+        "         [--admin-user NAME --admin-pass PASSWORD]\n"
         "Simulates N client PCs on loopback addresses. PC numbers count from 1.\n"
         "Run it only inside scripts/netns-run: addresses outside 127.x.x.x are refused.\n"
         "With --commands, each line on standard input makes a PC act as its customer would:\n"

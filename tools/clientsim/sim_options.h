@@ -37,6 +37,10 @@ struct SimOptions {
     QString foregroundTitle = QStringLiteral("Desktop");
     QString os = QStringLiteral("Linux (simulated)");
     QString winUser = QStringLiteral("user");
+    // The client program's administrator account every PC starts with; a PC with an account
+    // takes a new key only with that account's credentials (none: any).
+    QString adminUser;
+    QString adminPass;
     quint32 seed = 0;            // 0: a fresh random seed
     quint16 serverTcpPort = 712; // where a PC asks for the menu before the server names a port
     QString filesFolder;         // capture replies served from here (see capture_content.h)

@@ -54,6 +54,8 @@ SimulatedPc::SimulatedPc(int index, PcContext context)
     foreground_ = Foreground{o.foregroundApp, o.foregroundTitle, o.os};
     state_.status = o.initialState;
     state_.showPcName = o.showPcName;
+    state_.adminUser = o.adminUser;
+    state_.adminPass = o.adminPass;
 
     connect(&pingTimer_, &QTimer::timeout, this, [this] {
         keepPeriod(pingTimer_, context_.options.pingIntervalMs);
