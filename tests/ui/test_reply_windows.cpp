@@ -9,6 +9,7 @@
 #include "net/client_data.h"
 #include "ui/remote/application_window.h"
 #include "ui/remote/bandwidth_notice.h"
+#include "ui/remote/picture_view.h"
 #include "ui/remote/program_window.h"
 #include "ui/remote/remote_replies.h"
 #include "ui/remote/screen_window.h"
@@ -21,6 +22,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QHeaderView>
 #include <QImage>
 #include <QImageReader>
 #include <QLocale>
@@ -242,7 +244,13 @@ TEST_F(ReplyWindowsTest, ThumbnailsComeOnlyIntoTheOpenWindowOnePerHostSortedByHo
 
     replies->openThumbnails(net::smOnline);
     ThumbnailWindow& window = *replies->thumbnailWindow();
-    EXPECT_EQ(window.mode(), net::smOnline);
+    for (int ask = 0; ask < 2; ++ask) { // opening, then "Refresh", ask the remembered group
+        const auto sent = received();
+        ASSERT_TRUE(sent.has_value());
+        EXPECT_EQ(sent->Command, net::cmThumbail);
+        EXPECT_EQ(sent->Info.SendMode, net::smOnline);
+        Q_EMIT window.refreshRequested(window.mode());
+    }
     QListWidget& pictures = window.pictures();
     Q_EMIT tcp().onThumbail(pc, NotAPicture);
     ASSERT_EQ(pictures.count(), 1);
@@ -253,6 +261,51 @@ TEST_F(ReplyWindowsTest, ThumbnailsComeOnlyIntoTheOpenWindowOnePerHostSortedByHo
     EXPECT_EQ(pictures.item(0)->text(), s("ALPHA"));
     EXPECT_EQ(pictures.item(1)->text(), s("PC1"));
     EXPECT_FALSE(pictures.item(1)->icon().isNull());
+}
+
+TEST(PictureViewPan, APictureAtItsOwnSizeNeverLeavesAGapAtAnEdge) {
+    test::qtApp();
+    const struct {
+        QSize picture;
+        QPoint pan;
+        QPoint offset;
+    } cases[] = {
+        {{400, 300}, {-50, -20}, {-50, -20}},
+        {{400, 300}, {-500, -500}, {-100, -100}}, // the right and bottom edges stop it
+        {{400, 300}, {30, 40}, {0, 0}},           // so do the left and top ones
+        {{100, 300}, {-50, -50}, {0, -50}},       // narrower than the view: stays at the left
+        {{100, 300}, {-50, -150}, {0, -100}},
+        {{100, 50}, {-50, -50}, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        PictureView view;
+        view.resize(300, 200);
+        view.setFitToPage(false);
+        view.setPicture(QImage(c.picture, QImage::Format_RGB32));
+        view.pan(c.pan);
+        EXPECT_EQ(view.offset(), c.offset) << c.picture.width() << "x" << c.picture.height();
+    }
+}
+
+TEST(ReplyListSort, AColumnClickSortsByTextWithoutCaseAndASecondReverses) {
+    test::qtApp();
+    ReplyList list({s("Host"), s("OS")});
+    for (const char* host : {"pc10", "Alpha", "PC2", "beta"})
+        list.addRow({s(host), s("x")});
+    const auto hosts = [&] {
+        QStringList out;
+        for (const QStringList& row : list.rows())
+            out << row.first();
+        return out;
+    };
+    EXPECT_EQ(hosts(), (QStringList{s("pc10"), s("Alpha"), s("PC2"), s("beta")})); // as arrived
+    Q_EMIT list.header()->sectionClicked(0);
+    EXPECT_EQ(hosts(), (QStringList{s("Alpha"), s("beta"), s("pc10"), s("PC2")}));
+    Q_EMIT list.header()->sectionClicked(0);
+    EXPECT_EQ(hosts(), (QStringList{s("PC2"), s("pc10"), s("beta"), s("Alpha")}));
+    Q_EMIT list.header()->sectionClicked(1);
+    Q_EMIT list.header()->sectionClicked(0);
+    EXPECT_EQ(hosts().first(), s("Alpha"));
 }
 
 TEST_F(ReplyWindowsTest, VisitedSitesShowEveryEntryAndTheCountThePcGave) {

@@ -24,12 +24,12 @@ BandwidthNotice::BandwidthNotice(const QString& message, const sessions::TVornCl
                {QStringLiteral("Download"), pc.BytesReceivedStr()},
                {QStringLiteral("Upload"), pc.BytesSentStr()}};
     auto* layout = new QVBoxLayout(this);
-    auto* text = new QLabel(message);
+    auto* text = plainLabel(message);
     text->setWordWrap(true);
     layout->addWidget(text);
     auto* form = new QFormLayout;
     for (const auto& [caption, value] : values_)
-        form->addRow(lang::Translate(caption), new QLabel(value));
+        form->addRow(lang::Translate(caption), plainLabel(value));
     layout->addLayout(form);
     auto* buttons = new QDialogButtonBox;
     buttons->addButton(tx("OK"), QDialogButtonBox::AcceptRole);

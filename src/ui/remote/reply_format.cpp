@@ -1,5 +1,6 @@
 #include "ui/remote/reply_format.h"
 
+#include <QLabel>
 #include <QLocale>
 #include <QWidget>
 
@@ -12,6 +13,12 @@ QString thousands(qint64 n) {
 void placeBeside(QWidget& window, const QWidget* mainWindow, int offset) {
     if (mainWindow)
         window.move(mainWindow->frameGeometry().topLeft() + QPoint(offset, offset));
+}
+
+QLabel* plainLabel(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    return label;
 }
 
 void makeReplyWindow(QWidget& widget) {
