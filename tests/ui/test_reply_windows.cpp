@@ -440,11 +440,11 @@ TEST_F(ReplyWindowsTest, TheVolumeSliderSpeaksOnlyAfterThePcReportedItsVolume) {
     VolumeWindow& window = *replies->volumeWindow();
     VolumeSlider& slider = window.slider();
 
-    EXPECT_FALSE(sends([&] { slider.setValue(40); })); // before any report
+    EXPECT_FALSE(sends([&] { slider.setPosition(40); })); // before any report
     EXPECT_FALSE(sends([&] { Q_EMIT hub().onVolume(pc, 30); }));
-    EXPECT_EQ(slider.value(), 70);
-    slider.setValue(50);
-    slider.setValue(70);
+    EXPECT_EQ(slider.position(), 70);
+    slider.setPosition(50);
+    slider.setPosition(70);
     for (int expected : {50, 30}) {
         sent = received();
         ASSERT_TRUE(sent.has_value());
@@ -463,7 +463,7 @@ TEST_F(ReplyWindowsTest, TheVolumeSliderSpeaksOnlyAfterThePcReportedItsVolume) {
                      [&](TVornClient* c, int v) { reported << (c == &other ? v : -1); });
     Q_EMIT hub().onVolume(&other, 80);
     EXPECT_EQ(reported, QList<int>{80});
-    EXPECT_EQ(slider.value(), 70);
+    EXPECT_EQ(slider.position(), 70);
 }
 
 TEST_F(ReplyWindowsTest, ProgramsAndSocketsFillTheirWindows) {

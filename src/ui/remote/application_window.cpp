@@ -61,6 +61,7 @@ void ApplicationWindow::showList(const QList<net::TAppListItem>& items) {
         if (!icon.isNull())
             row->setIcon(0, QPixmap::fromImage(icon));
     }
+    list_->fitColumns();
     showCount();
 }
 

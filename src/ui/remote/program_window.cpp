@@ -45,6 +45,7 @@ void ProgramWindow::showList(const QList<net::TAppListItem>& items) {
         list_->addRow({item.Path})->setIcon(0, icon.isNull() ? first : icon);
     }
     status_->setPanel(1, QString::number(list_->topLevelItemCount()));
+    list_->fitColumns();
 }
 
 } // namespace lanora::ui

@@ -6,8 +6,6 @@ namespace lanora::ui {
 
 VolumeSlider::VolumeSlider(QWidget* parent) : QSlider(Qt::Vertical, parent) {
     setRange(0, Max);
-    // Position 0 at the top.
-    setInvertedAppearance(true);
     connect(this, &QSlider::valueChanged, this, [this] {
         if (!sends_)
             return;
@@ -18,7 +16,7 @@ VolumeSlider::VolumeSlider(QWidget* parent) : QSlider(Qt::Vertical, parent) {
 
 void VolumeSlider::showVolume(int volume) {
     sends_ = false;
-    setValue(Max - std::clamp(volume, 0, Max));
+    setValue(std::clamp(volume, 0, Max));
     sends_ = true;
 }
 

@@ -4,9 +4,10 @@
 
 namespace lanora::ui {
 
-// A PC's volume on a vertical slider from 0 to 100 with the loudest at the top: position P
-// stands for volume 100 - P. The slider speaks only after the PC has told it its volume, so
-// that the desk never sets a volume it has not seen; moving it for a report sends nothing.
+// A PC's volume on a vertical slider from 0 to 100 with the loudest at the top: counted from
+// the top, position P stands for volume 100 - P. The slider speaks only after the PC has told
+// it its volume, so that the desk never sets a volume it has not seen; moving it for a report
+// sends nothing.
 class VolumeSlider : public QSlider {
     Q_OBJECT
 public:
@@ -15,7 +16,10 @@ public:
     // The PC reported `volume`: the slider moves there without sending.
     void showVolume(int volume);
     // The volume the slider stands for now.
-    int volume() const { return Max - value(); }
+    int volume() const { return value(); }
+    // The handle's distance from the top.
+    int position() const { return Max - value(); }
+    void setPosition(int position) { setValue(Max - position); }
     // Whether a move sends (off until the first report).
     bool sends() const { return sends_; }
 
