@@ -261,6 +261,32 @@ TEST_F(ReplyWindowsTest, ThumbnailsComeOnlyIntoTheOpenWindowOnePerHostSortedByHo
     EXPECT_EQ(pictures.item(0)->text(), s("ALPHA"));
     EXPECT_EQ(pictures.item(1)->text(), s("PC1"));
     EXPECT_FALSE(pictures.item(1)->icon().isNull());
+
+    // "Close" destroys the window; later pictures are dropped and the next group choice
+    // starts with an empty one.
+    window.close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(replies->thumbnailWindow(), nullptr);
+    Q_EMIT tcp().onThumbail(pc, pictureFile({160, 120}, "BMP"));
+    replies->openThumbnails(net::smAll);
+    EXPECT_EQ(replies->thumbnailWindow()->pictures().count(), 0);
+}
+
+TEST_F(ReplyWindowsTest, TheSidePictureIsFollowedByAVolumeRequest) {
+    QList<QSize> pictures;
+    QObject::connect(replies.get(), &RemoteReplies::sidePicture,
+                     [&](TVornClient* c, const QImage& p) {
+                         EXPECT_EQ(c, pc);
+                         pictures << p.size();
+                     });
+    Q_EMIT tcp().onThumbnailCaptured(pc, pictureFile({160, 120}, "PNG"));
+    Q_EMIT tcp().onThumbnailCaptured(pc, NotAPicture);
+    EXPECT_EQ(pictures, (QList<QSize>{{160, 120}, {0, 0}})); // the second one empty
+    for (int reply = 0; reply < 2; ++reply) {
+        const auto sent = received();
+        ASSERT_TRUE(sent.has_value());
+        EXPECT_EQ(sent->Command, net::cmGetVolume);
+    }
 }
 
 TEST(PictureViewPan, APictureAtItsOwnSizeNeverLeavesAGapAtAnEdge) {
