@@ -124,6 +124,8 @@ TEST_F(ReplyWindowsTest, AnApplicationListIsReadInTheLayoutOfThePcsVersion) {
         {"4.0", true, ico, 0},
         {"4.0.30", true, ico, 1}, // 9733 bytes hold one record and a byte
     };
+    runtime->settingsStore().server().AutoLog = true;
+    pc->setUser(s("Ayla"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version);
         pc->setVersion(s(c.version));
@@ -151,6 +153,10 @@ TEST_F(ReplyWindowsTest, AnApplicationListIsReadInTheLayoutOfThePcsVersion) {
         EXPECT_EQ(window->countText(), QString::number(expected.size()));
         EXPECT_FALSE(window->list().topLevelItem(0)->icon(0).isNull());
     }
+    const auto log =
+        runtime->database().rows(s("select DDesc from Logging where DType = 'Application List'"));
+    ASSERT_EQ(log.size(), 3);
+    EXPECT_EQ(log.first().value(0).toString(), s("Application List: PC1 [User: Ayla]"));
 }
 
 TEST_F(ReplyWindowsTest, TerminateSelectedSendsTheHandlesFromTheLastRowUp) {
