@@ -221,10 +221,8 @@ TEST_F(ReplyWindowsTest, AScreenIsSavedInTheFormatItsNameAsksFor) {
         const char* written; // the file that appears
         const char* format;  // what it holds; empty: the bytes as they arrived
     } cases[] = {
-        {"a.jpg", "a.jpg", "jpeg"},
-        {"b.bmp", "b.bmp", "bmp"},
-        {"c", "c.gif", ""},
-        {"d.gif", "d.gif", ""},
+        {"a.jpg", "a.jpg", "jpeg"}, {"b.bmp", "b.bmp", "bmp"}, {"B.JPG", "B.JPG", "jpeg"},
+        {"c", "c.gif", ""},         {"d.gif", "d.gif", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
