@@ -82,6 +82,11 @@ bool RemoteControl::expects(const TVornClient& pc, TThreadMode mode) const {
     return false;
 }
 
+bool RemoteControl::expectsViewer(const TVornClient& pc) const {
+    const auto it = viewerAsked_.constFind(pc.Ip());
+    return it != viewerAsked_.constEnd() && clock_.tickMs() - *it <= ReplyWindowMs;
+}
+
 RemoteResult RemoteControl::capture(const TVornClient& pc, TCafeCommand cmd) {
     TClientData rec = command(cmd);
     putDataNumber(rec.Info.Data, tcpPort() + CaptureOffset);
@@ -151,12 +156,19 @@ RemoteResult RemoteControl::SetVolume(const TVornClient& pc, int volume) {
 RemoteResult RemoteControl::RFBRequest(const TVornClient& pc) {
     TClientData rec = command(cmPlugin);
     putPayload(rec.Info.Data, plugin("oremoteserver.dll", tcpPort() + RemoteViewerOffset));
-    return send(rec, &pc);
+    return viewer(rec, pc);
 }
 RemoteResult RemoteControl::BRRequest(const TVornClient& pc) {
     TClientData rec = command(cmPlugin);
     putPayload(rec.Info.Data, plugin("brserver.dll", tcpPort() + BrowserOffset));
-    return send(rec, &pc);
+    return viewer(rec, pc);
+}
+
+RemoteResult RemoteControl::viewer(const TClientData& rec, const TVornClient& pc) {
+    const RemoteResult result = send(rec, &pc);
+    if (result)
+        viewerAsked_.insert(pc.Ip(), clock_.tickMs());
+    return result;
 }
 
 RemoteResult RemoteControl::AdminLogin(const TVornClient& pc) {

@@ -47,6 +47,9 @@ public:
     // (or of its group) in the last minutes: nothing a PC sends by itself opens a window.
     static constexpr qint64 ReplyWindowMs = 3 * 60 * 1000;
     bool expects(const sessions::TVornClient& pc, net::TThreadMode mode) const;
+    // A viewer answer starts a program that gets the server's key: only for a PC this desk
+    // asked to start its viewer side in the last minutes.
+    bool expectsViewer(const sessions::TVornClient& pc) const;
 
     // Captures: the PC offers its reply and the TCP channel fetches it.
     RemoteResult CaptureScreen(const sessions::TVornClient& pc);
@@ -99,6 +102,7 @@ private:
     RemoteResult send(net::TClientData rec, const sessions::TVornClient* pc,
                       net::TSendMode mode = net::smSelected);
     RemoteResult capture(const sessions::TVornClient& pc, net::TCafeCommand command);
+    RemoteResult viewer(const net::TClientData& rec, const sessions::TVornClient& pc);
     RemoteResult simple(const sessions::TVornClient& pc, net::TCafeCommand command,
                         net::TSendMode mode = net::smSelected);
     RemoteResult protection(const sessions::TVornClient* pc, net::TCafeCommand command,
@@ -112,6 +116,7 @@ private:
     const platform::Clock& clock_;
     // When a reply of each kind was last asked for, by PC address (empty: a group).
     QHash<std::pair<QString, int>, qint64> asked_;
+    QHash<QString, qint64> viewerAsked_; // by PC address
 };
 
 } // namespace lanora::server

@@ -174,6 +174,17 @@ TEST_F(RemoteControlTest, OnlyRepliesToThisDesksRecentRequestsAreFetched) {
     EXPECT_FALSE(remote.expects(*busy, tmWebCam)); // never asked for
 }
 
+TEST_F(RemoteControlTest, AViewerAnswerCountsOnlyFromAPcAskedForItsViewer) {
+    EXPECT_FALSE(remote.expectsViewer(*busy));
+    ASSERT_TRUE(remote.RFBRequest(*busy).sent);
+    EXPECT_TRUE(remote.expectsViewer(*busy));
+    EXPECT_FALSE(remote.expectsViewer(*idle));
+    ASSERT_TRUE(remote.BRRequest(*idle).sent);
+    EXPECT_TRUE(remote.expectsViewer(*idle));
+    clock.advanceMs(RemoteControl::ReplyWindowMs + 1);
+    EXPECT_FALSE(remote.expectsViewer(*busy));
+}
+
 TEST_F(RemoteControlTest, SeventyHandlesGoInTwoRecordsInTheirOrder) {
     QList<quint32> handles;
     for (quint32 h = 1; h <= 70; ++h)

@@ -543,6 +543,9 @@ TEST_F(ReplyWindowsTest, NoticesWaitBesideTheDeskOnePerPc) {
     EXPECT_EQ(box()->windowTitle(), s("Error"));
     net::TDllInfo plugin;
     plugin.Name = decltype(plugin.Name)::fromText(s("evil.dll"));
+    Q_EMIT hub().onPlugin(pc, plugin); // a viewer answer nobody asked for
+    EXPECT_EQ(box()->text(), s("File tranfer failed!"));
+    ASSERT_TRUE(runtime->remote().RFBRequest(*pc).sent);
     Q_EMIT hub().onPlugin(pc, plugin);
     EXPECT_EQ(box()->text(), s("Unknown Plugin: evil.dll"));
     const QWidgetList windows = QApplication::topLevelWidgets();
