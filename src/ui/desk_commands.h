@@ -63,7 +63,6 @@ public:
     void wakeupClients(bool choose) override;
     // The windows the remote commands open before they ask (none: those choices do nothing).
     void setReplyWindows(ReplyWindows* replies);
-    RemoteDeskCommands& remoteCommands() { return *remote_; }
     // A running PC's row dropped onto an idle PC: asked first, then the session moves there.
     // Any other drop is refused with the reason.
     void dropOnto(sessions::TVornClient& from, sessions::TVornClient& to);

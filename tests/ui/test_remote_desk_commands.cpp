@@ -25,6 +25,7 @@
 #include "ui/remote/wakeup_clients_dialog.h"
 
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QNetworkDatagram>
 #include <QSqlRecord>
@@ -403,6 +404,22 @@ TEST_F(RemoteDeskCommandsTest, SendBatStoresTheBatchUnderItsNameAndRunsIt) {
         EXPECT_EQ(offer.FileName.text(), home.file(s("bats/") + s(c.stored)));
         EXPECT_EQ(test::readAll(offer.FileName.text()), QByteArray(c.text) + "\r\n");
     }
+    // The stored batches are offered again; choosing one loads it, "Delete Selected" drops it.
+    QStringList offered;
+    fill = [&](QDialog& dialog) {
+        auto& d = dynamic_cast<SendBatDialog&>(dialog);
+        for (int i = 0; i < d.names().count(); ++i)
+            offered << d.names().itemText(i);
+        Q_EMIT d.names().textActivated(s("night.bat"));
+        EXPECT_EQ(d.memo().toPlainText(), s("shutdown -s"));
+        d.names().setCurrentText(s("1.bat"));
+        d.deleteButton().click();
+        EXPECT_TRUE(d.memo().toPlainText().isEmpty());
+        return false;
+    };
+    commands->remote({SendBat, net::smAll}, {busy});
+    EXPECT_EQ(offered, (QStringList{s("1.bat"), s("2.bat"), s("night.bat")}));
+    EXPECT_FALSE(QFileInfo::exists(home.file(s("bats/1.bat"))));
 }
 
 TEST_F(RemoteDeskCommandsTest, UpdateChecksTheFileAndAlwaysAsksWithItsVersion) {

@@ -39,8 +39,6 @@ public:
     // "Wakeup Clients": every PC of the map, or the one chosen from its PCs that are off.
     void wakeupClients(bool choose);
 
-    const desk::CommandHistory& history() const { return history_; }
-
 private:
     bool confirm(const QString& question) const; // unless NoConfirm
     // Shows the refusal, translated; true when the command went out.
