@@ -41,6 +41,10 @@ bool RemoteDeskCommands::confirm(const QString& question) const {
     return runtime_.settingsStore().server().NoConfirm || prompt_.ask(lang::Translate(question));
 }
 
+QString RemoteDeskCommands::chooseFile(const char* title) const {
+    return prompt_.openFile ? prompt_.openFile(lang::tx(title), {}) : QString();
+}
+
 bool RemoteDeskCommands::report(const server::RemoteResult& result) const {
     if (!result.refusal.isEmpty())
         prompt_.error(lang::Translate(result.refusal));
@@ -159,7 +163,7 @@ void RemoteDeskCommands::forwardUrl(TVornClient& pc, net::TSendMode mode) {
 }
 
 void RemoteDeskCommands::sendFile(TVornClient& pc, net::TSendMode mode, bool run) {
-    const QString file = prompt_.openFile(lang::tx("Send File"), {});
+    const QString file = chooseFile("Send File");
     if (!file.isEmpty())
         report(runtime_.remote().SendFile(pc, file, mode, run));
 }
@@ -196,7 +200,7 @@ void RemoteDeskCommands::protection(TVornClient& pc, const RemoteChoice& choice)
 
 // The question is asked whatever NoConfirm says: the PCs install what they are sent.
 void RemoteDeskCommands::update(TVornClient& pc, net::TSendMode mode) {
-    const QString file = prompt_.openFile(lang::tx("Update"), {});
+    const QString file = chooseFile("Update");
     if (file.isEmpty())
         return;
     const std::optional<QString> version = desk::updateFileVersion(file);

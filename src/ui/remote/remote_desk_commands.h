@@ -41,6 +41,8 @@ public:
 
 private:
     bool confirm(const QString& question) const; // unless NoConfirm
+    // A file from the operator's file dialog; empty when none was chosen.
+    QString chooseFile(const char* title) const;
     // Shows the refusal, translated; true when the command went out.
     bool report(const server::RemoteResult& result) const;
     void sendMessage(sessions::TVornClient& pc, net::TSendMode mode);
