@@ -273,6 +273,52 @@ ClientAction parentOf(ClientAction a) {
     return a;
 }
 
+QList<net::TSendMode> groupChoices(ClientAction a) {
+    using namespace net;
+    switch (a) {
+    case ScreenCapture:
+    case SendCommand:
+    case SendBat:
+        return {smSelected, smIdle, smOnline, smAll};
+    case SendMessage:
+    case ForwardUrl:
+        return {smSelected, smOnline};
+    case SendFile:
+    case SystemInfo:
+    case UsbProtection:
+        return {smSelected, smAll};
+    case TimefreezeControl:
+    case DeepFreezeControl:
+    case ShadowDefenderControl:
+    case Update:
+    case CloseClient:
+    case RebootClient:
+    case LogoffClient:
+    case ShutdownClient:
+        return {smSelected, smIdle, smAll};
+    default:
+        return {};
+    }
+}
+
+bool switchesOnOff(ClientAction a) {
+    return a == UsbProtection || a == TimefreezeControl || a == DeepFreezeControl ||
+           a == ShadowDefenderControl;
+}
+
+bool needsSelection(const RemoteChoice& choice) {
+    switch (choice.action) {
+    case ScreenCapture:
+        return choice.mode == net::smSelected;
+    case ShutdownClientsByTime:
+    case ChangeAdminInformation:
+    case ChangeServerClientPassword:
+        return false;
+    default:
+        return true;
+    }
+}
+
 bool MenuState::usable(ClientAction a) const {
     for (;;) {
         if (!enabled.has(a) || !visible.has(a))

@@ -99,6 +99,26 @@ private:
     std::bitset<std::size_t(ClientAction::Count)> bits_;
 };
 
+// A remote command as its sub-menus choose it: the PCs it goes to and, for the commands that
+// switch something, which way ("Active" or "Disable"; for "Send File", "Send / Run" or "Send").
+struct RemoteChoice {
+    ClientAction action;
+    net::TSendMode mode = net::smSelected;
+    bool on = true;
+    bool operator==(const RemoteChoice&) const = default;
+};
+
+// The groups a remote command's sub-menu offers, in menu order ("Selected", "Idle Clients",
+// "Online Clients", "All Network"); empty for a command without that choice, which goes to
+// the selected PC.
+QList<net::TSendMode> groupChoices(ClientAction a);
+// The commands whose sub-menu first chooses "Active" or "Disable": USB and disk protection.
+bool switchesOnOff(ClientAction a);
+// Whether the command does nothing without a selected PC; a group command is sent through
+// the selected one. Exempt: the screen capture of a group, the shutdown by time, the wake-up
+// of the mapped PCs and the two administrator dialogs.
+bool needsSelection(const RemoteChoice& choice);
+
 // The sub-menu an item sits in; an item of the top level (or of the tool bar only) is its own.
 ClientAction parentOf(ClientAction a);
 

@@ -2,12 +2,12 @@
 
 #include "desk/control_commands.h"
 #include "desk/key_change.h"
+#include "desk/power_commands.h"
 #include "desk/server_runtime.h"
 #include "desk/shutdown_countdown.h"
+#include "desk/update_file.h"
 #include "desk/wake_up.h"
-#include "lang/translation_table.h"
 #include "net/wake_on_lan.h"
-#include "platform/version_resource.h"
 #include "server/remote_control.h"
 #include "sessions/vorn_clients.h"
 
@@ -75,31 +75,12 @@ Addressee addressee(ServerRuntime& rt, const ControlRequest& r, bool hostGiven) 
 QJsonObject power(ServerRuntime& rt, const ControlRequest& r) {
     const bool hostGiven = r.args().size() == 2;
     const QString what = r.args().last();
-    server::RemoteControl& remote = rt.remote();
-    // What each is logged as: the description translated, the type too except for closing
-    // the client program, which the log page has always shown untranslated.
-    const struct {
-        const char* name;
-        Right right;
-        RemoteResult (server::RemoteControl::*send)(const TVornClient&, net::TSendMode);
-        const char* logged; // nullptr: not logged
-        bool typeTranslated;
-    } actions[] = {
-        {"close", Right::CloseOrvelClient, &server::RemoteControl::CloseClient, "Close OrvelClient",
-         false},
-        {"reboot", Right::RebootSystem, &server::RemoteControl::Reboot, "Reboot", true},
-        {"logoff", Right::CanLogoff, &server::RemoteControl::Logoff, nullptr, false},
-        {"shutdown", Right::ShutdownSystem, &server::RemoteControl::ShutDown, "Shutdown", true}};
-    for (const auto& a : actions) {
-        if (what != QLatin1String(a.name))
+    for (const PowerRule& rule : powerRules()) {
+        if (what != QLatin1String(rule.name))
             continue;
-        r.require(a.right);
+        r.require(rule.right);
         const Addressee to = addressee(rt, r, hostGiven);
-        QJsonObject out = answer((remote.*a.send)(*to.pc, to.mode));
-        if (a.logged)
-            rt.systemLog().Logyaz(a.typeTranslated ? lang::tx(a.logged) : QLatin1String(a.logged),
-                                  lang::tx(a.logged) + QStringLiteral(": ") + rt.operatorName());
-        return out;
+        return answer(sendPower(rt, rule.command, *to.pc, to.mode));
     }
     throw ControlError(QStringLiteral("%1 is none of close, reboot, logoff, shutdown").arg(what));
 }
@@ -170,13 +151,11 @@ QJsonObject update(ServerRuntime& rt, const ControlRequest& r) {
     const bool hostGiven = r.args().size() == 2;
     const Addressee to = addressee(rt, r, hostGiven);
     const QString file = serverFile(r.args().last());
-    // The PCs run what they are sent: only a file that says it is an update goes out.
-    const platform::TVersionObject version = platform::TVersionObject::read(file);
-    if (version.FileDescription().toUpper() != QLatin1String("UPDATEFILE"))
-        throw ControlError(QStringLiteral("You have selected an invalid Update File"));
-    rt.tcp().setUpdateFile(file);
-    QJsonObject out = answer(rt.remote().UpdateClient(*to.pc, to.mode));
-    out.insert(key("version"), version.FileVersion());
+    const std::optional<QString> version = updateFileVersion(file);
+    if (!version)
+        throw ControlError(InvalidUpdateFile);
+    QJsonObject out = answer(sendUpdate(rt, file, *to.pc, to.mode));
+    out.insert(key("version"), *version);
     return out;
 }
 

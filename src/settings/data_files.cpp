@@ -38,8 +38,8 @@ QString decodeText(const QByteArray& bytes) {
 
 } // namespace
 
-std::optional<QStringList> readBadWords(const platform::HomeFolder& home) {
-    const auto bytes = readAll(home.file(platform::files::BadWords));
+std::optional<QStringList> readLines(const QString& path) {
+    const auto bytes = readAll(path);
     if (!bytes)
         return std::nullopt;
     QString text = decodeText(*bytes);
@@ -49,11 +49,19 @@ std::optional<QStringList> readBadWords(const platform::HomeFolder& home) {
     return text.isEmpty() ? QStringList{} : text.split(QLatin1Char('\n'));
 }
 
-bool writeBadWords(const platform::HomeFolder& home, const QStringList& words) {
+bool writeLines(const QString& path, const QStringList& lines) {
     QString text;
-    for (const QString& w : words)
-        text += w + QLatin1Char('\n');
-    return writeAll(home.file(platform::files::BadWords), text.toUtf8());
+    for (const QString& line : lines)
+        text += line + QLatin1Char('\n');
+    return writeAll(path, text.toUtf8());
+}
+
+std::optional<QStringList> readBadWords(const platform::HomeFolder& home) {
+    return readLines(home.file(platform::files::BadWords));
+}
+
+bool writeBadWords(const platform::HomeFolder& home, const QStringList& words) {
+    return writeLines(home.file(platform::files::BadWords), words);
 }
 
 void sortBadWords(QStringList& words) {

@@ -9,6 +9,12 @@
 
 namespace lanora::settings {
 
+// A list kept one entry a line, read as UTF-8 or, when it is not, in the ANSI code page (lists
+// written by hand on the café's machines). Nothing when the file is missing or unreadable.
+std::optional<QStringList> readLines(const QString& path);
+// Writes the list as UTF-8, one entry a line, making the folder first.
+bool writeLines(const QString& path, const QStringList& lines);
+
 // The bad-word list, one word a line. Nothing when the file is missing or unreadable.
 std::optional<QStringList> readBadWords(const platform::HomeFolder& home);
 bool writeBadWords(const platform::HomeFolder& home, const QStringList& words);

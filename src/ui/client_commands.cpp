@@ -108,7 +108,7 @@ const char* actionCaption(desk::ClientAction action) {
     case ShadowDefenderControl:
         return "Shadow Defender Control";
     case DeepFreezeControl:
-        return "Deep Freeze Control";
+        return "Deepfreeze Control";
     case Update:
         return "Update";
     case CloseClient:
@@ -133,13 +133,16 @@ const char* actionCaption(desk::ClientAction action) {
     return "";
 }
 
+QString notAvailableText(desk::ClientAction action) {
+    QString caption = lang::tx(actionCaption(action));
+    caption.replace(QLatin1String("&&"), QLatin1String("&"));
+    return QStringLiteral("%1: %2").arg(caption, lang::tx("not available yet"));
+}
+
 void UnavailableCommands::run(desk::ClientAction action,
                               const QList<sessions::TVornClient*>& clients) {
     (void)clients;
-    QString caption = lang::Translate(QLatin1String(actionCaption(action)));
-    caption.replace(QLatin1String("&&"), QLatin1String("&"));
-    say_(QStringLiteral("%1: %2").arg(caption,
-                                      lang::Translate(QStringLiteral("not available yet"))));
+    say_(notAvailableText(action));
 }
 
 void UnavailableCommands::quickPrepaid(net::TAccountType accountType, int minutes) {
@@ -158,6 +161,16 @@ void UnavailableCommands::customLogin(const sessions::CustomTariff& tariff, bool
     (void)tariff;
     (void)prepaid;
     run(desk::ClientAction::CustomLogin, {});
+}
+
+void UnavailableCommands::remote(const desk::RemoteChoice& choice,
+                                 const QList<sessions::TVornClient*>& clients) {
+    run(choice.action, clients);
+}
+
+void UnavailableCommands::wakeupClients(bool choose) {
+    (void)choose;
+    say_(QStringLiteral("%1: %2").arg(lang::tx("Wakeup Clients"), lang::tx("not available yet")));
 }
 
 } // namespace lanora::ui

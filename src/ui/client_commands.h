@@ -24,6 +24,12 @@ public:
     virtual void customLogin(const sessions::CustomTariff& tariff, bool prepaid) = 0;
     // "Limit Time" -> "Prepaid" (type 1) or "Play and Pay" (type 2) on the first selected PC.
     virtual void limitTime(const QList<sessions::TVornClient*>& clients, int type) = 0;
+    // A remote command chosen in its sub-menus: its group and, for a switch, which way.
+    virtual void remote(const desk::RemoteChoice& choice,
+                        const QList<sessions::TVornClient*>& clients) = 0;
+    // The tools menu's "Wakeup Clients": every PC the desk has seen ("All Network"), or one
+    // chosen among those that are off ("Select Computer...").
+    virtual void wakeupClients(bool choose) = 0;
 };
 
 // The commands whose front-desk operations the server does not offer yet: each says so in
@@ -35,6 +41,9 @@ public:
     void quickPrepaid(net::TAccountType accountType, int minutes) override;
     void customLogin(const sessions::CustomTariff& tariff, bool prepaid) override;
     void limitTime(const QList<sessions::TVornClient*>& clients, int type) override;
+    void remote(const desk::RemoteChoice& choice,
+                const QList<sessions::TVornClient*>& clients) override;
+    void wakeupClients(bool choose) override;
 
 private:
     std::function<void(const QString&)> say_;
@@ -42,5 +51,7 @@ private:
 
 // The menu caption of an action, as a base text to translate.
 const char* actionCaption(desk::ClientAction action);
+// What a command that does nothing yet says in the status bar, translated.
+QString notAvailableText(desk::ClientAction action);
 
 } // namespace lanora::ui

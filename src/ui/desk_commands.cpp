@@ -13,8 +13,10 @@
 #include "ui/main_window.h"
 #include "ui/pc_picker.h"
 #include "ui/receipt_printer.h"
+#include "ui/remote/remote_desk_commands.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QItemSelectionModel>
 #include <QMessageBox>
 #include <QStatusBar>
@@ -52,6 +54,10 @@ DeskCommands::DeskCommands(desk::ServerRuntime& runtime, MainWindow& window)
         QMessageBox::information(parentWidget(), tx("Information"), text);
     };
     prompt_.exec = [](QDialog& dialog) { return dialog.exec() == QDialog::Accepted; };
+    prompt_.openFile = [this](const QString& title, const QString& filter) {
+        return QFileDialog::getOpenFileName(parentWidget(), title, {}, filter);
+    };
+    remote_ = std::make_unique<RemoteDeskCommands>(runtime_, window_, prompt_);
 
     window_.setCommands(*this);
     window_.setDropHandler([this](TVornClient& from, TVornClient& to) { dropOnto(from, to); });
@@ -125,13 +131,27 @@ bool DeskCommands::attempt(const std::function<void()>& operation) const {
 }
 
 void DeskCommands::notAvailable(ClientAction action) const {
-    QString caption = tx(actionCaption(action));
-    caption.replace(QLatin1String("&&"), QLatin1String("&"));
-    window_.statusBar()->showMessage(QStringLiteral("%1: %2").arg(caption, tx("not available yet")),
-                                     5000);
+    window_.statusBar()->showMessage(notAvailableText(action), 5000);
+}
+
+void DeskCommands::setReplyWindows(ReplyWindows* replies) {
+    remote_->setReplyWindows(replies);
+}
+
+void DeskCommands::remote(const desk::RemoteChoice& choice, const QList<TVornClient*>& clients) {
+    remote_->run(choice, clients);
+}
+
+void DeskCommands::wakeupClients(bool choose) {
+    remote_->wakeupClients(choose);
 }
 
 void DeskCommands::run(ClientAction action, const QList<TVornClient*>& clients) {
+    // Remote commands check their own selection: some go out without one.
+    if (RemoteDeskCommands::handles(action)) {
+        remote_->run({action}, clients);
+        return;
+    }
     // The tool bar, a double-click and the menu all end here: the right is asked once.
     if (clients.isEmpty() || !may(action))
         return; // every command works on the selected PCs

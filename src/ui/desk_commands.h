@@ -23,6 +23,8 @@ namespace lanora::ui {
 
 class MainWindow;
 class LoginRequests;
+class RemoteDeskCommands;
+class ReplyWindows;
 
 // How the commands reach the operator. Each part can be replaced, so that tests answer the
 // questions and fill the dialogs without a person.
@@ -31,6 +33,8 @@ struct DeskPrompt {
     std::function<void(const QString& text)> error;   // titled "Error"
     std::function<void(const QString& text)> inform;  // an information box
     std::function<bool(QDialog& dialog)> exec;        // runs a dialog modally; true on OK
+    // Chooses a file to open; empty when none was chosen.
+    std::function<QString(const QString& title, const QString& filter)> openFile;
 };
 
 // The front desk's session commands behind the client menu, the tool bar, the side panel's
@@ -54,6 +58,11 @@ public:
     // "Custom Login" → "Play and Pay" or "Prepaid" → a tariff, on the selected PC.
     void customLogin(const sessions::CustomTariff& tariff, bool prepaid) override;
     void limitTime(const QList<sessions::TVornClient*>& clients, int type) override;
+    void remote(const desk::RemoteChoice& choice,
+                const QList<sessions::TVornClient*>& clients) override;
+    void wakeupClients(bool choose) override;
+    // The windows the remote commands open before they ask (none: those choices do nothing).
+    void setReplyWindows(ReplyWindows* replies);
     // A running PC's row dropped onto an idle PC: asked first, then the session moves there.
     // Any other drop is refused with the reason.
     void dropOnto(sessions::TVornClient& from, sessions::TVornClient& to);
@@ -100,6 +109,7 @@ private:
     MainWindow& window_;
     DeskPrompt prompt_;
     std::unique_ptr<LoginRequests> requests_;
+    std::unique_ptr<RemoteDeskCommands> remote_;
 };
 
 } // namespace lanora::ui

@@ -14,6 +14,8 @@
 #include "ui/operator_login_dialog.h"
 #include "ui/options_dialog.h"
 #include "ui/pc_icons.h"
+#include "ui/remote/countdown_bar.h"
+#include "ui/remote/remote_menus.h"
 #include "ui/server_status_window.h"
 #include "ui/time_format.h"
 #include "ui/translate_form.h"
@@ -28,6 +30,8 @@
 #include <QMessageBox>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 namespace lanora::ui {
 
@@ -61,11 +65,11 @@ const MenuNode Layout[] = {
     {CancelPayment, {}},
     {TransferPayment, {}},
     {AddToMemberDebt, {}},
-    {Advanced, {ScreenCapture, ApplicationList,   TerminateActiveApp,    InstalledPrograms,
-                Restrictions,  SocketInfo,        VisitedWebsites,       VolumeControl,
-                Browse,        RemoteManagement,  SendMessage,           ForwardUrl,
-                SendFile,      SystemInfo,        UsbProtection,         SendCommand,
-                SendBat,       TimefreezeControl, ShadowDefenderControl, DeepFreezeControl,
+    {Advanced, {ScreenCapture, ApplicationList,   TerminateActiveApp, InstalledPrograms,
+                Restrictions,  SocketInfo,        VisitedWebsites,    VolumeControl,
+                Browse,        RemoteManagement,  SendMessage,        ForwardUrl,
+                SendFile,      SystemInfo,        UsbProtection,      SendCommand,
+                SendBat,       TimefreezeControl, DeepFreezeControl,  ShadowDefenderControl,
                 Update}},
     {Control,
      {CloseClient, RebootClient, LogoffClient, ShutdownClient, ChangeAdminInformation,
@@ -219,7 +223,13 @@ void MainWindow::buildViews() {
     splitter->addWidget(side_);
     splitter->addWidget(stack_);
     splitter->setStretchFactor(1, 1);
-    monitoringPage_ = splitter;
+    monitoringPage_ = new QWidget(this);
+    auto* page = new QVBoxLayout(monitoringPage_);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    countdownBar_ = new CountdownBar(runtime_.shutdownCountdown(), monitoringPage_);
+    page->addWidget(countdownBar_);
+    page->addWidget(splitter, 1);
 
     connect(details_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &MainWindow::selectionChanged);
@@ -278,6 +288,11 @@ void MainWindow::buildMenus() {
                     menuActions_[size_t(CustomLogin)] = custom->menuAction();
                     customPlayPay_ = custom->addMenu(tx("Play and Pay"));
                     customPrepaid_ = custom->addMenu(tx("Prepaid"));
+                    continue;
+                }
+                if (node.action == Advanced || node.action == Control) {
+                    menuActions_[size_t(child)] =
+                        addRemoteItem(*sub, child, chooseRemote(), selectedItems_);
                     continue;
                 }
                 menuActions_[size_t(child)] = sub->addAction(tx(actionCaption(child)));
@@ -348,6 +363,12 @@ void MainWindow::buildMainMenu() {
         window.exec();
     });
     controls_.windowItems.push_back({Window::ServerStatus, status});
+    tools->addSeparator();
+    QMenu* wake = tools->addMenu(tx("Wakeup Clients"));
+    wake->addAction(tx("All Network"), this, [this] { commands_->wakeupClients(false); });
+    wake->addAction(tx("Select Computer..."), this, [this] { commands_->wakeupClients(true); });
+    shutdownByTime_ = tools->addAction(tx(actionCaption(ShutdownClientsByTime)), this,
+                                       [this] { run(ShutdownClientsByTime); });
 
     // The reports themselves come with the cash book; the menus already follow the rights.
     QMenu* full = menuBar()->addMenu(tx("Reporting"));
@@ -486,8 +507,17 @@ void MainWindow::buildToolBar() {
         QString caption = tx(actionCaption(a));
         caption.replace(QLatin1String("&&"), QLatin1String("&"));
         QAction* action = clientBar_->addAction(caption);
-        connect(action, &QAction::triggered, this, [this, a] { run(a); });
         toolActions_[size_t(a)] = action;
+        if (a == SendFile || a == Security) {
+            // Drop-downs: the button only opens its choices.
+            auto* choices = new QMenu(this);
+            (a == SendFile ? fillSendFileMenu : fillSecurityMenu)(*choices, chooseRemote());
+            action->setMenu(choices);
+            if (auto* button = qobject_cast<QToolButton*>(clientBar_->widgetForAction(action)))
+                button->setPopupMode(QToolButton::InstantPopup);
+            continue;
+        }
+        connect(action, &QAction::triggered, this, [this, a] { run(a); });
     }
 }
 
@@ -733,7 +763,15 @@ void MainWindow::PopupMenu1Popup() {
         }
     }
     menuActions_[size_t(Login)]->setText(tx("Login"));
+    const QList<TVornClient*> selected = selectedClients();
+    for (QAction* item : selectedItems_)
+        item->setText(selected.size() == 1 ? selected.front()->Host() : tx("Selected"));
     fillCustomLoginMenus();
+}
+
+ChooseRemote MainWindow::chooseRemote() {
+    return
+        [this](const desk::RemoteChoice& choice) { commands_->remote(choice, selectedClients()); };
 }
 
 QMenu* MainWindow::addQuickPrepaidMenu(QMenu& parent, net::TAccountType accountType,

@@ -10,6 +10,7 @@
 #include "ui/monitor_positions.h"
 #include "ui/operator_prompts.h"
 #include "ui/operator_rights.h"
+#include "ui/remote/remote_menus.h"
 #include "ui/side_panel.h"
 #include "ui/system_log_page.h"
 #include "ui/tray_icon.h"
@@ -36,6 +37,8 @@ class TCashier;
 }
 
 namespace lanora::ui {
+
+class CountdownBar;
 
 // The front desk: the monitoring view of every client PC with its context menu and tool
 // bar, the selected PC's side panel, the status bar and the window's timers. The server
@@ -103,6 +106,10 @@ public:
     MonitorIconView& iconView() { return *icons_; }
     SidePanel& sidePanel() { return *side_; }
     QMenu& clientMenu() { return *menu_; }
+    // The monitoring page's bar of the shutdown by time.
+    CountdownBar& countdownBar() { return *countdownBar_; }
+    // The tools menu's "Shutdown Clients by Time".
+    QAction* shutdownByTimeAction() const { return shutdownByTime_; }
     QAction* menuAction(desk::ClientAction a) const { return menuActions_[size_t(a)]; }
     QAction* toolAction(desk::ClientAction a) const { return toolActions_[size_t(a)]; }
     QString statusPanel(int panel) const { return panels_[size_t(panel)]->text(); }
@@ -172,6 +179,8 @@ private:
     void columnClicked(int column);
     void doubleClicked();
     void run(desk::ClientAction action);
+    // What a remote command's sub-menu item runs: the choice on the selected PCs.
+    ChooseRemote chooseRemote();
     QMenu* addQuickPrepaidMenu(QMenu& parent, net::TAccountType accountType,
                                const QString& caption);
     void fillQuickPrepaidMenu(QMenu& menu, net::TAccountType accountType);
@@ -212,6 +221,9 @@ private:
     QMenu* quickPrepaid_ = nullptr;  // "Prepaid" -> "Login", b1..b9
     QMenu* quickPlayPay_ = nullptr;  // "Play and Pay" -> "Login", b1..b9
     QToolBar* clientBar_ = nullptr;
+    QList<QAction*> selectedItems_; // the sub-menus' "Selected" items
+    CountdownBar* countdownBar_ = nullptr;
+    QAction* shutdownByTime_ = nullptr;
     using ActionTable = std::array<QAction*, size_t(desk::ClientAction::Count)>;
     ActionTable menuActions_{};
     ActionTable toolActions_{};

@@ -281,6 +281,15 @@ public:
     void limitTime(const QList<sessions::TVornClient*>& clients, int type) override {
         calls << QStringLiteral("limit %1 %2").arg(clients.size()).arg(type);
     }
+    void remote(const desk::RemoteChoice& choice,
+                const QList<sessions::TVornClient*>& clients) override {
+        calls << QStringLiteral("remote %1 mode %2 %3 on %4")
+                     .arg(QLatin1String(actionCaption(choice.action)))
+                     .arg(int(choice.mode))
+                     .arg(clients.size())
+                     .arg(choice.on);
+    }
+    void wakeupClients(bool choose) override { calls << QStringLiteral("wake %1").arg(choose); }
     QStringList calls;
 };
 
@@ -342,6 +351,74 @@ TEST_F(MainWindowTest, QuickPrepaidLimitAndCustomLoginItemsCarryTheirTypeMinutes
     EXPECT_NE(item(customPrepaid, QStringLiteral("Late")), nullptr);
 }
 
+// Each remote sub-menu item carries its command, its group and its way; the "Selected"
+// items name the selected PC.
+TEST_F(MainWindowTest, RemoteSubMenusCarryTheirGroupAndWay) {
+    pc(QStringLiteral("PC7"), csRunning).setVersion(QStringLiteral("4.0.40"));
+    window->model().flush();
+    window->selectRows({0});
+    RecordingCommands commands;
+    window->setCommands(commands);
+    window->PopupMenu1Popup();
+    const auto path = [](QAction* from, const QStringList& texts) {
+        for (const QString& text : texts) {
+            from = from && from->menu() ? item(from, text) : nullptr;
+        }
+        return from;
+    };
+    const struct {
+        desk::ClientAction action;
+        QStringList path;
+        const char* call;
+    } cases[] = {
+        {CloseClient, {QStringLiteral("All Network")}, "remote Close Client mode 1 1 on 1"},
+        {SendCommand, {QStringLiteral("Idle Clients")}, "remote Send Command mode 2 1 on 1"},
+        {SendMessage, {QStringLiteral("Online Clients")}, "remote Send Message mode 3 1 on 1"},
+        {UsbProtection,
+         {QStringLiteral("Disable"), QStringLiteral("All Network")},
+         "remote USB Protection mode 1 1 on 0"},
+        {DeepFreezeControl,
+         {QStringLiteral("Active"), QStringLiteral("PC7")},
+         "remote Deepfreeze Control mode 0 1 on 1"},
+        {SendFile,
+         {QStringLiteral("PC7"), QStringLiteral("Send / Run")},
+         "remote Send File mode 0 1 on 1"},
+        {SendFile,
+         {QStringLiteral("All Network"), QStringLiteral("Send")},
+         "remote Send File mode 1 1 on 0"},
+    };
+    for (const auto& c : cases) {
+        commands.calls.clear();
+        QAction* leaf = path(window->menuAction(c.action), c.path);
+        ASSERT_NE(leaf, nullptr) << c.call;
+        leaf->trigger();
+        EXPECT_EQ(commands.calls, QStringList{QLatin1String(c.call)});
+    }
+    // Offered only where the command offers it.
+    EXPECT_EQ(path(window->menuAction(SendMessage), {QStringLiteral("Idle Clients")}), nullptr);
+    EXPECT_EQ(path(window->menuAction(Update), {QStringLiteral("Online Clients")}), nullptr);
+    EXPECT_EQ(window->menuAction(ApplicationList)->menu(), nullptr);
+
+    // The tool bar's drop-downs act on the selected PC; the tools menu wakes the PCs.
+    commands.calls.clear();
+    path(window->toolAction(Security),
+         {QStringLiteral("Shadow Defender Control"), QStringLiteral("Disable")})
+        ->trigger();
+    path(window->toolAction(SendFile), {QStringLiteral("Send")})->trigger();
+    QAction* wake = nullptr;
+    for (QAction* menu : window->menuBar()->actions())
+        if (menu->menu())
+            for (QAction* a : menu->menu()->actions())
+                if (a->text() == QStringLiteral("Wakeup Clients"))
+                    wake = a;
+    ASSERT_NE(wake, nullptr);
+    item(wake, QStringLiteral("Select Computer..."))->trigger();
+    EXPECT_EQ(
+        commands.calls,
+        (QStringList{QStringLiteral("remote Shadow Defender Control mode 0 1 on 0"),
+                     QStringLiteral("remote Send File mode 0 1 on 0"), QStringLiteral("wake 1")}));
+}
+
 // Records the client commands the window runs.
 class RunRecorder final : public ClientCommands {
 public:
@@ -351,6 +428,8 @@ public:
     void quickPrepaid(net::TAccountType, int) override {}
     void customLogin(const sessions::CustomTariff&, bool) override {}
     void limitTime(const QList<sessions::TVornClient*>&, int) override {}
+    void remote(const desk::RemoteChoice&, const QList<sessions::TVornClient*>&) override {}
+    void wakeupClients(bool) override {}
     std::vector<desk::ClientAction> runs;
 };
 

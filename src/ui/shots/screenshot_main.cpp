@@ -1,10 +1,10 @@
 // lanora-window-shots --home DIR --out DIR [--wait SECONDS]
 // Starts the server with its window on the given home, lets the PCs report for a while, opens
 // a few sessions at the desk as a café would have them, then writes pictures of the window
-// (details view, icon view, an open client menu with its "Other" and "Prepaid" sub-menus, the
-// System Log page, the window of an operator with fewer rights) and of the session dialogs
-// (payment, time-limited login, add time) as PNG files.
-// It opens the server's sockets: run it only inside scripts/netns-run.
+// (details view, icon view, an open client menu with its "Other", "Prepaid", "Advanced" and
+// "Control" sub-menus, the shutdown countdown bar, the System Log page, the window of an operator
+// with fewer rights) and of the session dialogs (payment, time-limited login, add time) as PNG
+// files. It opens the server's sockets: run it only inside scripts/netns-run.
 
 #include "desk/server_runtime.h"
 #include "desk/session_actions.h"
@@ -215,6 +215,16 @@ int main(int argc, char** argv) {
         save("monitor-details.png");
         window.PopupMenu1Popup();
         saveMenu(window, nullptr, QDir(out).filePath(QStringLiteral("client-menu.png")));
+        // The remote commands of the running PC, with their groups.
+        saveMenu(window, window.menuAction(desk::ClientAction::Advanced)->menu(),
+                 QDir(out).filePath(QStringLiteral("client-menu-advanced.png")));
+        saveMenu(window, window.menuAction(desk::ClientAction::Control)->menu(),
+                 QDir(out).filePath(QStringLiteral("client-menu-control.png")));
+        // The shutdown by time counting down above the PCs.
+        runtime.shutdownCountdown().start(45);
+        QApplication::processEvents();
+        save("monitor-countdown.png");
+        runtime.shutdownCountdown().cancel();
         // A free PC's menu: the logins, with the quick minutes and the "Other" ones.
         if (sessions::TVornClient* idle = firstIn(runtime, net::TClientState::csFree)) {
             window.selectRows({window.model().rowOf(idle)});
