@@ -12,6 +12,7 @@
 #include "ui/login_request_window.h"
 #include "ui/main_window.h"
 #include "ui/pc_picker.h"
+#include "ui/remote/remote_replies.h"
 #include "ui/receipt_printer.h"
 #include "ui/remote/remote_desk_commands.h"
 
@@ -136,6 +137,40 @@ void DeskCommands::notAvailable(ClientAction action) const {
 
 void DeskCommands::setReplyWindows(ReplyWindows* replies) {
     remote_->setReplyWindows(replies);
+}
+
+void DeskCommands::showReplies(RemoteReplies& replies) {
+    setReplyWindows(&replies);
+    SidePanel& side = window_.sidePanel();
+    const auto selected = [this] { return runtime_.hub().VornClients().Selected(); };
+    connect(&replies, &RemoteReplies::sidePicture, this,
+            [&side, selected](TVornClient* pc, const QImage& picture) {
+                if (pc == selected())
+                    side.showPicture(picture);
+            });
+    connect(&replies, &RemoteReplies::volumeReported, this,
+            [&side, selected](TVornClient* pc, int volume) {
+                if (pc == selected())
+                    side.volume().showVolume(volume);
+            });
+    connect(&side.volume(), &VolumeSlider::volumeChosen, this, [this, selected](int volume) {
+        if (TVornClient* pc = selected(); pc && may(VolumeControl))
+            runtime_.remote().SetVolume(*pc, volume);
+    });
+    connect(&side, &SidePanel::pictureClicked, this, [this, selected] {
+        if (TVornClient* pc = selected())
+            run(ScreenCapture, {pc});
+    });
+    // The selection moves often: only a PC that can send a thumbnail is asked, once per
+    // selection, and only while the operator may see screens.
+    connect(window_.detailsView().selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this, selected] {
+                TVornClient* pc = selected();
+                if (pc && pc != thumbnailAsked_ && pc->NewClient() &&
+                    runtime_.settingsStore().view().BottomPanel && may(ScreenCapture))
+                    runtime_.remote().CaptureThumbnail(*pc);
+                thumbnailAsked_ = pc;
+            });
 }
 
 void DeskCommands::remote(const desk::RemoteChoice& choice, const QList<TVornClient*>& clients) {

@@ -23,6 +23,7 @@ namespace lanora::ui {
 
 class MainWindow;
 class LoginRequests;
+class RemoteReplies;
 class RemoteDeskCommands;
 class ReplyWindows;
 
@@ -63,6 +64,9 @@ public:
     void wakeupClients(bool choose) override;
     // The windows the remote commands open before they ask (none: those choices do nothing).
     void setReplyWindows(ReplyWindows* replies);
+    // The reply windows, and beside the view the selected PC's small screen and volume: a
+    // newly selected PC is asked for its picture, a click on it for the whole screen.
+    void showReplies(RemoteReplies& replies);
     // A running PC's row dropped onto an idle PC: asked first, then the session moves there.
     // Any other drop is refused with the reason.
     void dropOnto(sessions::TVornClient& from, sessions::TVornClient& to);
@@ -110,6 +114,7 @@ private:
     DeskPrompt prompt_;
     std::unique_ptr<LoginRequests> requests_;
     std::unique_ptr<RemoteDeskCommands> remote_;
+    const sessions::TVornClient* thumbnailAsked_ = nullptr; // the PC last asked for its picture
 };
 
 } // namespace lanora::ui

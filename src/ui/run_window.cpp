@@ -6,6 +6,7 @@
 #include "ui/desk_commands.h"
 #include "ui/error_application.h"
 #include "ui/main_window.h"
+#include "ui/remote/remote_replies.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -20,6 +21,8 @@ int runWindow(desk::ServerRuntime& runtime, QApplication& app, const operators::
     MainWindow window(runtime);
     DeskCommands commands(runtime, window);
     window.setCommands(commands);
+    RemoteReplies replies(runtime, &window);
+    commands.showReplies(replies);
     QObject::connect(&runtime.clientEvents(), &desk::ClientEvents::operatorCalled, &commands,
                      &DeskCommands::requestForLogin);
     window.SetCashier(login.Cashier, login.IsAdmin);

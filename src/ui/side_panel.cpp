@@ -7,6 +7,7 @@
 #include "platform/version.h"
 #include "sessions/price_format.h"
 
+#include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -25,7 +26,8 @@ SidePanel::SidePanel(const net::TCurrencyInfo& currency, QWidget* parent)
       cost_(new QLabel(this)), progress_(new QProgressBar(this)), plus_(new QPushButton(this)),
       plusMinutes_(new QSpinBox(this)), playAndPay_(new QCheckBox(tx("Play and Pay"), this)),
       limit_(new QPushButton(tx("Limit Time"), this)),
-      convert_(new QPushButton(tx("Convert to Unlimited"), this)) {
+      convert_(new QPushButton(tx("Convert to Unlimited"), this)), picture_(new QLabel(this)),
+      volume_(new VolumeSlider(this)) {
     QFont bold = caption_->font();
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.3);
@@ -59,6 +61,17 @@ SidePanel::SidePanel(const net::TCurrencyInfo& currency, QWidget* parent)
     form->addRow(playAndPay_);
     form->addRow(limit_);
     form->addRow(convert_);
+    // The picture keeps the thumbnail's 4:3 shape at the panel's width.
+    picture_->setFixedSize(160, 120);
+    picture_->setScaledContents(true);
+    picture_->setFrameShape(QFrame::StyledPanel);
+    picture_->setCursor(Qt::PointingHandCursor);
+    picture_->setToolTip(tx("Screen Capture"));
+    picture_->installEventFilter(this);
+    auto* pictureRow = new QHBoxLayout;
+    pictureRow->addWidget(picture_);
+    pictureRow->addWidget(volume_);
+    form->addRow(pictureRow);
     connect(plus_, &QPushButton::clicked, this, &SidePanel::plusPressed);
     connect(limit_, &QPushButton::clicked, this, &SidePanel::limitTime);
     connect(convert_, &QPushButton::clicked, this, &SidePanel::convertToUnlimited);
@@ -67,6 +80,16 @@ SidePanel::SidePanel(const net::TCurrencyInfo& currency, QWidget* parent)
     setMinimumWidth(200);
     showClient(nullptr);
     enableTimeControls({});
+}
+
+bool SidePanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == picture_ && event->type() == QEvent::MouseButtonRelease)
+        Q_EMIT pictureClicked();
+    return QWidget::eventFilter(watched, event);
+}
+
+void SidePanel::showPicture(const QImage& picture) {
+    picture_->setPixmap(QPixmap::fromImage(picture));
 }
 
 void SidePanel::setQuickTimes(const QuickTimes& minutes) {
@@ -126,6 +149,11 @@ void SidePanel::enableTimeControls(const QList<sessions::TVornClient*>& selected
 }
 
 void SidePanel::showClient(sessions::TVornClient* client) {
+    if (client != shown_) {
+        shown_ = client;
+        picture_->clear();
+        volume_->forget();
+    }
     if (!client) {
         const QString zero = QStringLiteral("00:00:00");
         caption_->setText(QStringLiteral("N/A"));

@@ -3,6 +3,7 @@
 #include "net/payloads.h"
 #include "operators/cashier.h"
 #include "sessions/vorn_client.h"
+#include "ui/remote/volume_slider.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -56,12 +57,22 @@ public:
     QString costText() const { return cost_->text(); }
     const QProgressBar& progress() const { return *progress_; }
 
+    // The selected PC's screen in small, as it last sent it, and its volume; a click on the
+    // picture asks for the whole screen. Both are emptied when another PC is selected.
+    void showPicture(const QImage& picture);
+    bool hasPicture() const { return !picture_->pixmap().isNull(); }
+    VolumeSlider& volume() { return *volume_; }
+
 Q_SIGNALS:
     void quickTime(int minutes);
     void limitTime();
     void convertToUnlimited();
     // The "Play and Pay" box changed what the minute buttons do on a free PC.
     void playAndPayToggled();
+    void pictureClicked();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void plusPressed();
@@ -80,6 +91,9 @@ private:
     QCheckBox* playAndPay_;
     QPushButton* limit_;
     QPushButton* convert_;
+    QLabel* picture_;
+    VolumeSlider* volume_;
+    const sessions::TVornClient* shown_ = nullptr; // whose picture and volume are shown
 };
 
 } // namespace lanora::ui

@@ -191,17 +191,18 @@ TEST_F(RemoteDeskCommandsTest, WithoutASelectionOnlyTheExemptCommandsRun) {
                 window->statusBar()->clearMessage();
                 commands->remote({action, mode, on}, {});
                 QStringList expected;
-                QString status;
                 if (action == ScreenCapture && mode != net::smSelected)
                     EXPECT_EQ(replies.opened, QStringList{s("thumbnails %1").arg(int(mode))});
                 else
                     EXPECT_TRUE(replies.opened.isEmpty());
                 if (action == ShutdownClientsByTime)
                     expected = QStringList{s("Duration")};
-                if (action == ChangeAdminInformation || action == ChangeServerClientPassword)
-                    status = notAvailableText(action);
+                if (action == ChangeAdminInformation)
+                    expected = QStringList{s("Admin Information")};
+                if (action == ChangeServerClientPassword)
+                    expected = QStringList{s("Server / Client Password")};
                 EXPECT_EQ(dialogs, expected);
-                EXPECT_EQ(window->statusBar()->currentMessage(), status);
+                EXPECT_TRUE(window->statusBar()->currentMessage().isEmpty());
                 EXPECT_TRUE(asked.isEmpty());
                 EXPECT_TRUE(said.isEmpty()) << said.join(s(" | ")).toStdString();
                 EXPECT_EQ(sentSince(), 0u);
@@ -552,6 +553,15 @@ TEST_F(RemoteDeskCommandsTest, ReplyWindowsOpenBeforeTheAskAndTheRightsAreAsked)
     commands->remote({CloseClient, net::smAll}, {busy});
     commands->run(RebootClient, {busy});
     EXPECT_EQ(asked, QStringList{s("Are you sure to reboot selected client?")});
+
+    // The PCs' administrator account and key are the administrator's, whatever the rights.
+    dialogs.clear();
+    said.clear();
+    commands->remote({ChangeServerClientPassword, net::smSelected}, {busy});
+    commands->remote({ChangeAdminInformation, net::smSelected}, {busy});
+    EXPECT_TRUE(dialogs.isEmpty());
+    EXPECT_EQ(said.size(), 2);
+    EXPECT_EQ(sentSince(), 0u);
 }
 
 } // namespace

@@ -64,35 +64,43 @@ void showKeyChangeOutcome(const desk::KeyChangeOutcome& outcome, const OperatorP
         prompts.error(outcome.summary());
 }
 
+void sendAdminInformation(desk::ServerRuntime& runtime, const desk::ClientAdminForm& form,
+                          const OperatorPrompts& prompts) {
+    const server::RemoteResult sent = runtime.keyChange().sendAdminInfo(form);
+    if (!sent.refusal.isEmpty())
+        prompts.error(lang::Translate(sent.refusal));
+    else if (!sent.sent)
+        prompts.error(lang::Translate(QStringLiteral("No PC was reached.")));
+}
+
+void startKeyChange(desk::ServerRuntime& runtime, const desk::ClientAdminForm& form,
+                    const OperatorPrompts& prompts, QObject* context) {
+    desk::KeyChange& change = runtime.keyChange();
+    // The outcome is shown once, for this change; the window may close before it comes.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(&change, &desk::KeyChange::finished,
+                                   context ? context : &change,
+                                   [connection, prompts](const desk::KeyChangeOutcome& outcome) {
+                                       QObject::disconnect(*connection);
+                                       showKeyChangeOutcome(outcome, prompts);
+                                   });
+    const server::RemoteResult started = change.start(form);
+    if (!started.refusal.isEmpty()) {
+        QObject::disconnect(*connection);
+        prompts.error(lang::Translate(started.refusal));
+    }
+}
+
 void changeAdminInformation(desk::ServerRuntime& runtime, QWidget* parent) {
     ClientAdminDialog dialog(false, parent);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    const server::RemoteResult sent = runtime.keyChange().sendAdminInfo(dialog.form());
-    if (!sent.refusal.isEmpty())
-        messageBoxPrompts(parent).error(lang::Translate(sent.refusal));
-    else if (!sent.sent)
-        messageBoxPrompts(parent).error(lang::Translate(QStringLiteral("No PC was reached.")));
+    if (dialog.exec() == QDialog::Accepted)
+        sendAdminInformation(runtime, dialog.form(), messageBoxPrompts(parent));
 }
 
 void changeServerClientPassword(desk::ServerRuntime& runtime, QWidget* parent) {
     ClientAdminDialog dialog(true, parent);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    desk::KeyChange& change = runtime.keyChange();
-    // The outcome is shown once, for this change; the window may close before it comes.
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    QObject* context = parent ? static_cast<QObject*>(parent) : &change;
-    *connection = QObject::connect(&change, &desk::KeyChange::finished, context,
-                                   [connection, parent](const desk::KeyChangeOutcome& outcome) {
-                                       QObject::disconnect(*connection);
-                                       showKeyChangeOutcome(outcome, messageBoxPrompts(parent));
-                                   });
-    const server::RemoteResult started = change.start(dialog.form());
-    if (!started.refusal.isEmpty()) {
-        QObject::disconnect(*connection);
-        messageBoxPrompts(parent).error(lang::Translate(started.refusal));
-    }
+    if (dialog.exec() == QDialog::Accepted)
+        startKeyChange(runtime, dialog.form(), messageBoxPrompts(parent), parent);
 }
 
 } // namespace lanora::ui

@@ -39,6 +39,14 @@ private:
     QLineEdit* repeat_;
 };
 
+// What the dialogs send once the operator confirmed the form: the account to every listed
+// PC, or the start of the key change whose end the prompts tell (`context` ends the wait
+// for it when it goes).
+void sendAdminInformation(desk::ServerRuntime& runtime, const desk::ClientAdminForm& form,
+                          const OperatorPrompts& prompts);
+void startKeyChange(desk::ServerRuntime& runtime, const desk::ClientAdminForm& form,
+                    const OperatorPrompts& prompts, QObject* context);
+
 // "Change Admin Information": the dialog, then the account goes to every listed PC; the
 // operator is told when no PC was reached.
 void changeAdminInformation(desk::ServerRuntime& runtime, QWidget* parent);

@@ -5,10 +5,12 @@
 #include "desk/update_file.h"
 #include "lang/translation_table.h"
 #include "net/wake_on_lan.h"
+#include "operators/cashier.h"
 #include "sessions/vorn_client.h"
 #include "ui/client_commands.h"
 #include "ui/desk_commands.h"
 #include "ui/main_window.h"
+#include "ui/remote/admin_dialogs.h"
 #include "ui/remote/duration_dialog.h"
 #include "ui/remote/message_dialog.h"
 #include "ui/remote/reply_windows.h"
@@ -244,7 +246,23 @@ void RemoteDeskCommands::wakeupClients(bool choose) {
 
 // Their dialogs come separately; until then the items say so.
 void RemoteDeskCommands::adminDialog(ClientAction action) {
-    window_.statusBar()->showMessage(notAvailableText(action), 5000);
+    // Both reach the administrator account of every PC, and a new key becomes the server's
+    // own: the administrator's business, as on the control channel.
+    const operators::TCashier* cashier = window_.currentCashier();
+    if (cashier && !cashier->Admin()) {
+        prompt_.error(lang::tx("Only the administrator may change the administrator account "
+                               "or the key of the PCs."));
+        return;
+    }
+    const bool keyChange = action == ChangeServerClientPassword;
+    ClientAdminDialog dialog(keyChange, &window_);
+    if (!prompt_.exec(dialog))
+        return;
+    const OperatorPrompts prompts{prompt_.error, prompt_.inform};
+    if (keyChange)
+        startKeyChange(runtime_, dialog.form(), prompts, &window_);
+    else
+        sendAdminInformation(runtime_, dialog.form(), prompts);
 }
 
 } // namespace lanora::ui

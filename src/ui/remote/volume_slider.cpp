@@ -20,4 +20,10 @@ void VolumeSlider::showVolume(int volume) {
     sends_ = true;
 }
 
+void VolumeSlider::forget() {
+    sends_ = false;
+    setValue(0);
+    setToolTip({});
+}
+
 } // namespace lanora::ui

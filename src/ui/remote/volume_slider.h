@@ -15,6 +15,8 @@ public:
 
     // The PC reported `volume`: the slider moves there without sending.
     void showVolume(int volume);
+    // Another PC is shown: silent again until that one reports.
+    void forget();
     // The volume the slider stands for now.
     int volume() const { return value(); }
     // The handle's distance from the top.

@@ -3,7 +3,8 @@
 // a few sessions at the desk as a café would have them, then writes pictures of the window
 // (details view, icon view, an open client menu with its "Other", "Prepaid", "Advanced" and
 // "Control" sub-menus, the shutdown countdown bar, the System Log page, the window of an operator
-// with fewer rights) and of the session dialogs (payment, time-limited login, add time) as PNG
+// with fewer rights), of a PC's screen capture and application list as they arrive, and of the
+// session dialogs (payment, time-limited login, add time) as PNG
 // files. It opens the server's sockets: run it only inside scripts/netns-run.
 
 #include "desk/server_runtime.h"
@@ -15,10 +16,14 @@
 #include "ui/dialog_add_time.h"
 #include "ui/dialog_prepaid.h"
 #include "ui/main_window.h"
+#include "ui/remote/application_window.h"
+#include "ui/remote/screen_window.h"
 #include "ui/server_status_window.h"
 #include "ui/system_log_page.h"
 
 #include <QAction>
+#include <QBuffer>
+#include <QPainter>
 #include <QApplication>
 #include <QDir>
 #include <QTimer>
@@ -174,6 +179,80 @@ void saveDialogs(desk::ServerRuntime& runtime, ui::MainWindow& window, ui::DeskC
 
 } // namespace
 
+// A file of `format` holding `image`, as a PC sends pictures and icons.
+QByteArray encoded(const QImage& image, const char* format) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// An icon of one colour with a letter, standing for a program's own.
+QByteArray letterIcon(QColor colour, QChar letter) {
+    QImage icon(32, 32, QImage::Format_ARGB32);
+    icon.fill(Qt::transparent);
+    QPainter p(&icon);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(colour);
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(2, 2, 28, 28, 6, 6);
+    p.setPen(Qt::white);
+    QFont font = p.font();
+    font.setBold(true);
+    font.setPixelSize(18);
+    p.setFont(font);
+    p.drawText(icon.rect(), Qt::AlignCenter, QString(letter));
+    p.end();
+    return encoded(icon, "ICO");
+}
+
+// A PC's screen as the screen window shows it (the desk's own window stands in for the PC's
+// desktop) and the programs open on that PC.
+void saveReplyWindows(ui::MainWindow& window, const QString& out) {
+    const auto grab = [&out](QWidget& w, const char* name) {
+        w.show();
+        QApplication::processEvents();
+        const QString file = QDir(out).filePath(QLatin1String(name));
+        const bool ok = w.grab().save(file);
+        std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "could not write", qPrintable(file));
+        w.close();
+    };
+    ui::ScreenWindow screen(QStringLiteral("PC02"), &window);
+    screen.resize(900, 600);
+    screen.showCapture(encoded(window.grab().toImage(), "BMP"));
+    grab(screen, "screen-capture.png");
+
+    const struct {
+        const char* path;
+        const char* title;
+        QColor colour;
+    } programs[] = {
+        {"C:\\Program Files\\Steam\\steam.exe", "Steam", QColor(23, 26, 33)},
+        {"C:\\Games\\Counter-Strike 2\\game\\bin\\win64\\cs2.exe", "Counter-Strike 2",
+         QColor(222, 155, 53)},
+        {"C:\\Program Files\\Mozilla Firefox\\firefox.exe", "YouTube - Mozilla Firefox",
+         QColor(230, 96, 0)},
+        {"C:\\Users\\Guest\\AppData\\Local\\Discord\\app-1.0.9\\Discord.exe", "Discord",
+         QColor(88, 101, 242)},
+        {"C:\\Windows\\explorer.exe", "Downloads", QColor(255, 185, 0)},
+    };
+    QList<net::TAppListItem> items;
+    quint32 handle = 0x000A0F12;
+    for (const auto& program : programs) {
+        net::TAppListItem item;
+        item.Handle = handle += 0x1A4;
+        item.Path = QString::fromLatin1(program.path);
+        item.Title = QString::fromLatin1(program.title);
+        item.Icon = letterIcon(program.colour, item.Title.front());
+        items << item;
+    }
+    ui::ApplicationWindow apps(QStringLiteral("PC02"), &window);
+    apps.resize(760, 300);
+    apps.showList(items);
+    grab(apps, "application-list.png");
+}
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
@@ -254,6 +333,7 @@ int main(int argc, char** argv) {
             const bool ok = status.grab().save(file);
             std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "could not write", qPrintable(file));
         }
+        saveReplyWindows(window, out);
         installNightShift(runtime, window);
         window.selectRows({room.shown ? window.model().rowOf(room.shown) : 0});
         QApplication::processEvents();
