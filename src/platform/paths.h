@@ -46,6 +46,7 @@ inline const QString SyncList = QStringLiteral("Data/synclist.dat");
 inline const QString ReceiptRtf = QStringLiteral("Data/receipt.rtf");
 inline const QString TmpReceiptRtf = QStringLiteral("Data/tmpreceipt.rtf");
 inline const QString TicketRtf = QStringLiteral("Data/ticket.rtf");
+inline const QString TmpTicketRtf = QStringLiteral("Data/tmpticket.rtf");
 inline const QString LngIni = QStringLiteral("lng.ini");
 inline const QString ShortcutsIni = QStringLiteral("shortcuts.ini");
 inline const QString MarginsIni = QStringLiteral("margins.ini");
