@@ -129,8 +129,9 @@ TEST_F(TicketCommandsTest, FunctionKeysSellAPackageAsTheShortcutModeSays) {
         EXPECT_EQ(sold.ticket.has_value(), c.ticketSold);
         EXPECT_EQ(count("select count(*) from Customers where DMemberType = 1") - tickets,
                   c.ticketSold ? 1 : 0);
-        if (sold.ticket)
+        if (sold.ticket) {
             EXPECT_EQ(sold.ticket->RemainTime, 75);
+        }
         EXPECT_EQ(findMember(runtime->database(), s("alice"))->RemainTime - before,
                   c.memberMinutes);
         EXPECT_EQ(sold.minutes, c.memberMinutes);
