@@ -36,17 +36,6 @@ namespace {
 
 using lang::tx;
 
-double memberHourPrice(int priceType, double serverPrice, double memberPrice) {
-    switch (priceType) {
-    case net::poStandard:
-        return serverPrice;
-    case net::poMember:
-        return memberPrice;
-    default: // charge free and custom tariffs price nothing by the hour
-        return 0;
-    }
-}
-
 } // namespace
 
 ClientEvents::ClientEvents(ClientEventsContext context, ClientEventsHooks hooks, QObject* parent)

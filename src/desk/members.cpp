@@ -95,6 +95,17 @@ bool sameMemberName(const QString& a, const QString& b, bool caseSensitive) {
                          : db::nameKey(a.trimmed()) == db::nameKey(b.trimmed());
 }
 
+double memberHourPrice(int priceType, double serverPrice, double memberPrice) {
+    switch (priceType) {
+    case net::poStandard:
+        return serverPrice;
+    case net::poMember:
+        return memberPrice;
+    default: // charge free and custom tariffs price nothing by the hour
+        return 0;
+    }
+}
+
 bool CheckUsername(db::Database& db, const QString& name) {
     return db
         .scalar(QStringLiteral("select DUserName from Customers where DUserName = :U"),

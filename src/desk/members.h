@@ -79,6 +79,10 @@ bool memberPasswordMatches(const QString& stored, const QString& typed, bool cas
 // fold, db::nameKey) when caseSensitive is off. Blanks around either do not count.
 bool sameMemberName(const QString& a, const QString& b, bool caseSensitive);
 
+// The hourly price a member's pricing option (`DPriceType`) chooses: the server's for
+// standard, the member's own for member price, nothing for charge free and custom.
+double memberHourPrice(int priceType, double serverPrice, double memberPrice);
+
 // True when a row with exactly this `DUserName` exists.
 bool CheckUsername(db::Database& db, const QString& name);
 // The row of exactly this user name.
