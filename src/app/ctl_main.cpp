@@ -170,6 +170,14 @@ QString addClientAdmin(QJsonObject& request) {
 // Secrets travel only on standard input: a command line is visible to every user of the
 // machine and lands in shell histories.
 QString addSecrets(QJsonObject& request) {
+    const QString cmd = request.value(QStringLiteral("cmd")).toString();
+    const QJsonArray args = request.value(QStringLiteral("args")).toArray();
+    const QString sub = args.isEmpty() ? QString() : args.at(0).toString();
+    // `member edit NAME --password` asks for the new password; a value after it is refused.
+    const bool newPassword = cmd == QLatin1String("member") && sub == QLatin1String("edit") &&
+                             request.value(QStringLiteral("password")) == QJsonValue(true);
+    if (newPassword)
+        request.remove(QStringLiteral("password"));
     static const QStringList secretFields{
         QStringLiteral("password"),         QStringLiteral("value"),
         QStringLiteral("operatorPassword"), QStringLiteral("adminUser"),
@@ -188,10 +196,8 @@ QString addSecrets(QJsonObject& request) {
             return QStringLiteral("no password of %1 on standard input").arg(name.toString());
         request.insert(QStringLiteral("operatorPassword"), *password);
     }
-    const QString cmd = request.value(QStringLiteral("cmd")).toString();
-    const QJsonArray args = request.value(QStringLiteral("args")).toArray();
-    const QString sub = args.isEmpty() ? QString() : args.at(0).toString();
-    const bool newMember = cmd == QLatin1String("member") && sub == QLatin1String("add");
+    const bool newMember =
+        (cmd == QLatin1String("member") && sub == QLatin1String("add")) || newPassword;
     if ((cmd == QLatin1String("operator") && sub == QLatin1String("passwd") && args.size() == 2) ||
         newMember) {
         const auto first = readSecret("New password: ");
@@ -223,6 +229,7 @@ QString addSecrets(QJsonObject& request) {
 // a capture is written here (the server never writes where a request asks).
 struct LocalFiles {
     QString out; // --out FILE of a capture
+    QString pdf; // --print FILE.pdf of a ticket batch
 };
 
 LocalFiles takeLocalFiles(QJsonObject& request) {
@@ -230,6 +237,11 @@ LocalFiles takeLocalFiles(QJsonObject& request) {
     local.out = request.take(QStringLiteral("out")).toString();
     const QString cmd = request.value(QStringLiteral("cmd")).toString();
     QJsonArray args = request.value(QStringLiteral("args")).toArray();
+    // A batch printed into a file: the server sends the PDF, and it is written here.
+    if (cmd == QLatin1String("tickets") && request.value(QStringLiteral("print")).isString()) {
+        local.pdf = QFileInfo(request.take(QStringLiteral("print")).toString()).absoluteFilePath();
+        request.insert(QStringLiteral("pdf"), true);
+    }
     if ((cmd == QLatin1String("sendfile") || cmd == QLatin1String("update")) && !args.isEmpty()) {
         const qsizetype last = args.size() - 1;
         args[last] = QFileInfo(args.at(last).toString()).absoluteFilePath();
@@ -238,12 +250,13 @@ LocalFiles takeLocalFiles(QJsonObject& request) {
     return local;
 }
 
-// A capture's bytes go to --out; the answer shown keeps only their size.
-QString saveCapture(QJsonObject& answer, const QString& out) {
-    const QByteArray data =
-        QByteArray::fromBase64(answer.take(QStringLiteral("data")).toString().toLatin1());
-    if (out.isEmpty())
+// A capture's bytes go to --out, a batch's PDF to --print FILE.pdf; the answer shown keeps
+// neither.
+QString saveBytes(QJsonObject& answer, const char* field, const QString& out) {
+    const QJsonValue sent = answer.take(QString::fromLatin1(field));
+    if (out.isEmpty() || !sent.isString())
         return {};
+    const QByteArray data = QByteArray::fromBase64(sent.toString().toLatin1());
     QSaveFile file(out);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
         return QStringLiteral("cannot write %1: %2").arg(out, file.errorString());
@@ -287,10 +300,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     QJsonObject answer = document.object();
-    if (const QString failed = saveCapture(answer, local.out); !failed.isEmpty()) {
-        say(failed);
-        return 1;
-    }
+    for (const auto& [field, out] : {std::pair{"data", local.out}, std::pair{"pdf", local.pdf}})
+        if (const QString failed = saveBytes(answer, field, out); !failed.isEmpty()) {
+            say(failed);
+            return 1;
+        }
     std::fprintf(stdout, "%s\n",
                  QJsonDocument(answer).toJson(QJsonDocument::Indented).trimmed().constData());
     return answer.value(QStringLiteral("ok")).toBool() ? 0 : 1;

@@ -1,16 +1,18 @@
 // lanora-server [-DUMP] [--home DIR] [--headless] [--set NAME=VALUE]... [--restore-backup FILE]
 
+#include "app/headless_entry.h"
+#include "app/qt_document_printer.h"
 #include "app/unix_signals.h"
 #include "app/window_entry.h"
 #include "db/restore.h"
 #include "desk/control_channel.h"
 #include "desk/control_context.h"
 #include "desk/error_log.h"
-#include "desk/headless_application.h"
 #include "desk/member_commands.h"
 #include "desk/remote_commands.h"
 #include "desk/server_runtime.h"
 #include "desk/session_commands.h"
+#include "desk/ticket_commands.h"
 #include "platform/single_instance.h"
 
 #include <QCoreApplication>
@@ -83,9 +85,11 @@ int main(int argc, char** argv) {
     // Everything the server writes in its home folder is the operator's alone.
     ::umask(077);
     const bool window = wantsWindow(argc, argv);
+    if (!window)
+        app::HeadlessApplication::prepare();
     std::unique_ptr<QCoreApplication> app =
         window ? app::makeWindowApplication(argc, argv)
-               : std::make_unique<desk::HeadlessApplication>(argc, argv);
+               : std::make_unique<app::HeadlessApplication>(argc, argv);
     // A start that fails says why on standard error and, in the window program, in a box.
     auto fail = [window](const QString& text) {
         say(text);
@@ -141,6 +145,8 @@ int main(int argc, char** argv) {
     desk::ControlChannel control(desk::controlContext(runtime, window), runtime.home());
     desk::addSessionCommands(control.commands(), runtime);
     desk::addMemberCommands(control.commands(), runtime);
+    app::QtDocumentPrinter printer;
+    desk::addTicketCommands(control.commands(), runtime, &printer);
     desk::addRemoteCommands(control.commands(), runtime);
     if (!control.listen()) {
         runtime.shutdown();
@@ -160,7 +166,7 @@ int main(int argc, char** argv) {
         return rc;
     }
     desk::ErrorHandler errors(runtime.home(), runtime.clock());
-    static_cast<desk::HeadlessApplication&>(*app).setHandler(&errors);
+    static_cast<app::HeadlessApplication&>(*app).setHandler(&errors);
     QObject::connect(&stop, &app::UnixSignals::received, app.get(), [&] {
         control.close();
         runtime.shutdown();

@@ -8,6 +8,7 @@
 #include "desk/orders.h"
 #include "desk/payment.h"
 #include "desk/system_log.h"
+#include "desk/tickets.h"
 #include "lang/translation_table.h"
 #include "net/cafe_record.h"
 #include "platform/datetime.h"
@@ -34,17 +35,6 @@ using enum net::TClientState;
 namespace {
 
 using lang::tx;
-
-double memberHourPrice(int priceType, double serverPrice, double memberPrice) {
-    switch (priceType) {
-    case net::poStandard:
-        return serverPrice;
-    case net::poMember:
-        return memberPrice;
-    default: // charge free and custom tariffs price nothing by the hour
-        return 0;
-    }
-}
 
 } // namespace
 
@@ -181,11 +171,12 @@ void ClientEvents::acceptLogin(TVornClient& client, const Member& member, const 
     client.setStartTime(ctx_.clock.now());
     client.setTicket(member.MemberType == TicketKind);
 
-    if (member.MemberType == TicketKind && member.UsedTime == 0)
+    if (paidAtFirstLogin(member) && member.UsedTime == 0)
         sellTicket(member, password);
 }
 
-// A ticket is paid for when it is first used: the sale is recorded and the ticket marked used.
+// A ticket not sold at the desk is paid for when it is first used: the sale is recorded and the
+// ticket marked used.
 void ClientEvents::sellTicket(const Member& ticket, const QString& password) {
     (void)password; // the row is named by its stored user name, unique without the password
     TClientRecord record;

@@ -4,18 +4,24 @@
 
 namespace lanora::desk {
 
-bool HeadlessApplication::notify(QObject* receiver, QEvent* event) {
-    if (!handler_)
-        return QCoreApplication::notify(receiver, event);
+bool notifyReportingErrors(ErrorHandler* handler, QObject* receiver,
+                           const std::function<bool()>& deliver) {
+    if (!handler)
+        return deliver();
     try {
-        return QCoreApplication::notify(receiver, event);
+        return deliver();
     } catch (const std::exception& e) {
-        handler_->HandleException(errorReportOf(receiver, e));
+        handler->HandleException(errorReportOf(receiver, e));
     } catch (...) {
-        handler_->HandleException(
+        handler->HandleException(
             {QStringLiteral("unknown"), QStringLiteral("unknown error"), QString(), QString()});
     }
     return false;
+}
+
+bool HeadlessApplication::notify(QObject* receiver, QEvent* event) {
+    return notifyReportingErrors(handler_, receiver,
+                                 [&] { return QCoreApplication::notify(receiver, event); });
 }
 
 } // namespace lanora::desk

@@ -8,6 +8,7 @@
 #include "sessions/vorn_client.h"
 #include "settings/settings_store.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 
 namespace lanora::desk {
@@ -65,7 +66,22 @@ QJsonObject memberJson(ServerRuntime& rt, const Member& m) {
             {key("debt"), m.Debt},
             {key("created"), dateText(m.CreateDate)},
             {key("ticket"), m.MemberType == TicketKind},
-            {key("onlineAt"), online}};
+            {key("onlineAt"), online},
+            {key("firstName"), m.FirstName},
+            {key("lastName"), m.LastName},
+            {key("email"), m.Email},
+            {key("phone"), m.Phone},
+            {key("address"), m.Address},
+            {key("web"), m.Web},
+            {key("memo"), m.Memo},
+            {key("job"), qint64(m.TicketId)}};
+}
+
+QJsonArray membersJson(ServerRuntime& rt, const QList<Member>& members) {
+    QJsonArray out;
+    for (const Member& m : members)
+        out.append(memberJson(rt, m));
+    return out;
 }
 
 // A new member takes the right to add members, and each value that is not the default the right
@@ -110,6 +126,98 @@ QJsonObject show(ServerRuntime& rt, const ControlRequest& r) {
     return memberJson(rt, memberNamed(rt, r.arg(0)));
 }
 
+// The grid of the "Members" page: tickets only with --tickets, and with --search the names
+// that begin with the text.
+QJsonObject list(ServerRuntime& rt, const ControlRequest& r) {
+    const QList<Member> members = listMembers(rt.database(), r.flag(key("tickets")),
+                                              r.text(key("search")).value_or(QString()));
+    return {{key("members"), membersJson(rt, members)}, {key("count"), members.size()}};
+}
+
+// The free-text fields of `member edit`, named as `member show` answers them.
+const std::pair<const char*, std::optional<QString> MemberEdit::*> textFields[] = {
+    {"firstName", &MemberEdit::FirstName}, {"lastName", &MemberEdit::LastName},
+    {"email", &MemberEdit::Email},         {"phone", &MemberEdit::Phone},
+    {"address", &MemberEdit::Address},     {"web", &MemberEdit::Web},
+    {"memo", &MemberEdit::Memo},
+};
+
+bool truth(const QString& value, const QString& what) {
+    if (value == QLatin1String("true") || value == QLatin1String("yes"))
+        return true;
+    if (value == QLatin1String("false") || value == QLatin1String("no"))
+        return false;
+    throw ControlError(QStringLiteral("%1 must be true or false, not \"%2\"").arg(what, value));
+}
+
+// "Apply" on the page: every --FIELD given is written; each needs the right that enables
+// its box, the used minutes the administrator.
+QJsonObject edit(ServerRuntime& rt, const ControlRequest& r) {
+    const QString name = memberNamed(rt, r.arg(0)).UserName;
+    MemberEdit e;
+    e.UserName = r.text(key("name"));
+    e.Password = r.text(key("password"));
+    for (const auto& [field, member] : textFields)
+        e.*member = r.text(key(field));
+    if (r.json().value(key("active")).isBool())
+        e.Active = r.flag(key("active"));
+    else if (const auto active = r.text(key("active")))
+        e.Active = truth(*active, key("active"));
+    if (const auto type = r.text(key("paymentType"))) {
+        if (*type != QLatin1String("prepaid") && *type != QLatin1String("playpay"))
+            throw ControlError(
+                QStringLiteral("payment type \"%1\" is none of prepaid, playpay").arg(*type));
+        e.AccountType = *type == QLatin1String("playpay") ? 1 : 0;
+    }
+    if (const auto type = r.text(key("priceType")))
+        e.PriceType = priceTypeNamed(*type);
+    if (const auto price = r.text(key("memberPrice")))
+        e.MemberPrice = r.amount(*price, key("member price"));
+    if (const auto discount = r.text(key("discount"))) {
+        e.Discount = r.amount(*discount, key("discount"));
+        if (*e.Discount > 100)
+            throw ControlError(QStringLiteral("discount above 100 percent"));
+    }
+    if (const auto minutes = r.text(key("remainMinutes")))
+        e.RemainTime = int(r.integer(*minutes, key("remaining minutes"), 0, MaxMinutes));
+    if (const auto minutes = r.text(key("usedMinutes")))
+        e.UsedTime = int(r.integer(*minutes, key("used minutes"), 0, MaxMinutes));
+    if (const auto expires = r.text(key("expires"))) {
+        if (*expires == QLatin1String("never")) {
+            e.ExpireDate = 0;
+        } else {
+            const QDate day = r.date(*expires, key("expiry date"));
+            e.ExpireDate = platform::encodeDate(day.year(), day.month(), day.day());
+        }
+    }
+    const EditRights needs = editRights(e);
+    for (const operators::Right right : needs.rights)
+        r.require(right);
+    if (needs.admin)
+        r.requireAdmin();
+    try {
+        applyMemberEdit(rt.database(), name, e);
+    } catch (const MemberError& error) {
+        throw ControlError(error.message());
+    }
+    return memberJson(rt, memberNamed(rt, e.UserName ? e.UserName->trimmed() : name));
+}
+
+// The journal keeps the member's rows: the days they belong to may be closed.
+QJsonObject remove(ServerRuntime& rt, const ControlRequest& r) {
+    const QString name = memberNamed(rt, r.arg(0)).UserName;
+    deleteMember(rt.database(), name);
+    return {{key("deleted"), name}, {key("historyKept"), true}};
+}
+
+// "Member Debts...": who owes, and how much in all.
+QJsonObject debts(ServerRuntime& rt, const ControlRequest&) {
+    const MemberDebts report = memberDebts(rt.database());
+    return {{key("members"), membersJson(rt, report.members)},
+            {key("count"), report.members.size()},
+            {key("total"), report.total}};
+}
+
 // Time sold to a member, or taken back with a negative count.
 QJsonObject addTime(ServerRuntime& rt, const ControlRequest& r) {
     const QString name = memberNamed(rt, r.arg(0)).UserName;
@@ -120,7 +228,11 @@ QJsonObject addTime(ServerRuntime& rt, const ControlRequest& r) {
     const double cost = r.amount(*costText, key("cost"));
     const auto collectText = r.text(key("collect"));
     const double collected = collectText ? r.amount(*collectText, key("collected amount")) : cost;
-    AddMemberTime(rt, name, minutes, cost, collected);
+    try {
+        AddMemberTime(rt, name, minutes, cost, collected);
+    } catch (const MemberError& e) {
+        throw ControlError(e.message());
+    }
     return memberJson(rt, memberNamed(rt, name));
 }
 
@@ -150,6 +262,33 @@ void addMemberCommands(ControlCommands& table, ServerRuntime& runtime) {
                bind(&add),
                operators::Right::AddNewMember});
     table.add({key("member show"), key("NAME"), 1, 1, {}, bind(&show)});
+    table.add({key("member list"),
+               key("[--tickets] [--search TEXT]"),
+               0,
+               0,
+               {key("tickets"), key("search")},
+               bind(&list)});
+    QStringList editFields{key("name"),        key("password"),      key("active"),
+                           key("paymentType"), key("priceType"),     key("memberPrice"),
+                           key("discount"),    key("remainMinutes"), key("usedMinutes"),
+                           key("expires")};
+    for (const auto& field : textFields)
+        editFields << key(field.first);
+    table.add({key("member edit"),
+               key("NAME [--name NEW] [--password] [--active true|false] "
+                   "[--paymentType prepaid|playpay] [--priceType standard|member|free|custom] "
+                   "[--memberPrice X] [--discount P] [--remainMinutes M] [--usedMinutes M] "
+                   "[--expires YYYY-MM-DD|never] [--firstName T] [--lastName T] [--email T] "
+                   "[--phone T] [--address T] [--web T] [--memo T] (password on standard input)"),
+               1, 1, editFields, bind(&edit)});
+    table.add({key("member delete"),
+               key("NAME (the member's journal rows stay)"),
+               1,
+               1,
+               {},
+               bind(&remove),
+               operators::Right::DeleteMember});
+    table.add({key("debts"), {}, 0, 0, {}, bind(&debts)});
     table.add({key("member addtime"),
                key("NAME MINUTES --cost X [--collect Y]"),
                2,

@@ -11,6 +11,7 @@
 
 #include <QSqlRecord>
 
+#include <algorithm>
 #include <cmath>
 
 namespace lanora::desk {
@@ -40,6 +41,14 @@ Member memberFrom(const QSqlRecord& row) {
     m.MemberType = int(number(row, "DMemberType"));
     m.BytesReceived = number(row, "DBytesReceived");
     m.BytesSent = number(row, "DBytesSent");
+    m.TicketId = number(row, "DTicketId");
+    m.FirstName = row.value(QStringLiteral("DFirstName")).toString();
+    m.LastName = row.value(QStringLiteral("DLastName")).toString();
+    m.Email = row.value(QStringLiteral("DEmail")).toString();
+    m.Phone = row.value(QStringLiteral("DPhone")).toString();
+    m.Address = row.value(QStringLiteral("DAddress")).toString();
+    m.Web = row.value(QStringLiteral("DWeb")).toString();
+    m.Memo = row.value(QStringLiteral("DMemo")).toString();
     return m;
 }
 
@@ -59,8 +68,18 @@ sessions::TVornClient* runningSessionOf(sessions::TVornClients& clients, const Q
 } // namespace
 
 QString hashMemberPassword(const QString& password) {
-    return operators::hashPassword(password) + HashSeparator +
-           operators::hashPassword(password.toUpper());
+    const QString exact = operators::hashPassword(password);
+    // A password already in upper case (every ticket's) verifies the same way in both slots;
+    // one slow hash is enough for it.
+    const QString upper =
+        password == password.toUpper() ? exact : operators::hashPassword(password.toUpper());
+    return exact + HashSeparator + upper;
+}
+
+QString hashTicketPassword(const QString& code) {
+    const QString exact = operators::hashDrawnCode(code);
+    const QString upper = code == code.toUpper() ? exact : operators::hashDrawnCode(code.toUpper());
+    return exact + HashSeparator + upper;
 }
 
 bool memberPasswordMatches(const QString& stored, const QString& typed, bool caseSensitive) {
@@ -74,6 +93,17 @@ bool memberPasswordMatches(const QString& stored, const QString& typed, bool cas
 bool sameMemberName(const QString& a, const QString& b, bool caseSensitive) {
     return caseSensitive ? a.trimmed() == b.trimmed()
                          : db::nameKey(a.trimmed()) == db::nameKey(b.trimmed());
+}
+
+double memberHourPrice(int priceType, double serverPrice, double memberPrice) {
+    switch (priceType) {
+    case net::poStandard:
+        return serverPrice;
+    case net::poMember:
+        return memberPrice;
+    default: // charge free and custom tariffs price nothing by the hour
+        return 0;
+    }
 }
 
 bool CheckUsername(db::Database& db, const QString& name) {
@@ -136,6 +166,16 @@ bool AddMemberTime(db::Database& db, TransactionJournal& journal, sessions::TVor
     {
         // The balance and the sale (with its debt) land together or not at all.
         db::Database::Transaction sale(db);
+        if (minutes < 0) {
+            const auto balance =
+                db.scalar(QStringLiteral("select COALESCE(DRemainTime, 0) from Customers where "
+                                         "DUserName = :U"),
+                          {{QStringLiteral("U"), name}});
+            if (balance && balance->toLongLong() + minutes < 0)
+                throw MemberError(QStringLiteral("%1 has only %2 minutes left")
+                                      .arg(name)
+                                      .arg(balance->toLongLong()));
+        }
         // An empty balance counts as 0; no row changed: no such member.
         if (db.exec(QStringLiteral("update Customers set DRemainTime = COALESCE(DRemainTime, 0) "
                                    "+ :M where (DUserName = :U)"),
@@ -177,6 +217,171 @@ void CollectDebt(db::Database& db, TransactionJournal& journal, const QString& n
     journal.SetTransaction(record, op::Member);
     AddMemberDebt(db, name, -money);
     collection.commit();
+}
+
+EditRights editRights(const MemberEdit& edit) {
+    using operators::Right;
+    EditRights needs;
+    const std::pair<bool, Right> fields[] = {
+        {edit.UserName.has_value(), Right::ChangeMemberUsername},
+        {edit.Password.has_value(), Right::ChangeMemberPassword},
+        {edit.Active.has_value(), Right::ChangeMemberActive},
+        {edit.RemainTime.has_value(), Right::ChangeMemberRemainTime},
+        {edit.Discount.has_value(), Right::ChangeMemberDiscount},
+        {edit.MemberPrice.has_value(), Right::ChangeMemberPrice},
+        {edit.PriceType.has_value(), Right::ChangeMemberPricingOptions},
+        {edit.AccountType.has_value(), Right::ChangeMemberPaymentType},
+    };
+    for (const auto& [changed, right] : fields)
+        if (changed)
+            needs.rights.append(right);
+    needs.admin = edit.UsedTime.has_value();
+    return needs;
+}
+
+void applyMemberEdit(db::Database& db, const QString& name, const MemberEdit& edit) {
+    if (!CheckUsername(db, name))
+        throw MemberError(QStringLiteral("No member named %1").arg(name));
+    const QString newName = edit.UserName ? edit.UserName->trimmed() : name;
+    if (newName.isEmpty() || (edit.Password && edit.Password->trimmed().isEmpty()))
+        throw MemberError(QStringLiteral("Username or password field must not be empty."));
+    // Unique in any letter case among the other rows; the member may change its own case.
+    if (db.scalar(QStringLiteral("Select DUserName from Customers where DNameKey = :K and "
+                                 "DUserName <> :U"),
+                  {{QStringLiteral("K"), db::nameKey(newName)}, {QStringLiteral("U"), name}}))
+        throw MemberError(QStringLiteral("Username already exists"));
+
+    QStringList sets{QStringLiteral("DUserName = :NU"), QStringLiteral("DNameKey = :NK")};
+    db::Params params{{QStringLiteral("U"), name},
+                      {QStringLiteral("NU"), newName},
+                      {QStringLiteral("NK"), db::nameKey(newName)}};
+    auto set = [&](const char* field, const QVariant& value) {
+        const QString column = QString::fromLatin1(field);
+        sets.append(QStringLiteral("%1 = :%1").arg(column));
+        params.insert(column, value);
+    };
+    if (edit.Password)
+        set("DPassword", hashMemberPassword(edit.Password->trimmed()));
+    const std::pair<const char*, const std::optional<QString>*> texts[] = {
+        {"DFirstName", &edit.FirstName}, {"DLastName", &edit.LastName}, {"DEmail", &edit.Email},
+        {"DPhone", &edit.Phone},         {"DAddress", &edit.Address},   {"DWeb", &edit.Web},
+        {"DMemo", &edit.Memo},
+    };
+    for (const auto& [field, value] : texts)
+        if (*value)
+            set(field, **value);
+    if (edit.Active)
+        set("DActive", *edit.Active);
+    if (edit.AccountType)
+        set("DAccountType", *edit.AccountType);
+    if (edit.PriceType)
+        set("DPriceType", *edit.PriceType);
+    if (edit.MemberPrice)
+        set("DMemberPrice", *edit.MemberPrice);
+    if (edit.Discount)
+        set("DDiscount", *edit.Discount);
+    if (edit.RemainTime)
+        set("DRemainTime", *edit.RemainTime);
+    if (edit.UsedTime)
+        set("DUsedTime", *edit.UsedTime);
+    if (edit.ExpireDate)
+        set("DExpireDate", *edit.ExpireDate > 0 ? QVariant(*edit.ExpireDate)
+                                                : QVariant(QMetaType::fromType<double>()));
+    // Column names come from this function alone; every value is a parameter.
+    db.exec(QStringLiteral("update Customers set %1 where DUserName = :U")
+                .arg(sets.join(QStringLiteral(", "))),
+            params);
+}
+
+void deleteMember(db::Database& db, const QString& name) {
+    if (db.exec(QStringLiteral("delete from Customers where DUserName = :U"),
+                {{QStringLiteral("U"), name}}) == 0)
+        throw MemberError(QStringLiteral("No member named %1").arg(name));
+}
+
+namespace {
+
+QList<Member> membersOf(const QList<QSqlRecord>& rows) {
+    QList<Member> members;
+    members.reserve(rows.size());
+    for (const QSqlRecord& row : rows)
+        members.append(memberFrom(row));
+    return members;
+}
+
+// Prefixes are compared by the program, not the engine: its "like" folds only ASCII and
+// would read "%" and "_" in the typed text as wildcards.
+bool beginsWith(const QString& field, const QString& prefix) {
+    return db::nameKey(field).startsWith(db::nameKey(prefix));
+}
+
+} // namespace
+
+QList<Member> listMembers(db::Database& db, bool showTickets, const QString& search) {
+    const QList<Member> all = membersOf(
+        showTickets
+            ? db.rows(QStringLiteral("select * from Customers order by DNameKey"))
+            : db.rows(QStringLiteral("select * from Customers where DMemberType = :T order by "
+                                     "DNameKey"),
+                      {{QStringLiteral("T"), MemberKind}}));
+    const QString prefix = search.trimmed();
+    if (prefix.isEmpty())
+        return all;
+    QList<Member> found;
+    for (const Member& m : all)
+        if (beginsWith(m.UserName, prefix))
+            found.append(m);
+    return found;
+}
+
+QList<Member> searchMembers(db::Database& db, const MemberSearch& search) {
+    const std::pair<QString, QString Member::*> boxes[] = {
+        {search.UserName.trimmed(), &Member::UserName},
+        {search.LastName.trimmed(), &Member::LastName},
+        {search.FirstName.trimmed(), &Member::FirstName},
+        {search.Email.trimmed(), &Member::Email},
+    };
+    if (std::all_of(std::begin(boxes), std::end(boxes),
+                    [](const auto& box) { return box.first.isEmpty(); }))
+        return {};
+    QList<Member> found;
+    for (const Member& m : listMembers(db, true))
+        if (std::all_of(std::begin(boxes), std::end(boxes), [&](const auto& box) {
+                return box.first.isEmpty() || beginsWith(m.*box.second, box.first);
+            }))
+            found.append(m);
+    return found;
+}
+
+MemberDebts memberDebts(db::Database& db) {
+    MemberDebts report;
+    report.members = membersOf(
+        db.rows(QStringLiteral("select * from Customers where DDebt > 0 order by DNameKey")));
+    const auto total =
+        db.scalar(QStringLiteral("select sum(DDebt) from Customers where DDebt > 0"));
+    report.total = total && !total->isNull() ? platform::fromCurrency(total->toLongLong()) : 0;
+    return report;
+}
+
+void setMemberPicture(db::Database& db, const QString& name, const QByteArray& jpeg) {
+    // Every JPEG file begins with the start-of-image marker and a segment marker.
+    if (!jpeg.isEmpty() && !jpeg.startsWith(QByteArrayLiteral("\xFF\xD8\xFF")))
+        throw MemberError(QStringLiteral("The picture is no JPEG image"));
+    if (jpeg.size() > MaxPictureBytes)
+        throw MemberError(
+            QStringLiteral("The picture is larger than %1 KiB").arg(MaxPictureBytes / 1024));
+    if (db.exec(QStringLiteral("update Customers set DPicture = :P where DUserName = :U"),
+                {{QStringLiteral("P"),
+                  jpeg.isEmpty() ? QVariant(QMetaType::fromType<QByteArray>()) : QVariant(jpeg)},
+                 {QStringLiteral("U"), name}}) == 0)
+        throw MemberError(QStringLiteral("No member named %1").arg(name));
+}
+
+QByteArray memberPicture(db::Database& db, const QString& name) {
+    const auto picture =
+        db.scalar(QStringLiteral("select DPicture from Customers where DUserName = :U"),
+                  {{QStringLiteral("U"), name}});
+    return picture ? picture->toByteArray() : QByteArray();
 }
 
 } // namespace lanora::desk

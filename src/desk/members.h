@@ -1,7 +1,10 @@
 #pragma once
 
+#include "operators/rights.h"
 #include "platform/clock.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -40,6 +43,14 @@ struct Member {
     int MemberType = MemberKind;
     double BytesReceived = 0;
     double BytesSent = 0;
+    double TicketId = 0; // the batch of a bulk ticket
+    QString FirstName;
+    QString LastName;
+    QString Email;
+    QString Phone;
+    QString Address;
+    QString Web;
+    QString Memo; // for tickets "1" when sold at the desk, "0" when made in a batch
 };
 
 // A request the member operations turn down; nothing was changed.
@@ -57,6 +68,9 @@ private:
 // the password in any letter case, so the stored form holds two hashes: of the password as
 // given and of its upper-case form. Every writer of `DPassword` goes through this.
 QString hashMemberPassword(const QString& password);
+// The same stored form for a code the program drew (a ticket's password), hashed with the
+// lighter limits of operators::hashDrawnCode.
+QString hashTicketPassword(const QString& code);
 // Whether the typed password is the member's: exactly, or in any letter case when
 // caseSensitive is off. An empty or malformed stored form matches nothing.
 bool memberPasswordMatches(const QString& stored, const QString& typed, bool caseSensitive);
@@ -64,6 +78,10 @@ bool memberPasswordMatches(const QString& stored, const QString& typed, bool cas
 // Whether two user names name the same member: exactly, or in any letter case (the program's
 // fold, db::nameKey) when caseSensitive is off. Blanks around either do not count.
 bool sameMemberName(const QString& a, const QString& b, bool caseSensitive);
+
+// The hourly price a member's pricing option (`DPriceType`) chooses: the server's for
+// standard, the member's own for member price, nothing for charge free and custom.
+double memberHourPrice(int priceType, double serverPrice, double memberPrice);
 
 // True when a row with exactly this `DUserName` exists.
 bool CheckUsername(db::Database& db, const QString& name);
@@ -97,7 +115,8 @@ void AddMemberDebt(db::Database& db, const QString& name, double amount);
 // "Member Add Time" (cost and collected in cents); a collected amount below the cost raises
 // the debt by the difference. Balance, row and debt are one database transaction; once it is
 // committed a running session of that user gets the same minutes. Nothing happens for a name
-// that is no member. False in that case.
+// that is no member. False in that case. Taking away more minutes than the balance holds is
+// refused (MemberError) and changes nothing: a balance never goes below zero.
 bool AddMemberTime(db::Database& db, TransactionJournal& journal, sessions::TVornClients* clients,
                    const QString& name, int minutes, double cost, double collected);
 void AddMemberTime(ServerRuntime& runtime, const QString& name, int minutes, double cost,
@@ -107,5 +126,71 @@ void AddMemberTime(ServerRuntime& runtime, const QString& name, int minutes, dou
 // collected, and the debt lowered by the amount (below zero when more is collected than owed),
 // both in one database transaction. Throws MemberError for a name that is no member.
 void CollectDebt(db::Database& db, TransactionJournal& journal, const QString& name, double amount);
+
+// The fields "Apply" writes; unset fields stay as stored.
+struct MemberEdit {
+    std::optional<QString> UserName = {}; // a rename
+    std::optional<QString> Password = {}; // stored as hashMemberPassword
+    std::optional<QString> FirstName = {};
+    std::optional<QString> LastName = {};
+    std::optional<QString> Email = {};
+    std::optional<QString> Phone = {};
+    std::optional<QString> Address = {};
+    std::optional<QString> Web = {};
+    std::optional<QString> Memo = {};
+    std::optional<bool> Active = {};
+    std::optional<int> AccountType = {}; // TPaymentType
+    std::optional<int> PriceType = {};   // TPricingType
+    std::optional<double> MemberPrice = {};
+    std::optional<double> Discount = {};
+    std::optional<int> RemainTime = {};
+    std::optional<int> UsedTime = {};
+    std::optional<platform::TDateTime> ExpireDate = {}; // 0: never
+};
+
+// What an operator must hold to apply the edit, as the page enables its boxes: each right of
+// a changed field, and being the administrator for the used time.
+struct EditRights {
+    QList<operators::Right> rights;
+    bool admin = false;
+};
+EditRights editRights(const MemberEdit& edit);
+
+// Applies the edit to the row of exactly that name. Throws MemberError for a name that is no
+// member, "Username or password field must not be empty." for an empty new name or password,
+// and "Username already exists" when the new name is another row's in any letter case.
+void applyMemberEdit(db::Database& db, const QString& name, const MemberEdit& edit);
+
+// Deletes the member's row. Its rows in the journal stay: closed days are never rewritten.
+// Throws MemberError for a name that is no member.
+void deleteMember(db::Database& db, const QString& name);
+
+// The rows the "Members" grid lists, by name. Tickets only when showTickets (`ShowTickets`);
+// with a search, the rows whose name begins with it in any letter case.
+QList<Member> listMembers(db::Database& db, bool showTickets, const QString& search = {});
+
+// "Advanced Search": each filled box is a prefix its field must begin with, in any letter
+// case; every filled box must match. No box filled: no rows.
+struct MemberSearch {
+    QString UserName = {};
+    QString LastName = {};
+    QString FirstName = {};
+    QString Email = {};
+};
+QList<Member> searchMembers(db::Database& db, const MemberSearch& search);
+
+// The member debt report: the rows that owe money, and their total.
+struct MemberDebts {
+    QList<Member> members;
+    double total = 0;
+};
+MemberDebts memberDebts(db::Database& db);
+
+// Member pictures are JPEG images of a picture box's size; anything larger is refused.
+inline constexpr qsizetype MaxPictureBytes = 512 * 1024;
+// Stores the picture (JPEG bytes, at most MaxPictureBytes); empty bytes remove it. Throws
+// MemberError for a name that is no member or bytes that are no JPEG or too large.
+void setMemberPicture(db::Database& db, const QString& name, const QByteArray& jpeg);
+QByteArray memberPicture(db::Database& db, const QString& name);
 
 } // namespace lanora::desk

@@ -35,7 +35,24 @@ QList<Line> splitLines(const QByteArray& bytes) {
     return lines;
 }
 
-// Replaces every "%NAME%" of the table in one pass: what goes in is not looked at again.
+QByteArray money(double amount, const net::TCurrencyInfo& currency) {
+    return rtfEscape(sessions::FormatMoney(amount, currency));
+}
+
+QList<QByteArray> orderLines(const ReceiptData& data) {
+    QList<QByteArray> lines;
+    for (const UnpaidOrder& order : data.orders) {
+        QByteArray line;
+        if (order.quantity != 1)
+            line = QByteArray::number(order.quantity) + " x ";
+        line += rtfEscape(order.item) + ":    " + money(order.total, data.currency) + "\\par";
+        lines.append(line);
+    }
+    return lines;
+}
+
+} // namespace
+
 QByteArray replacePlaceholders(const QByteArray& text,
                                const QHash<QByteArray, QByteArray>& values) {
     QByteArray out;
@@ -56,24 +73,6 @@ QByteArray replacePlaceholders(const QByteArray& text,
     }
     return out;
 }
-
-QByteArray money(double amount, const net::TCurrencyInfo& currency) {
-    return rtfEscape(sessions::FormatMoney(amount, currency));
-}
-
-QList<QByteArray> orderLines(const ReceiptData& data) {
-    QList<QByteArray> lines;
-    for (const UnpaidOrder& order : data.orders) {
-        QByteArray line;
-        if (order.quantity != 1)
-            line = QByteArray::number(order.quantity) + " x ";
-        line += rtfEscape(order.item) + ":    " + money(order.total, data.currency) + "\\par";
-        lines.append(line);
-    }
-    return lines;
-}
-
-} // namespace
 
 ReceiptAmounts receiptAmounts(const TClientRecord& record) {
     ReceiptAmounts a;

@@ -7,6 +7,7 @@
 #include "platform/paths.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -39,6 +40,10 @@ ReceiptAmounts receiptAmounts(const TClientRecord& record);
 // as \'hh or, when the code page has none, \uN with a "?" for older readers. The result is
 // plain ASCII, so no value can open a group or start a control word of its own.
 QByteArray rtfEscape(const QString& text);
+
+// Replaces every "%NAME%" whose NAME the table holds, in one pass: what goes in is not looked
+// at again. Other text, unknown names included, stays as it is.
+QByteArray replacePlaceholders(const QByteArray& text, const QHash<QByteArray, QByteArray>& values);
 
 // The template with every placeholder replaced and the last line holding the cafeteria
 // placeholder turned into one line per order (dropped when there is no cafeteria amount or

@@ -1,5 +1,6 @@
 #include "desk/time_dialogs.h"
 
+#include "desk/members.h"
 #include "desk/server_runtime.h"
 #include "platform/money.h"
 #include "sessions/pricing.h"
@@ -130,6 +131,18 @@ AddTimeForm addTimeForm(ServerRuntime& rt, sessions::TVornClient& client, int ty
     form.RoundBy = rt.settingsStore().server().RoundBy;
     if ((type == 1 || type == 2) && showDialog)
         form.MinTime = client.UsedMinutes();
+    return form;
+}
+
+AddTimeForm memberAddTimeForm(const Member& member, double serverHourPrice, double dayPercent,
+                              double roundBy) {
+    AddTimeForm form;
+    form.FType = atMember;
+    form.FPricingType = net::TPricingType(member.PriceType);
+    form.FHourly = memberHourPrice(member.PriceType, serverHourPrice, member.MemberPrice);
+    form.FDiscount = member.Discount;
+    form.FEkDiscount = dayPercent;
+    form.RoundBy = roundBy;
     return form;
 }
 

@@ -14,6 +14,7 @@ class TVornClient;
 namespace lanora::desk {
 
 class ServerRuntime;
+struct Member;
 
 // Texts of the two time dialogs, shared by the window and the tests.
 namespace timetexts {
@@ -91,6 +92,12 @@ struct AddTimeForm {
     // The debt the answer leaves: total - amount.
     static double debt(const TimeAnswer& answer) { return answer.total - answer.amount; }
 };
+
+// The add-time dialog of the Members page ("+ / -"): the member's pricing option and discount,
+// and the hourly price that option chooses; with poCustom the dialog offers the packages.
+// Negative minutes take time away.
+AddTimeForm memberAddTimeForm(const Member& member, double serverHourPrice, double dayPercent,
+                              double roundBy);
 
 // Today's percentage from the weekday table, 0 unless prices follow the day.
 double dayPercent(ServerRuntime& rt);

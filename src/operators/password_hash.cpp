@@ -21,17 +21,25 @@ QString normalisedAnswer(const QString& answer) {
     return answer.trimmed().toUpper();
 }
 
-} // namespace
-
-QString hashPassword(const QString& password) {
+QString hashWith(const QString& password, unsigned long long ops, size_t memory) {
     ensureSodium();
     const QByteArray bytes = password.toUtf8();
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, bytes.constData(), quint64(bytes.size()),
-                          crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+    if (crypto_pwhash_str(out, bytes.constData(), quint64(bytes.size()), ops, memory) != 0)
         throw std::runtime_error("out of memory while hashing a password");
     return QString::fromLatin1(out);
+}
+
+} // namespace
+
+QString hashPassword(const QString& password) {
+    return hashWith(password, crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                    crypto_pwhash_MEMLIMIT_INTERACTIVE);
+}
+
+QString hashDrawnCode(const QString& code) {
+    // One pass over 1 MiB: a few milliseconds a ticket.
+    return hashWith(code, 1, 1024 * 1024);
 }
 
 bool verifyPassword(const QString& storedHash, const QString& password) {

@@ -10,6 +10,10 @@ namespace lanora::operators {
 // The hash of a password. Throws std::runtime_error when libsodium cannot start or runs out
 // of memory.
 QString hashPassword(const QString& password);
+// The hash of a random code the program drew itself (a ticket's password), in the same form
+// with lighter limits: a code's strength is its length and alphabet, not the hash's cost, and
+// a batch of hundreds of tickets must not stall the server for minutes.
+QString hashDrawnCode(const QString& code);
 // True when the password matches the stored hash. An empty or malformed hash matches nothing.
 bool verifyPassword(const QString& storedHash, const QString& password);
 

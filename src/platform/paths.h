@@ -51,6 +51,7 @@ inline const QString ParamsTxt = QStringLiteral("Data/params.txt");
 inline const QString BatsTxt = QStringLiteral("Data/bats.txt");
 inline const QString BatsFolder = QStringLiteral("bats");
 inline const QString UrlList = QStringLiteral("urllist.txt");
+inline const QString TmpTicketRtf = QStringLiteral("Data/tmpticket.rtf");
 inline const QString LngIni = QStringLiteral("lng.ini");
 inline const QString ShortcutsIni = QStringLiteral("shortcuts.ini");
 inline const QString MarginsIni = QStringLiteral("margins.ini");

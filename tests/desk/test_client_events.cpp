@@ -7,6 +7,7 @@
 #include "desk/journal.h"
 #include "desk/members.h"
 #include "desk/system_log.h"
+#include "desk/tickets.h"
 #include "platform/datetime.h"
 #include "platform/money.h"
 #include "platform/registry.h"
@@ -285,6 +286,56 @@ TEST_F(ClientEventsTest, ATicketIsSoldAtItsFirstLoginOnly) {
         EXPECT_EQ(rows[0].value(s("DUsedTime")).toInt(), 60);
         EXPECT_EQ(rows[0].value(s("DStartTime")).toDouble(), clock.now());
         EXPECT_EQ(row(c.stored).UsedTime, 1);
+    }
+}
+
+// Every ticket is booked once: a ticket sold at the desk when it is sold, a batch ticket at its
+// first login. Logging in again books nothing.
+TEST_F(ClientEventsTest, ATicketIsBookedOnceWhetherSoldAtTheDeskOrInABatch) {
+    TicketDesk desk{database, journal, log, clock, home.home(), s("desk")};
+    struct Case {
+        const char* how;
+        bool atDesk;
+        int bookedBeforeLogin;
+    } cases[] = {{"sold at the desk", true, 1}, {"made in a batch", false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        TTicketRecord ticket;
+        if (c.atDesk) {
+            TicketSale sale;
+            sale.minutes = 60;
+            sale.price = 5;
+            sale.print = false;
+            ticket = sellTicket(desk, sale);
+        } else {
+            BulkTickets batch;
+            batch.quantity = 1;
+            batch.minutes = 60;
+            batch.amount = 5;
+            ticket = generateBulkTickets(desk, batch).first();
+        }
+        const QByteArray user = ticket.Username.toUtf8(), password = ticket.Password.toUtf8();
+        auto booked = [&] {
+            return database
+                .scalar(s("select count(*) from Transactions where DOP = 9 and DUserName = :U"),
+                        {{s("U"), ticket.Username}})
+                ->toInt();
+        };
+        EXPECT_EQ(booked(), c.bookedBeforeLogin);
+        TVornClient& client = pc(c.atDesk ? "PCD" : "PCE", csFree);
+        for (int login = 1; login <= 2; ++login) {
+            client.setStatus(csFree);
+            typed(client, user.constData(), password.constData());
+            EXPECT_EQ(client.User(), ticket.Username) << "login " << login;
+            EXPECT_EQ(client.TotalTime(), 60) << "login " << login;
+            EXPECT_EQ(booked(), 1) << "login " << login;
+            client.setUser(QString()); // the session ends before the next login
+            client.setAccountType(net::atNull);
+        }
+        const QList<QSqlRecord> rows = database.rows(
+            s("select DCost from Transactions where DUserName = :U"), {{s("U"), ticket.Username}});
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows[0].value(0).toLongLong(), platform::toCurrency(5));
     }
 }
 

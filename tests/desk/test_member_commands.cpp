@@ -12,6 +12,7 @@
 #include "support/text.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>
@@ -107,6 +108,69 @@ TEST_F(MemberCommandsTest, AddTimeReachesTheRunningSessionAndCollectSettlesTheDe
                      .toBool()); // no --cost
     EXPECT_FALSE(
         run(R"({"cmd":"member","args":["collect","nobody","1"]})").value(s("ok")).toBool());
+}
+
+TEST_F(MemberCommandsTest, EditListDeleteAndTheDebtReport) {
+    for (const char* json :
+         {R"({"cmd":"member","args":["add","alice"],"password":"pw"})",
+          R"({"cmd":"member","args":["add","ABC"],"password":"pw"})",
+          R"({"cmd":"member","args":["addtime","alice","60"],"cost":"5","collect":"3"})"})
+        ASSERT_TRUE(run(json).value(s("ok")).toBool()) << json;
+
+    QJsonObject answer =
+        run(R"({"cmd":"member","args":["edit","alice"],"name":"Alicia","password":"n3w",
+               "active":"false","paymentType":"playpay","priceType":"member","memberPrice":"3",
+               "remainMinutes":"15","usedMinutes":"7","expires":"2026-12-31",
+               "lastName":"Doe","memo":"regular"})");
+    ASSERT_TRUE(answer.value(s("ok")).toBool()) << QJsonDocument(answer).toJson().constData();
+    EXPECT_FALSE(QJsonDocument(answer).toJson().contains("n3w"));
+    const std::pair<const char*, QJsonValue> shown[] = {
+        {"name", s("Alicia")},
+        {"active", false},
+        {"paymentType", s("playpay")},
+        {"priceType", s("member")},
+        {"memberPrice", 3.0},
+        {"remainMinutes", 15},
+        {"usedMinutes", 7},
+        {"expires", s("2026-12-31")},
+        {"lastName", s("Doe")},
+        {"memo", s("regular")},
+        {"debt", 2.0},
+    };
+    for (const auto& [field, value] : shown)
+        EXPECT_EQ(answer.value(s(field)), value) << field;
+    EXPECT_TRUE(memberPasswordMatches(findMember(runtime->database(), s("Alicia"))->PasswordHash,
+                                      s("n3w"), true));
+
+    struct Refusal {
+        const char* json;
+        const char* reason;
+    } refusals[] = {
+        {R"({"cmd":"member","args":["edit","Alicia"],"name":"abc"})", "Username already exists"},
+        {R"({"cmd":"member","args":["edit","Alicia"],"active":"maybe"})", "true or false"},
+        {R"({"cmd":"member","args":["edit","Alicia"],"paymentType":"later"})", "payment type"},
+        {R"({"cmd":"member","args":["edit","Alicia"],"bogus":"1"})", "does not take --bogus"},
+        {R"({"cmd":"member","args":["edit","nobody"],"memo":"x"})", "No member named nobody"},
+    };
+    for (const Refusal& r : refusals) {
+        const QJsonObject refused = run(r.json);
+        EXPECT_FALSE(refused.value(s("ok")).toBool()) << r.json;
+        EXPECT_TRUE(refused.value(s("error")).toString().contains(s(r.reason)))
+            << r.json << " -> " << refused.value(s("error")).toString().toStdString();
+    }
+
+    answer = run(R"({"cmd":"member","args":["list"],"search":"al"})");
+    ASSERT_EQ(answer.value(s("count")).toInt(), 1);
+    EXPECT_EQ(answer.value(s("members")).toArray().at(0)[u"name"].toString(), s("Alicia"));
+    answer = run(R"({"cmd":"debts"})");
+    EXPECT_EQ(answer.value(s("count")).toInt(), 1);
+    EXPECT_EQ(answer.value(s("total")).toDouble(), 2);
+
+    // The member goes; what it bought stays in the journal.
+    answer = run(R"({"cmd":"member","args":["delete","Alicia"]})");
+    ASSERT_TRUE(answer.value(s("ok")).toBool()) << QJsonDocument(answer).toJson().constData();
+    EXPECT_EQ(run(R"({"cmd":"member","args":["list"]})").value(s("count")).toInt(), 1);
+    EXPECT_EQ(runtime->database().scalar(s("select count(*) from Transactions"))->toInt(), 1);
 }
 
 // The running server hands a typed account to the front desk's handlers.

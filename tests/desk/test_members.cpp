@@ -95,6 +95,8 @@ TEST_F(MembersTest, NewMemberTakesTheDefaultsAndAUniqueName) {
 
     m.UserName = s("çağla");
     addMember(database, clock, false, m);
+    m.UserName = s("ABC");
+    addMember(database, clock, false, m);
 
     struct Refusal {
         const char* name;
@@ -105,6 +107,7 @@ TEST_F(MembersTest, NewMemberTakesTheDefaultsAndAUniqueName) {
         {"Bob", "x", "Username already exists"},
         {"ÇAĞLA", "x", "Username already exists"}, // letter case beyond ASCII
         {"Çağla", "x", "Username already exists"},
+        {"abc", "x", "Username already exists"},
         {"   ", "x", "Username or password field must not be empty."},
         {"carol", "  ", "Username or password field must not be empty."},
     };
@@ -118,7 +121,7 @@ TEST_F(MembersTest, NewMemberTakesTheDefaultsAndAUniqueName) {
             EXPECT_EQ(e.message(), s(r.reason)) << r.name;
         }
     }
-    EXPECT_EQ(database.scalar(s("select count(*) from Customers"))->toInt(), 3);
+    EXPECT_EQ(database.scalar(s("select count(*) from Customers"))->toInt(), 4);
 }
 
 TEST_F(MembersTest, AddedTimeRaisesTheBalanceRecordsTheSaleAndOwesTheShortfall) {
@@ -159,6 +162,178 @@ TEST_F(MembersTest, AddedTimeRaisesTheBalanceRecordsTheSaleAndOwesTheShortfall) 
     ASSERT_TRUE(AddMemberTime(database, journal, nullptr, s("alice"), 5, 5 * 1.00 / 60, 0.08));
     EXPECT_DOUBLE_EQ(findMember(database, s("alice"))->Debt, 2);
     EXPECT_EQ(transactions().last().value(s("DCost")).toLongLong(), platform::toCurrency(0.08));
+}
+
+TEST_F(MembersTest, TakingTimeAwayNeverLeavesABalanceBelowZero) {
+    add("alice");
+    database.exec(s("update Customers set DRemainTime = 20"));
+    EXPECT_THROW(AddMemberTime(database, journal, nullptr, s("alice"), -21, 0, 0), MemberError);
+    EXPECT_EQ(findMember(database, s("alice"))->RemainTime, 20);
+    EXPECT_TRUE(transactions().isEmpty());
+    ASSERT_TRUE(AddMemberTime(database, journal, nullptr, s("alice"), -20, 0, 0));
+    EXPECT_EQ(findMember(database, s("alice"))->RemainTime, 0);
+}
+
+TEST_F(MembersTest, ApplyWritesTheFieldsGivenAndKeepsNamesUnique) {
+    add("alice");
+    add("BOB");
+    MemberEdit e;
+    e.UserName = s(" Alicia ");
+    e.Password = s("n3w");
+    e.FirstName = s("Alice");
+    e.Email = s("a@example.org");
+    e.Active = false;
+    e.PriceType = int(net::poMember);
+    e.MemberPrice = 4.5;
+    e.RemainTime = 30;
+    e.ExpireDate = platform::encodeDate(2026, 12, 31);
+    applyMemberEdit(database, s("alice"), e);
+    EXPECT_FALSE(CheckUsername(database, s("alice")));
+    const Member alicia = *findMember(database, s("Alicia"));
+    EXPECT_EQ(alicia.FirstName, s("Alice"));
+    EXPECT_EQ(alicia.Email, s("a@example.org"));
+    EXPECT_FALSE(alicia.Active);
+    EXPECT_EQ(alicia.PriceType, int(net::poMember));
+    EXPECT_EQ(alicia.MemberPrice, 4.5);
+    EXPECT_EQ(alicia.RemainTime, 30);
+    EXPECT_EQ(alicia.ExpireDate, platform::encodeDate(2026, 12, 31));
+    EXPECT_TRUE(memberPasswordMatches(alicia.PasswordHash, s("N3W"), false));
+    // The renamed member is found in any letter case, as a PC looks it up.
+    EXPECT_EQ(
+        database.scalar(s("select DUserName from Customers where DNameKey = 'ALICIA'"))->toString(),
+        s("Alicia"));
+
+    // A member may change the case of its own name; never take another's.
+    MemberEdit own;
+    own.UserName = s("ALICIA");
+    applyMemberEdit(database, s("Alicia"), own);
+    EXPECT_TRUE(CheckUsername(database, s("ALICIA")));
+    struct Refusal {
+        const char* name;
+        MemberEdit edit;
+        const char* reason;
+    } refusals[] = {
+        {"ALICIA", {.UserName = s("bob")}, "Username already exists"},
+        {"ALICIA", {.UserName = s("  ")}, "must not be empty"},
+        {"ALICIA", {.Password = s(" ")}, "must not be empty"},
+        {"nobody", {.FirstName = s("x")}, "No member named nobody"},
+    };
+    for (const Refusal& r : refusals) {
+        try {
+            applyMemberEdit(database, s(r.name), r.edit);
+            ADD_FAILURE() << r.reason << ": applied";
+        } catch (const MemberError& error) {
+            EXPECT_TRUE(error.message().contains(s(r.reason))) << qPrintable(error.message());
+        }
+    }
+    EXPECT_TRUE(CheckUsername(database, s("BOB")));
+    EXPECT_TRUE(CheckUsername(database, s("ALICIA")));
+}
+
+TEST(MemberEditRights, EachChangedFieldNeedsTheRightOfItsBox) {
+    using operators::Right;
+    struct Case {
+        MemberEdit edit;
+        QList<Right> rights;
+        bool admin;
+    } cases[] = {
+        {{}, {}, false},
+        {{.FirstName = s("x"), .Memo = s("y")}, {}, false},
+        {{.UserName = s("x")}, {Right::ChangeMemberUsername}, false},
+        {{.Password = s("x")}, {Right::ChangeMemberPassword}, false},
+        {{.Active = true, .AccountType = 1},
+         {Right::ChangeMemberActive, Right::ChangeMemberPaymentType},
+         false},
+        {{.PriceType = 1, .MemberPrice = 2, .Discount = 3},
+         {Right::ChangeMemberDiscount, Right::ChangeMemberPrice, Right::ChangeMemberPricingOptions},
+         false},
+        {{.RemainTime = 5}, {Right::ChangeMemberRemainTime}, false},
+        {{.UsedTime = 5}, {}, true},
+    };
+    for (const Case& c : cases) {
+        const EditRights needs = editRights(c.edit);
+        EXPECT_EQ(needs.rights, c.rights);
+        EXPECT_EQ(needs.admin, c.admin);
+    }
+}
+
+TEST_F(MembersTest, DeletingAMemberKeepsItsJournalRows) {
+    add("alice");
+    ASSERT_TRUE(AddMemberTime(database, journal, nullptr, s("alice"), 60, 5, 5));
+    deleteMember(database, s("alice"));
+    EXPECT_FALSE(CheckUsername(database, s("alice")));
+    EXPECT_EQ(transactions().size(), 1);
+    EXPECT_THROW(deleteMember(database, s("alice")), MemberError);
+}
+
+TEST_F(MembersTest, TheGridSearchesAndFiltersTickets) {
+    add("alice");
+    add("Alfred");
+    add("bob");
+    add("TKABCDE");
+    database.exec(s("update Customers set DMemberType = 1 where DUserName = 'TKABCDE'"));
+    database.exec(s("update Customers set DLastName = 'Özdemir', DEmail = 'bob@x.org' where "
+                    "DUserName = 'bob'"));
+    auto names = [](const QList<Member>& members) {
+        QStringList out;
+        for (const Member& m : members)
+            out << m.UserName;
+        return out.join(QLatin1Char(' '));
+    };
+    EXPECT_EQ(names(listMembers(database, true)), s("Alfred alice bob TKABCDE"));
+    EXPECT_EQ(names(listMembers(database, false)), s("Alfred alice bob"));
+    EXPECT_EQ(names(listMembers(database, true, s(" AL"))), s("Alfred alice"));
+    EXPECT_EQ(names(listMembers(database, true, s("%"))), QString()); // no wildcard
+    EXPECT_EQ(names(listMembers(database, true, s("tk"))), s("TKABCDE"));
+
+    struct Case {
+        MemberSearch search;
+        const char* found;
+    } cases[] = {
+        {{}, ""},
+        {{.UserName = s("al")}, "Alfred alice"},
+        {{.LastName = s("özd")}, "bob"}, // letter case beyond ASCII
+        {{.UserName = s("b"), .Email = s("BOB@")}, "bob"},
+        {{.UserName = s("a"), .Email = s("bob")}, ""},
+        {{.Email = s("_")}, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(names(searchMembers(database, c.search)), s(c.found)) << c.found;
+}
+
+TEST_F(MembersTest, TheDebtReportListsWhoOwesAndTheTotal) {
+    add("alice");
+    add("bob");
+    add("carol");
+    setDebt("alice", 2.5);
+    setDebt("bob", -1);
+    setDebt("carol", 4.25);
+    const MemberDebts report = memberDebts(database);
+    ASSERT_EQ(report.members.size(), 2);
+    EXPECT_EQ(report.members[0].UserName, s("alice"));
+    EXPECT_EQ(report.members[1].UserName, s("carol"));
+    EXPECT_DOUBLE_EQ(report.total, 6.75);
+}
+
+TEST_F(MembersTest, PicturesAreJpegOfBoundedSize) {
+    add("alice");
+    const QByteArray jpeg = QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray(1000, 'x');
+    setMemberPicture(database, s("alice"), jpeg);
+    EXPECT_EQ(memberPicture(database, s("alice")), jpeg);
+    struct Refusal {
+        const char* why;
+        QByteArray bytes;
+    } refusals[] = {
+        {"a PNG", QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(100, 'x')},
+        {"too large", QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray(MaxPictureBytes, 'x')},
+    };
+    for (const Refusal& r : refusals) {
+        EXPECT_THROW(setMemberPicture(database, s("alice"), r.bytes), MemberError) << r.why;
+        EXPECT_EQ(memberPicture(database, s("alice")), jpeg) << r.why;
+    }
+    EXPECT_THROW(setMemberPicture(database, s("nobody"), jpeg), MemberError);
+    setMemberPicture(database, s("alice"), {});
+    EXPECT_TRUE(memberPicture(database, s("alice")).isEmpty());
 }
 
 TEST_F(MembersTest, CollectingMoreThanTheDebtLeavesItNegative) {

@@ -1,5 +1,6 @@
 // The computations of the time-limited login and add-time dialogs, without a window.
 
+#include "desk/members.h"
 #include "desk/time_dialogs.h"
 
 #include "platform/money.h"
@@ -121,6 +122,28 @@ TEST(AddTimeForm, TotalIsRoundedBeforeTheDiscountsAndHasNoMinimum) {
         SCOPED_TRACE(testing::Message() << c.minutes << " min, discount " << c.discount);
         const AddTimeForm form = addTime(c.hourly, c.discount, c.dayPercent, c.roundBy);
         EXPECT_EQ(toCurrency(form.totalFor(c.minutes)), toCurrency(c.total));
+    }
+}
+
+// "+ / -" on the Members page prices by the member's pricing option and discount.
+TEST(AddTimeForm, AMembersTimeIsPricedByItsPricingOption) {
+    struct Case {
+        int priceType;
+        double memberPrice, discount;
+        double total; // for 60 minutes at a server price of 6.00
+    } cases[] = {
+        {net::poStandard, 3, 0, 6.00}, {net::poStandard, 3, 50, 3.00}, {net::poMember, 3, 0, 3.00},
+        {net::poMember, 3, 10, 2.70},  {net::poFree, 3, 0, 0},         {net::poCustom, 3, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "price type " << c.priceType);
+        Member m;
+        m.PriceType = c.priceType;
+        m.MemberPrice = c.memberPrice;
+        m.Discount = c.discount;
+        const AddTimeForm form = memberAddTimeForm(m, 6, 0, 0);
+        EXPECT_EQ(toCurrency(form.totalFor(60)), toCurrency(c.total));
+        EXPECT_EQ(form.usesPackages(), c.priceType == net::poCustom);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "support/temp_home.h"
 
+#include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -86,6 +87,22 @@ protected:
         EXPECT_TRUE(answer[u"ok"].toBool() && answer[u"exit"].toInt(-1) == 0)
             << qPrintable(words.join(QLatin1Char(' '))) << " -> "
             << QJsonDocument(answer).toJson(QJsonDocument::Compact).constData();
+        return answer;
+    }
+
+    // What a customer does at a PC of a simulator started with --commands; the simulator
+    // answers each line with "ok" or an error.
+    static QString atPc(Child& sim, const QString& line) {
+        QProcess& p = sim.process();
+        p.write(line.toUtf8() + '\n');
+        const QDeadlineTimer deadline(ProcessWaitMs);
+        while (!p.canReadLine() && !deadline.hasExpired()) {
+            p.setReadChannel(QProcess::StandardOutput);
+            p.waitForReadyRead(100);
+        }
+        p.setReadChannel(QProcess::StandardOutput);
+        const QString answer = QString::fromUtf8(p.readLine()).trimmed();
+        p.setReadChannel(QProcess::StandardError);
         return answer;
     }
 

@@ -51,21 +51,6 @@ protected:
         sim->process().waitForStarted(WaitMs);
         return sim;
     }
-
-    // What a customer does at a PC; the simulator answers each line with "ok" or an error.
-    static QString atPc(Child& sim, const QString& line) {
-        QProcess& p = sim.process();
-        p.write(line.toUtf8() + '\n');
-        const QDeadlineTimer deadline(WaitMs);
-        while (!p.canReadLine() && !deadline.hasExpired()) {
-            p.setReadChannel(QProcess::StandardOutput);
-            p.waitForReadyRead(100);
-        }
-        p.setReadChannel(QProcess::StandardOutput);
-        const QString answer = QString::fromUtf8(p.readLine()).trimmed();
-        p.setReadChannel(QProcess::StandardError);
-        return answer;
-    }
 };
 
 const QString Pc1 = QStringLiteral("PC1");
