@@ -68,10 +68,17 @@ SidePanel::SidePanel(const net::TCurrencyInfo& currency, QWidget* parent)
     picture_->setCursor(Qt::PointingHandCursor);
     picture_->setToolTip(tx("Screen Capture"));
     picture_->installEventFilter(this);
+    volume_->setFixedHeight(picture_->height());
+    volume_->setToolTip(tx("Volume Control"));
     auto* pictureRow = new QHBoxLayout;
     pictureRow->addWidget(picture_);
     pictureRow->addWidget(volume_);
+    pictureRow->addStretch();
     form->addRow(pictureRow);
+    // What is left of the panel's height stays below, not between the rows.
+    auto* filler = new QWidget(this);
+    filler->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    form->addRow(filler);
     connect(plus_, &QPushButton::clicked, this, &SidePanel::plusPressed);
     connect(limit_, &QPushButton::clicked, this, &SidePanel::limitTime);
     connect(convert_, &QPushButton::clicked, this, &SidePanel::convertToUnlimited);

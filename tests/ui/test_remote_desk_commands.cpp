@@ -197,14 +197,19 @@ TEST_F(RemoteDeskCommandsTest, WithoutASelectionOnlyTheExemptCommandsRun) {
                     EXPECT_TRUE(replies.opened.isEmpty());
                 if (action == ShutdownClientsByTime)
                     expected = QStringList{s("Duration")};
+                // The administrator dialogs need no PC; an empty form goes nowhere.
+                QStringList errors;
                 if (action == ChangeAdminInformation)
                     expected = QStringList{s("Admin Information")};
                 if (action == ChangeServerClientPassword)
                     expected = QStringList{s("Server / Client Password")};
+                if (!expected.isEmpty() && action != ShutdownClientsByTime)
+                    errors = QStringList{s("error: All fields are required. Passwords must be "
+                                           "equal.")};
                 EXPECT_EQ(dialogs, expected);
                 EXPECT_TRUE(window->statusBar()->currentMessage().isEmpty());
                 EXPECT_TRUE(asked.isEmpty());
-                EXPECT_TRUE(said.isEmpty()) << said.join(s(" | ")).toStdString();
+                EXPECT_EQ(said, errors);
                 EXPECT_EQ(sentSince(), 0u);
             }
     }
@@ -555,8 +560,7 @@ TEST_F(RemoteDeskCommandsTest, ReplyWindowsOpenBeforeTheAskAndTheRightsAreAsked)
     EXPECT_EQ(asked, QStringList{s("Are you sure to reboot selected client?")});
 
     // The PCs' administrator account and key are the administrator's, whatever the rights.
-    dialogs.clear();
-    said.clear();
+    forget();
     commands->remote({ChangeServerClientPassword, net::smSelected}, {busy});
     commands->remote({ChangeAdminInformation, net::smSelected}, {busy});
     EXPECT_TRUE(dialogs.isEmpty());

@@ -216,7 +216,7 @@ void saveReplyWindows(ui::MainWindow& window, const QString& out) {
         const QString file = QDir(out).filePath(QLatin1String(name));
         const bool ok = w.grab().save(file);
         std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "could not write", qPrintable(file));
-        w.close();
+        w.hide(); // closing would delete these windows, which live on this stack
     };
     ui::ScreenWindow screen(QStringLiteral("PC02"), &window);
     screen.resize(900, 600);
