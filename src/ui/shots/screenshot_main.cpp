@@ -22,10 +22,10 @@
 #include "ui/system_log_page.h"
 
 #include <QAction>
-#include <QBuffer>
-#include <QPainter>
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
+#include <QPainter>
 #include <QTimer>
 
 #include <cstdio>
