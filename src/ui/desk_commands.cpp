@@ -12,9 +12,9 @@
 #include "ui/login_request_window.h"
 #include "ui/main_window.h"
 #include "ui/pc_picker.h"
-#include "ui/remote/remote_replies.h"
 #include "ui/receipt_printer.h"
 #include "ui/remote/remote_desk_commands.h"
+#include "ui/remote/remote_replies.h"
 
 #include <QApplication>
 #include <QFileDialog>

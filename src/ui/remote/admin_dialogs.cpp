@@ -78,8 +78,7 @@ void startKeyChange(desk::ServerRuntime& runtime, const desk::ClientAdminForm& f
     desk::KeyChange& change = runtime.keyChange();
     // The outcome is shown once, for this change; the window may close before it comes.
     auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(&change, &desk::KeyChange::finished,
-                                   context ? context : &change,
+    *connection = QObject::connect(&change, &desk::KeyChange::finished, context ? context : &change,
                                    [connection, prompts](const desk::KeyChangeOutcome& outcome) {
                                        QObject::disconnect(*connection);
                                        showKeyChangeOutcome(outcome, prompts);
