@@ -313,6 +313,7 @@ bool needsSelection(const RemoteChoice& choice) {
     case ShutdownClientsByTime:
     case ChangeAdminInformation:
     case ChangeServerClientPassword:
+    case AllNetwork:
         return false;
     default:
         return true;

@@ -35,7 +35,7 @@ RemoteDeskCommands::RemoteDeskCommands(desk::ServerRuntime& runtime, MainWindow&
               [](const QString& mac) { return net::WakeOnLan(mac); }) {}
 
 bool RemoteDeskCommands::handles(ClientAction action) {
-    return action == Wakeup || desk::parentOf(action) == Advanced ||
+    return action == Wakeup || action == AllNetwork || desk::parentOf(action) == Advanced ||
            desk::parentOf(action) == Control;
 }
 
@@ -67,6 +67,9 @@ void RemoteDeskCommands::run(const RemoteChoice& choice, const QList<TVornClient
     switch (action) {
     case Wakeup:
         wakeUp_.wake(*pc);
+        break;
+    case AllNetwork: // "Other": every PC the café has met, as "Wakeup Clients" does
+        wakeupClients(false);
         break;
     case ScreenCapture:
         if (mode == net::smSelected)
@@ -244,7 +247,6 @@ void RemoteDeskCommands::wakeupClients(bool choose) {
         wakeUp_.wake(*pc);
 }
 
-// Their dialogs come separately; until then the items say so.
 void RemoteDeskCommands::adminDialog(ClientAction action) {
     // Both reach the administrator account of every PC, and a new key becomes the server's
     // own: the administrator's business, as on the control channel.
