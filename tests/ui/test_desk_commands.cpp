@@ -1,8 +1,8 @@
 // Opens the server's sockets: skips outside scripts/netns-run.
 #include "desk/journal.h"
 #include "desk/server_runtime.h"
+#include "desk_window_fixture.h"
 #include "operators/cashier.h"
-#include "qt_app.h"
 #include "support/started_runtime.h"
 #include "support/text.h"
 #include "ui/desk_commands.h"
@@ -39,34 +39,8 @@ std::ostream& operator<<(std::ostream& out, const Row& r) {
     return out << r.desc.toStdString() << " " << r.cost << "/" << r.collected << " op " << r.op;
 }
 
-class DeskCommandsTest : public test::StartedRuntime {
+class DeskCommandsTest : public DeskWindowTest {
 protected:
-    void SetUp() override {
-        test::qtApp();
-        StartedRuntime::SetUp();
-        if (!started())
-            return;
-        window = std::make_unique<MainWindow>(*runtime);
-        commands = std::make_unique<DeskCommands>(*runtime, *window);
-        DeskPrompt prompt;
-        prompt.ask = [this](const QString& q) {
-            asked << q;
-            return answer;
-        };
-        prompt.error = [this](const QString& e) { said << s("error: ") + e; };
-        prompt.inform = [this](const QString& e) { said << e; };
-        prompt.exec = [this](QDialog& dialog) {
-            dialogs << dialog.windowTitle();
-            return fill ? fill(dialog) : false;
-        };
-        commands->setPrompt(prompt);
-    }
-    void TearDown() override {
-        commands.reset();
-        window.reset();
-        runtime.reset();
-    }
-
     TVornClient& pc(const char* host, net::TClientState state) {
         TVornClient& c = *runtime->hub().VornClients().Add(s(host));
         c.setIp(s("127.0.0.9"));
@@ -82,12 +56,6 @@ protected:
                        r.value(3).toInt()};
         return out;
     }
-
-    std::unique_ptr<MainWindow> window;
-    std::unique_ptr<DeskCommands> commands;
-    QStringList asked, said, dialogs;
-    bool answer = true;
-    std::function<bool(QDialog&)> fill;
 };
 
 TEST_F(DeskCommandsTest, PaymentAskedAndCollectedWritesTheUsageRow) {

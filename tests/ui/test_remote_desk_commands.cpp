@@ -2,12 +2,12 @@
 // outside scripts/netns-run.
 #include "desk/server_runtime.h"
 #include "desk/wake_up.h"
+#include "desk_window_fixture.h"
 #include "net/cafe_record.h"
 #include "net/client_data.h"
 #include "net/payloads.h"
 #include "operators/cashier.h"
 #include "platform/ansi.h"
-#include "qt_app.h"
 #include "support/files.h"
 #include "support/program_file.h"
 #include "support/started_runtime.h"
@@ -61,31 +61,12 @@ struct Received {
     net::TClientData record;
 };
 
-class RemoteDeskCommandsTest : public test::StartedRuntime {
+class RemoteDeskCommandsTest : public DeskWindowTest {
 protected:
     void SetUp() override {
-        test::qtApp();
-        StartedRuntime::SetUp();
+        DeskWindowTest::SetUp();
         if (!started())
             return;
-        window = std::make_unique<MainWindow>(*runtime);
-        commands = std::make_unique<DeskCommands>(*runtime, *window);
-        DeskPrompt prompt;
-        prompt.ask = [this](const QString& q) {
-            asked << q;
-            return answer;
-        };
-        prompt.error = [this](const QString& e) { said << s("error: ") + e; };
-        prompt.inform = [this](const QString& e) { said << e; };
-        prompt.exec = [this](QDialog& dialog) {
-            dialogs << dialog.windowTitle();
-            return fill ? fill(dialog) : false;
-        };
-        prompt.openFile = [this](const QString& title, const QString&) {
-            dialogs << title;
-            return chosenFile;
-        };
-        commands->setPrompt(prompt);
         const quint16 port = quint16(runtime->hub().settings().RemotePort);
         for (const auto& [host, ip, state] :
              {std::tuple{"IDLE", "127.0.0.2", csFree}, {"BUSY", "127.0.0.3", csRunning}}) {
@@ -100,11 +81,6 @@ protected:
         idle = runtime->hub().VornClients().GetFromHost(s("IDLE"));
         busy = runtime->hub().VornClients().GetFromHost(s("BUSY"));
         sentSince();
-    }
-    void TearDown() override {
-        commands.reset();
-        window.reset();
-        runtime.reset();
     }
 
     // Everything the PCs received since the last look, waiting for `count` datagrams at most.
@@ -154,16 +130,10 @@ protected:
         return out;
     }
 
-    std::unique_ptr<MainWindow> window;
-    std::unique_ptr<DeskCommands> commands;
     std::vector<std::pair<QString, std::unique_ptr<QUdpSocket>>> sockets;
     TVornClient* idle = nullptr;
     TVornClient* busy = nullptr;
     quint32 sent = 0;
-    QStringList asked, said, dialogs;
-    bool answer = true;
-    QString chosenFile;
-    std::function<bool(QDialog&)> fill;
 };
 
 // Without a selected PC only the group screen capture, the shutdown by time and the two
