@@ -31,9 +31,7 @@ BandwidthNotice::BandwidthNotice(const QString& message, const sessions::TVornCl
     for (const auto& [caption, value] : values_)
         form->addRow(lang::Translate(caption), plainLabel(value));
     layout->addLayout(form);
-    auto* buttons = new QDialogButtonBox;
-    buttons->addButton(tx("OK"), QDialogButtonBox::AcceptRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QWidget::close);
+    QDialogButtonBox* buttons = okButtons(*this);
     layout->addWidget(buttons);
 }
 

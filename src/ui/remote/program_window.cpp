@@ -18,9 +18,7 @@ ProgramWindow::ProgramWindow(const QString& host, QWidget* parent)
     makeReplyWindow(*this);
     setWindowTitle(tx("Installed Programs"));
     list_->setIconSize({24, 24});
-    auto* buttons = new QDialogButtonBox;
-    buttons->addButton(tx("OK"), QDialogButtonBox::AcceptRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QWidget::close);
+    QDialogButtonBox* buttons = okButtons(*this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(list_);
     layout->addWidget(buttons);

@@ -1,5 +1,8 @@
 #include "ui/remote/reply_format.h"
 
+#include "lang/translation_table.h"
+
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLocale>
 #include <QWidget>
@@ -24,6 +27,13 @@ QLabel* plainLabel(const QString& text) {
 void makeReplyWindow(QWidget& widget) {
     widget.setWindowFlag(Qt::Window);
     widget.setAttribute(Qt::WA_DeleteOnClose);
+}
+
+QDialogButtonBox* okButtons(QWidget& window) {
+    auto* buttons = new QDialogButtonBox;
+    buttons->addButton(lang::tx("OK"), QDialogButtonBox::AcceptRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &window, &QWidget::close);
+    return buttons;
 }
 
 } // namespace lanora::ui
