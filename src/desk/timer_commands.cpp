@@ -152,6 +152,10 @@ QJsonObject pay(ServerRuntime& rt, const ControlRequest& r) {
                        {key("name"), timer.TimerName},
                        {key("prepaid"), timer.Prepaid}};
     const std::optional<double> amount = collected(r);
+    if (amount && timer.Prepaid && timerDue(desk, timer).total() == 0)
+        throw ControlError(
+            QStringLiteral("timer %1 was paid at its start and has no orders: nothing to collect")
+                .arg(timer.Section()));
     const TimerDue due = finishTimer(desk, timer, amount);
     const QJsonObject paid = dueJson(due, platform::roundCents(amount.value_or(due.total())));
     for (auto it = paid.begin(); it != paid.end(); ++it)

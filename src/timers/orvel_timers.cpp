@@ -95,8 +95,8 @@ void TOrvelTimers::ReadTimers() {
             t.ID = newId();
             changed = true;
         }
-        const TOrvelTimer& restored = Add(std::move(t));
-        if (list_.back()->Tick(now, roundBy_))
+        TOrvelTimer& restored = Add(std::move(t));
+        if (restored.Tick(now, roundBy_))
             expired.append(restored.ID);
         else
             Q_EMIT onUpdate(restored);
@@ -110,10 +110,12 @@ void TOrvelTimers::ReadTimers() {
 void TOrvelTimers::Tick() {
     const platform::TDateTime now = clock_.now();
     QList<qint64> ended;
-    for (const auto& t : list_) {
-        if (t->Tick(now, roundBy_))
-            ended.append(t->ID);
-        Q_EMIT onUpdate(*t);
+    // By index: a handler of the update may start or stop a timer.
+    for (std::size_t i = 0; i < list_.size(); ++i) {
+        TOrvelTimer& t = *list_[i];
+        if (t.Tick(now, roundBy_))
+            ended.append(t.ID);
+        Q_EMIT onUpdate(t);
     }
     for (const qint64 id : ended)
         Stop(id);

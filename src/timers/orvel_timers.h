@@ -39,8 +39,8 @@ public:
                        qint64 prepaidMinutes = 0);
     // Sets a created timer running: into the list and the file.
     const TOrvelTimer& Start(TOrvelTimer timer);
-    // Ends the timer: it leaves the list and the file. A prepaid timer ended this way, by its
-    // own end or at restore has expired. Nothing for an identity that does not run.
+    // Ends the timer: it leaves the list and the file. A prepaid timer that ends, stopped here,
+    // at its end or at restore, has expired. Nothing for an identity that does not run.
     void Stop(qint64 id);
 
     // Restores the timers of the file (the desk does it once at start). A prepaid timer whose

@@ -136,6 +136,10 @@ TEST_F(TimerCommandsTest, APrepaidTimerThatEndsIsLoggedAsExpired) {
     EXPECT_EQ(started[u"cost"].toDouble(), 0.10);
     EXPECT_EQ(started[u"collected"].toDouble(), 1.00);
 
+    const QString id = started[u"id"].toString();
+    EXPECT_EQ(run({s("timer"), s("pay"), id}, {{s("collect"), s("1")}})[u"error"].toString(),
+              s("timer %1 was paid at its start and has no orders: nothing to collect").arg(id));
+
     clock.advanceSeconds(60);
     runtime->timers().Tick();
     EXPECT_EQ(runtime->timers().Count(), 0);
