@@ -13,6 +13,7 @@
 #include "desk/server_runtime.h"
 #include "desk/session_commands.h"
 #include "desk/ticket_commands.h"
+#include "desk/timer_commands.h"
 #include "platform/single_instance.h"
 
 #include <QCoreApplication>
@@ -148,6 +149,7 @@ int main(int argc, char** argv) {
     app::QtDocumentPrinter printer;
     desk::addTicketCommands(control.commands(), runtime, &printer);
     desk::addRemoteCommands(control.commands(), runtime);
+    desk::addTimerCommands(control.commands(), runtime);
     if (!control.listen()) {
         runtime.shutdown();
         return fail(control.error());

@@ -21,6 +21,7 @@ class ServerRuntime;
 namespace ordertype {
 inline constexpr int ClientOrder = 0; // ordered from a client PC
 inline constexpr int DeskOrder = 1;   // booked at the desk
+inline constexpr int Timer = 2;       // booked on a standalone timer
 inline constexpr int Print = 3;       // pages printed
 inline constexpr int Transfer = 4;    // a session's price moved onto another PC
 inline constexpr int UsbFile = 5;     // bytes copied to USB media

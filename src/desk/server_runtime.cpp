@@ -102,6 +102,7 @@ bool ServerRuntime::start() {
     tariffs_->LoadPostpaids();
     tariffs_->LoadCustomPricing();
     discounts_ = std::make_unique<sessions::DiscountTables>(dataIni);
+    startTimers();
 
     sessionStore_ = std::make_unique<sessions::SessionStore>(*registry_);
     hub_ = std::make_unique<server::TVornClass>(clock_, home_, options_.debug);
@@ -197,6 +198,31 @@ void ServerRuntime::bindHubHooks() {
     };
 }
 
+// The timers go on where they were: restored from their file, an expired prepaid one is
+// logged like one that ends while the server runs.
+void ServerRuntime::startTimers() {
+    timers_ =
+        std::make_unique<timers::TOrvelTimers>(home_.file(platform::files::TimersIni), clock_);
+    timers_->setRoundBy(settings_->server().RoundBy);
+    QObject::connect(
+        timers_.get(), &timers::TOrvelTimers::onExpired, timers_.get(),
+        [this](const timers::TOrvelTimer& timer) {
+            log_->Logyaz(QStringLiteral("Timer Expired"),
+                         QStringLiteral("%1: %2").arg(lang::tx("Timer Expired"), timer.TimerName));
+        });
+    QObject::connect(timers_.get(), &timers::TOrvelTimers::onSaveFailed, timers_.get(),
+                     [this](const QString& path) {
+                         platform::appendLogLine(
+                             home_.file(platform::files::ErrorLog),
+                             errorBlock({QStringLiteral("Exception"),
+                                         QStringLiteral("Cannot write %1").arg(path),
+                                         QStringLiteral("TOrvelTimers"), QStringLiteral("Save")},
+                                        clock_.now()));
+                     });
+    timers_->ReadTimers();
+    timers_->startTicking();
+}
+
 // The events are connected before the hub starts, so the first datagram already finds them.
 void ServerRuntime::bindClientEvents() {
     events_ = std::make_unique<ClientEvents>(
@@ -211,6 +237,7 @@ void ServerRuntime::bindSettingsHooks() {
     settings::SettingsHooks hooks;
     hooks.activate = [this] {
         hub_->setSettings(settings_->server());
+        timers_->setRoundBy(settings_->server().RoundBy);
         if (running_ && !hub_->Active())
             hub_->SetActive(true);
     };
@@ -222,7 +249,10 @@ void ServerRuntime::bindSettingsHooks() {
     hooks.gamePriceChanged = [this](double price) {
         sessions::SetRunningGamePrice(hub_->VornClients(), price);
     };
-    hooks.changed = [this](const QString&) { hub_->setSettings(settings_->server()); };
+    hooks.changed = [this](const QString&) {
+        hub_->setSettings(settings_->server());
+        timers_->setRoundBy(settings_->server().RoundBy);
+    };
     hooks.clientStyleChanged = [this](const QString& theme) { hub_->setClientStyle(theme); };
     // The PCs learn a changed logout rule at once rather than at their next login.
     hooks.terminateChanged = [this] {
@@ -239,6 +269,7 @@ void ServerRuntime::shutdown() {
         return;
     running_ = false;
     pingTimer_.stop();
+    timers_->stopTicking();
     log_->Logyaz(QStringLiteral("Server Shutdown"),
                  QStringLiteral("Server Shutdown") + QStringLiteral(": ") + operator_);
     settings_->SaveSettings();

@@ -19,6 +19,7 @@
 #include "sessions/session_store.h"
 #include "sessions/tariffs.h"
 #include "settings/settings_store.h"
+#include "timers/orvel_timers.h"
 
 #include <QString>
 #include <QStringList>
@@ -71,6 +72,8 @@ public:
     sessions::DiscountTables& discounts() { return *discounts_; }
     operators::CashierStore& cashiers() { return *cashiers_; }
     TransactionJournal& journal() { return *journal_; }
+    // The standalone timers, restored from their file at start.
+    timers::TOrvelTimers& timers() { return *timers_; }
     SystemLog& systemLog() { return *log_; }
     // The front desk's handlers of what the PCs start themselves; there once the hub is.
     ClientEvents& clientEvents() { return *events_; }
@@ -92,6 +95,7 @@ private:
     void bindSettingsHooks();
     void bindHubHooks();
     void bindClientEvents();
+    void startTimers();
     void backupDatabase();
 
     RuntimeOptions options_;
@@ -106,6 +110,7 @@ private:
     std::unique_ptr<operators::CashierStore> cashiers_;
     std::unique_ptr<TransactionJournal> journal_;
     std::unique_ptr<SystemLog> log_;
+    std::unique_ptr<timers::TOrvelTimers> timers_;
     std::unique_ptr<sessions::SessionStore> sessionStore_;
     std::unique_ptr<server::TVornClass> hub_;
     std::unique_ptr<server::TcpChannel> tcp_; // after the hub: it goes first
