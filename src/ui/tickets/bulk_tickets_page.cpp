@@ -77,7 +77,7 @@ private:
     QCheckBox* expires_ = named(new QCheckBox(tx("Expire date")), "Expires");
     QDateEdit* expireDate_ = named(new QDateEdit, "ExpireDate");
     QDoubleSpinBox* amount_ = named(new QDoubleSpinBox, "Amount");
-    QLineEdit* company_ = named(new QLineEdit, "Company");
+    QLineEdit* company_ = named(new QLineEdit, "BulkCompany");
     QLineEdit* job_ = named(new QLineEdit, "JobId");
     QPushButton* generate_ = named(new QPushButton(tx("&Generate")), "Generate");
     QLineEdit* printJob_ = named(new QLineEdit, "PrintJobId");

@@ -14,6 +14,7 @@
 #include "ui/qt_document_printer.h"
 #include "ui/receipt_printer.h"
 
+#include <QLabel>
 #include <QMessageBox>
 
 #include <algorithm>
@@ -62,7 +63,12 @@ void TicketSales::sell() {
                                 tx("Ticket") + QStringLiteral(": ") + cashier);
     AddTimeDialog dialog(ticketForm(runtime_), runtime_.tariffs().Prepaids(), QString(),
                          prompt_.error, parent_);
+    // The dialog's own caption is "Add Time", in its title and its header.
     dialog.setWindowTitle(tx("Ticket"));
+    const QString addTime = lang::Translate(desk::timetexts::AddTimeCaption);
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        if (label->text() == addTime)
+            label->setText(tx("Ticket"));
     if (!prompt_.exec(dialog))
         return;
     const desk::TimeAnswer& answer = dialog.answer();
