@@ -119,6 +119,7 @@ TEST_F(TicketOptionsTest, GenerateMakesTheBatchMovesTheJobOnAndPreviewsExactlyIt
     EXPECT_EQ(valueOf(*dialog, s("JobId")), s("8"));
     EXPECT_EQ(valueOf(*dialog, s("PrintJobId")), s("7"));
     EXPECT_EQ(runtime->settingsStore().server().Company, s("Cafe Nine"));
+    EXPECT_EQ(valueOf(*dialog, s("Company")), s("Cafe Nine")); // OK there keeps it
     EXPECT_EQ(previews, QStringList{s("Cafe Nine")});
     QStringList madeNames;
     for (const QString& row : made)
@@ -138,6 +139,8 @@ TEST_F(TicketOptionsTest, GenerateMakesTheBatchMovesTheJobOnAndPreviewsExactlyIt
     click(*dialog, "Print");
     EXPECT_EQ(previews.size(), 2);
     EXPECT_EQ(infos, QStringList{s("No tickets have this Job ID: 1")});
+    EXPECT_TRUE(dialog->apply());
+    EXPECT_EQ(runtime->settingsStore().server().Company, s("Cafe Nine"));
 
     // Another time only the names are known: the passwords were stored as hashes.
     infos.clear();

@@ -130,7 +130,7 @@ BulkTicketsPage::BulkTicketsPage(OptionsContext& context) : c_(context) {
 // The ticket settings are where a batch starts from; the job is the next one free.
 void BulkTicketsPage::load() {
     desk::ServerRuntime& runtime = c_.runtime;
-    const settings::ServerSettings& s = runtime.settingsStore().server();
+    const settings::ServerSettings& s = c_.draft.server;
     nameLength_->setValue(std::max(s.TicketULen, MinCodeLength));
     passwordLength_->setValue(std::max(s.TicketPLen, MinCodeLength));
     prefix_->setText(s.TicketPrefix);
@@ -141,8 +141,14 @@ void BulkTicketsPage::load() {
     printJob_->setText(QString::number(std::max(next - 1, 1)));
 }
 
+// The company is stored at once, and the ticket settings' page shows the same name, so that
+// OK there keeps it rather than the name the dialog opened with.
 void BulkTicketsPage::storeCompany() {
-    c_.runtime.settingsStore().SetCompany(company_->text().trimmed());
+    const QString company = company_->text().trimmed();
+    c_.runtime.settingsStore().SetCompany(company);
+    c_.draft.server.Company = company;
+    for (QLineEdit* same : window()->findChildren<QLineEdit*>(QStringLiteral("Company")))
+        same->setText(company);
 }
 
 void BulkTicketsPage::generate() {
