@@ -550,8 +550,13 @@ void MainWindow::buildToolBar() {
         }
         connect(action, &QAction::triggered, this, [this, a] { run(a); });
     }
-    clientBar_->addSeparator();
-    ticketButton_ = clientBar_->addAction(tx("Ticket"), this, [this] { tickets_->sell(); });
+    // First on the bar: selling a ticket needs no PC, and the bar's end is cut off on a
+    // narrow screen.
+    QAction* first = clientBar_->actions().value(0);
+    ticketButton_ = new QAction(tx("Ticket"), this);
+    connect(ticketButton_, &QAction::triggered, this, [this] { tickets_->sell(); });
+    clientBar_->insertAction(first, ticketButton_);
+    clientBar_->insertSeparator(first);
 }
 
 void MainWindow::buildStatusBar() {
@@ -560,7 +565,9 @@ void MainWindow::buildStatusBar() {
         auto* label = new QLabel(this);
         label->setMinimumWidth(Widths[i]);
         label->setAlignment(i == 6 ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignCenter);
-        statusBar()->addPermanentWidget(label, i == 6 ? 1 : 0);
+        // No panel stretches: the width left of them is where the passing messages (what
+        // was sold, what is not available yet) are seen.
+        statusBar()->addPermanentWidget(label);
         panels_[size_t(i)] = label;
     }
     panels_[1]->setText(runtime_.operatorName());
