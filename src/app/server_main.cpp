@@ -1,7 +1,6 @@
 // lanora-server [-DUMP] [--home DIR] [--headless] [--set NAME=VALUE]... [--restore-backup FILE]
 
 #include "app/headless_entry.h"
-#include "app/qt_document_printer.h"
 #include "app/unix_signals.h"
 #include "app/window_entry.h"
 #include "db/restore.h"
@@ -15,6 +14,7 @@
 #include "desk/ticket_commands.h"
 #include "desk/timer_commands.h"
 #include "platform/single_instance.h"
+#include "ui/qt_document_printer.h"
 
 #include <QCoreApplication>
 
@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
     desk::ControlChannel control(desk::controlContext(runtime, window), runtime.home());
     desk::addSessionCommands(control.commands(), runtime);
     desk::addMemberCommands(control.commands(), runtime);
-    app::QtDocumentPrinter printer;
+    ui::QtDocumentPrinter printer;
     desk::addTicketCommands(control.commands(), runtime, &printer);
     desk::addRemoteCommands(control.commands(), runtime);
     desk::addTimerCommands(control.commands(), runtime);

@@ -17,6 +17,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QSqlRecord>
 
 #include <algorithm>
 #include <cmath>
@@ -226,6 +227,25 @@ ShortcutSale shortcutSale(ServerRuntime& runtime, DocumentPrinter* printer, int 
 int nextTicketJob(db::Database& db) {
     const auto highest = db.scalar(QStringLiteral("select max(DTicketId) from Customers"));
     return highest && !highest->isNull() ? int(highest->toDouble()) + 1 : 1;
+}
+
+QList<TTicketRecord> ticketBatch(db::Database& db, int job) {
+    QList<TTicketRecord> batch;
+    const QList<QSqlRecord> rows = db.rows(
+        QStringLiteral("select DUserName, DRemainTime, DExpireDate, DMemberPrice, DTicketId "
+                       "from Customers where (DMemberType = :T) and (DTicketId = :ID) "
+                       "order by DUserName"),
+        {{QStringLiteral("T"), TicketKind}, {QStringLiteral("ID"), job}});
+    for (const QSqlRecord& row : rows) {
+        TTicketRecord ticket;
+        ticket.Username = row.value(0).toString();
+        ticket.RemainTime = row.value(1).toInt();
+        ticket.ExpireDate = row.value(2).toDouble();
+        ticket.Cost = row.value(3).toDouble();
+        ticket.Id = row.value(4).toDouble();
+        batch.append(ticket);
+    }
+    return batch;
 }
 
 QList<TTicketRecord> generateBulkTickets(TicketDesk& desk, const BulkTickets& batch) {

@@ -129,6 +129,10 @@ struct BulkTickets {
 // The job number after the highest batch stored: a batch of its own.
 int nextTicketJob(db::Database& db);
 
+// The stored tickets of a batch, by name. Their passwords are stored only as hashes, so the
+// records come back without them.
+QList<TTicketRecord> ticketBatch(db::Database& db, int job);
+
 // Makes the batch in one database transaction (all tickets or none) and logs it. Throws
 // MemberError for a quantity or minutes of 0 or less.
 QList<TTicketRecord> generateBulkTickets(TicketDesk& desk, const BulkTickets& batch);

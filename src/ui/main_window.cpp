@@ -17,6 +17,7 @@
 #include "ui/remote/countdown_bar.h"
 #include "ui/remote/remote_menus.h"
 #include "ui/server_status_window.h"
+#include "ui/tickets/ticket_sales.h"
 #include "ui/time_format.h"
 #include "ui/translate_form.h"
 
@@ -117,12 +118,17 @@ MainWindow::MainWindow(desk::ServerRuntime& runtime, QWidget* parent)
     setWindowTitle(QStringLiteral("Lanora Server"));
     setWindowIcon(programIcon());
     resize(1200, 700);
+    tickets_ = new TicketSales(runtime_, this);
+    tickets_->setRights([this](operators::Right right) { return mayUse(right); });
+    connect(tickets_, &TicketSales::sold, this,
+            [this](const QString& what) { statusBar()->showMessage(what, 30000); });
     buildViews();
     buildPages();
     buildMenus();
     buildMainMenu();
     buildToolBar();
     buildStatusBar();
+    buildTicketKeys();
     applyViewSettings();
     connectHub();
     tray_ = new TrayIcon([this] { hideToTray(); }, [this] { showFromTray(); },
@@ -369,6 +375,8 @@ void MainWindow::buildMainMenu() {
     wake->addAction(tx("Select Computer..."), this, [this] { commands_->wakeupClients(true); });
     shutdownByTime_ = tools->addAction(tx(actionCaption(ShutdownClientsByTime)), this,
                                        [this] { run(ShutdownClientsByTime); });
+    tools->addSeparator();
+    ticketMenu_ = tools->addAction(tx("Ticket..."), this, [this] { tickets_->sell(); });
 
     // The reports themselves come with the cash book; the menus already follow the rights.
     QMenu* full = menuBar()->addMenu(tx("Reporting"));
@@ -470,12 +478,35 @@ void MainWindow::ChangeOperator() {
 void MainWindow::ApplyOperatorRights() {
     if (cashier_) {
         ui::ApplyOperatorRights(*cashier_, controls_);
-        return;
+    } else {
+        // No account at all: nothing to restrict.
+        operators::TCashier admin(runtime_.cashiers());
+        admin.setAdmin(true);
+        ui::ApplyOperatorRights(admin, controls_);
     }
-    // No account at all: nothing to restrict.
-    operators::TCashier admin(runtime_.cashiers());
-    admin.setAdmin(true);
-    ui::ApplyOperatorRights(admin, controls_);
+    const bool tickets = mayUse(operators::Right::Ticket);
+    for (QAction* action : {ticketMenu_, ticketButton_})
+        if (action)
+            action->setVisible(tickets);
+}
+
+bool MainWindow::mayUse(operators::Right right) const {
+    return !cashier_ || cashier_->Admin() || !cashier_->Denied(right);
+}
+
+void MainWindow::setCurrentMember(std::function<QString()> member) {
+    tickets_->setCurrentMember(std::move(member));
+}
+
+// F1 to F12 sell the prepaid packages wherever the focus is in the window; whether they do
+// anything is the settings' choice at the moment of the key.
+void MainWindow::buildTicketKeys() {
+    for (int i = 0; i < int(ticketKeys_.size()); ++i) {
+        auto* key = new QShortcut(QKeySequence(Qt::Key(Qt::Key_F1 + i)), this);
+        key->setContext(Qt::WindowShortcut);
+        connect(key, &QShortcut::activated, this, [this, i] { tickets_->shortcut(i); });
+        ticketKeys_[size_t(i)] = key;
+    }
 }
 
 void MainWindow::hideToTray() {
@@ -519,6 +550,13 @@ void MainWindow::buildToolBar() {
         }
         connect(action, &QAction::triggered, this, [this, a] { run(a); });
     }
+    // First on the bar: selling a ticket needs no PC, and the bar's end is cut off on a
+    // narrow screen.
+    QAction* first = clientBar_->actions().value(0);
+    ticketButton_ = new QAction(tx("Ticket"), this);
+    connect(ticketButton_, &QAction::triggered, this, [this] { tickets_->sell(); });
+    clientBar_->insertAction(first, ticketButton_);
+    clientBar_->insertSeparator(first);
 }
 
 void MainWindow::buildStatusBar() {
@@ -527,7 +565,9 @@ void MainWindow::buildStatusBar() {
         auto* label = new QLabel(this);
         label->setMinimumWidth(Widths[i]);
         label->setAlignment(i == 6 ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignCenter);
-        statusBar()->addPermanentWidget(label, i == 6 ? 1 : 0);
+        // No panel stretches: the width left of them is where the passing messages (what
+        // was sold, what is not available yet) are seen.
+        statusBar()->addPermanentWidget(label);
         panels_[size_t(i)] = label;
     }
     panels_[1]->setText(runtime_.operatorName());

@@ -19,6 +19,7 @@
 #include <QListView>
 #include <QMainWindow>
 #include <QMenu>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
@@ -39,6 +40,7 @@ class TCashier;
 namespace lanora::ui {
 
 class CountdownBar;
+class TicketSales;
 
 // The front desk: the monitoring view of every client PC with its context menu and tool
 // bar, the selected PC's side panel, the status bar and the window's timers. The server
@@ -66,6 +68,8 @@ public:
     void setMessages(OperatorPrompts messages) { messages_ = std::move(messages); }
     // The login dialog that "Change Operator..." opens; by default "Operator Login".
     void setLoginDialog(std::function<operators::LoginResult()> ask) { login_ = std::move(ask); }
+    // The member the Members page shows, for the function keys that add time to members.
+    void setCurrentMember(std::function<QString()> member);
     // The error window of the program's error handling; by default the dialog.
     void setErrorWindow(desk::ErrorHandler::ErrorWindow window) {
         errors_.setErrorWindow(std::move(window));
@@ -110,6 +114,11 @@ public:
     CountdownBar& countdownBar() { return *countdownBar_; }
     // The tools menu's "Shutdown Clients by Time".
     QAction* shutdownByTimeAction() const { return shutdownByTime_; }
+    // "Ticket" and F1 to F12.
+    TicketSales& ticketSales() { return *tickets_; }
+    QAction* ticketMenuAction() const { return ticketMenu_; }
+    QAction* ticketToolAction() const { return ticketButton_; }
+    QShortcut* ticketKey(int index) const { return ticketKeys_.at(size_t(index)); }
     QAction* menuAction(desk::ClientAction a) const { return menuActions_[size_t(a)]; }
     QAction* toolAction(desk::ClientAction a) const { return toolActions_[size_t(a)]; }
     QString statusPanel(int panel) const { return panels_[size_t(panel)]->text(); }
@@ -159,6 +168,8 @@ private:
     void log(const QString& type, const QString& description);
     void buildToolBar();
     void buildStatusBar();
+    void buildTicketKeys();
+    bool mayUse(operators::Right right) const;
     void writeAddress();
     void writeOtherKey();
     void connectHub();
@@ -224,6 +235,10 @@ private:
     QList<QAction*> selectedItems_; // the sub-menus' "Selected" items
     CountdownBar* countdownBar_ = nullptr;
     QAction* shutdownByTime_ = nullptr;
+    TicketSales* tickets_ = nullptr;
+    QAction* ticketMenu_ = nullptr;
+    QAction* ticketButton_ = nullptr;
+    std::array<QShortcut*, 12> ticketKeys_{};
     using ActionTable = std::array<QAction*, size_t(desk::ClientAction::Count)>;
     ActionTable menuActions_{};
     ActionTable toolActions_{};

@@ -11,6 +11,7 @@
 #include "ui/options_page_operators.h"
 #include "ui/options_page_pricing.h"
 #include "ui/options_pages_general.h"
+#include "ui/tickets/bulk_tickets_page.h"
 #include "ui/translate_form.h"
 
 #include <QDialogButtonBox>
@@ -82,7 +83,7 @@ OptionsDialog::OptionsDialog(desk::ServerRuntime& runtime, OptionsPrompts prompt
     // operators and pricing, then the rest.
     const QList<OptionsPage> general = generalPages(context_);
     pages_ << general.mid(0, 6) << operatorsPage(context_) << pricingPages(context_)
-           << general.mid(6);
+           << general.mid(6, 1) << bulkTicketsPage(context_) << general.mid(7);
 
     tree_->setHeaderHidden(true);
     tree_->setObjectName(QStringLiteral("Pages"));

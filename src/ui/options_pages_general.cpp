@@ -4,6 +4,7 @@
 #include "lang/translation_table.h"
 #include "net/adapters.h"
 #include "ui/options_form.h"
+#include "ui/tickets/bulk_tickets_page.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -206,6 +207,8 @@ OptionsForm* printerForm(OptionsContext& c) {
     f->integer(n("TicketPLen"), tx("Password Length"), s.TicketPLen);
     f->integer(n("TicketExpires"), tx("Expire (days)"), s.TicketExpires);
     f->text(n("Company"), tx("Company"), s.Company);
+    f->custom(
+        ticketFileButtons(c), QString(), [] {}, [] { return QString(); }, [] {});
     return f;
 }
 

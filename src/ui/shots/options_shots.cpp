@@ -1,12 +1,15 @@
 // lanora-options-shots --home DIR --out DIR
 // Sets a café up from scratch through the options dialog, the way an operator would (hour
 // price, minimum, rounding, two prepaid packages, a custom tariff, a limited level and an
-// operator of it), and writes a picture of every page and sub-dialog as PNG files.
+// operator of it, a batch of tickets), and writes a picture of every page and sub-dialog as
+// PNG files, with the ticket sale's dialog and a page of the batch's print preview.
 // It starts the server's sockets: run it only inside scripts/netns-run.
 
 #include "desk/server_runtime.h"
 #include "ui/options_dialog.h"
 #include "ui/options_level_editor.h"
+#include "ui/tickets/ticket_batch_preview.h"
+#include "ui/tickets/ticket_sales.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -14,7 +17,9 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPrintPreviewWidget>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 
 #include <cstdio>
@@ -89,6 +94,17 @@ int main(int argc, char** argv) {
         return true;
     };
     prompts.exec = [&](QDialog& d) {
+        if (auto* preview = dynamic_cast<ui::TicketBatchPreview*>(&d)) {
+            // One page of the batch, as large as the operator would look at it.
+            preview->resize(820, 1000);
+            preview->show();
+            QApplication::processEvents();
+            if (auto* pages = preview->findChild<QPrintPreviewWidget*>())
+                pages->fitToWidth();
+            save(*preview, out, s("ticket-batch"));
+            preview->hide();
+            return true;
+        }
         if (fill)
             fill(d);
         d.resize(d.sizeHint().expandedTo(QSize(420, 300)));
@@ -156,12 +172,37 @@ int main(int argc, char** argv) {
     };
     click(dialog, "AddOperator");
 
+    // The receipt printer the tickets go to, and a batch of twelve cards for the café.
+    dialog.selectPage(s("Printer / Tickets"));
+    type(dialog, "PrinterInfo", "Front desk");
+    dialog.selectPage(s("Bulk Tickets"));
+    dialog.findChild<QSpinBox*>(s("Quantity"))->setValue(12);
+    dialog.findChild<QSpinBox*>(s("RemainTime"))->setValue(60);
+    dialog.findChild<QDoubleSpinBox*>(s("Amount"))->setValue(2.5);
+    type(dialog, "Expires", "true");
+    type(dialog, "BulkCompany", "Cafe Nine");
+    save(dialog, out, s("options-bulk-tickets"));
+    click(dialog, "Generate");
+
     for (const QString& title : dialog.pageTitles()) {
         dialog.selectPage(title);
         save(dialog, out, fileName(title));
     }
     if (!dialog.apply())
         std::fprintf(stderr, "the dialog refused its values\n");
+
+    // A ticket sold over the counter: the café sells its packages.
+    ui::TicketSales sales(runtime, nullptr);
+    ui::DeskPrompt desk;
+    desk.error = prompts.error;
+    desk.inform = prompts.information;
+    desk.exec = [&](QDialog& d) {
+        d.resize(d.sizeHint().expandedTo(QSize(360, 200)));
+        save(d, out, s("ticket-sale"));
+        return false;
+    };
+    sales.setPrompt(desk);
+    sales.sell();
     runtime.shutdown();
     return 0;
 }

@@ -1,4 +1,4 @@
-#include "app/qt_document_printer.h"
+#include "ui/qt_document_printer.h"
 
 #include "ui/receipt_printer.h"
 #include "ui/rtf_text.h"
@@ -7,26 +7,20 @@
 #include <QPdfWriter>
 #include <QTextDocument>
 
-#include <memory>
+namespace lanora::ui {
 
-namespace lanora::app {
-
-namespace {
-
-std::unique_ptr<QTextDocument> layOut(const desk::PrintDocument& document) {
+std::unique_ptr<QTextDocument> printableText(const desk::PrintDocument& document) {
     auto text = std::make_unique<QTextDocument>();
     if (document.format == desk::PrintDocument::Format::Rtf)
-        ui::readRtf(document.content, *text);
+        readRtf(document.content, *text);
     else
         text->setHtml(QString::fromUtf8(document.content));
     return text;
 }
 
-} // namespace
-
 bool QtDocumentPrinter::print(const desk::PrintDocument& document, const QString& printerName,
                               QString* error) {
-    return ui::printDocument(*layOut(document), printerName, error);
+    return printDocument(*printableText(document), printerName, error);
 }
 
 QByteArray QtDocumentPrinter::pdf(const desk::PrintDocument& document, QString* error) {
@@ -35,11 +29,11 @@ QByteArray QtDocumentPrinter::pdf(const desk::PrintDocument& document, QString* 
     {
         QPdfWriter writer(&out);
         writer.setResolution(300);
-        layOut(document)->print(&writer);
+        printableText(document)->print(&writer);
     }
     if (out.data().isEmpty() && error)
         *error = QStringLiteral("the PDF could not be written");
     return out.data();
 }
 
-} // namespace lanora::app
+} // namespace lanora::ui
