@@ -153,11 +153,14 @@ QJsonObject orders(ServerRuntime& rt, const ControlRequest& r) {
         params.insert(key("U"), *owner);
     }
     QJsonArray lines;
+    qint64 unpaid = 0;
     for (const QSqlRecord& row :
          rt.database().rows(QStringLiteral("select DID, DUser, DItem, DQty, DCost, DPayed, DType, "
                                            "DTime, DCashier from Orders where %1 order by DID")
                                 .arg(where),
-                            params))
+                            params)) {
+        if (!row.value(5).toBool())
+            unpaid += row.value(4).toLongLong();
         lines.append(QJsonObject{
             {key("id"), row.value(0).toLongLong()},
             {key("owner"), row.value(1).toString()},
@@ -169,13 +172,17 @@ QJsonObject orders(ServerRuntime& rt, const ControlRequest& r) {
             {key("at"), dateTimeText(row.value(7).toDouble())},
             {key("cashier"), row.value(8).toString()},
         });
+    }
     QJsonArray owners;
     for (const OrderOwner& o : orderBook(rt).UnpaidOwners())
         owners.append(QJsonObject{{key("owner"), o.owner}, {key("type"), o.type}});
     QJsonArray pending;
     for (const PendingOrder& p : rt.cafe().pending())
         pending.append(pendingJson(p));
-    return {{key("lines"), lines}, {key("owners"), owners}, {key("pending"), pending}};
+    return {{key("lines"), lines},
+            {key("unpaidTotal"), platform::fromCurrency(unpaid)},
+            {key("owners"), owners},
+            {key("pending"), pending}};
 }
 
 QJsonObject confirm(ServerRuntime& rt, const ControlRequest& r) {

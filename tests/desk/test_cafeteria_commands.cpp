@@ -113,7 +113,9 @@ TEST_F(CafeCommandsTest, AMembersOrderWaitsAndIsBookedForItsPcAndMember) {
         must(R"({"cmd":"orders","args":["confirm","1"]})")[u"confirmed"].toArray();
     ASSERT_EQ(confirmed.size(), 1);
     EXPECT_DOUBLE_EQ(confirmed[0][u"total"].toDouble(), 6.25);
-    const QJsonArray lines = must(R"({"cmd":"orders","owner":"PC05 [alice]"})")[u"lines"].toArray();
+    const QJsonObject booked = must(R"({"cmd":"orders","owner":"PC05 [alice]"})");
+    EXPECT_DOUBLE_EQ(booked[u"unpaidTotal"].toDouble(), 6.25);
+    const QJsonArray lines = booked[u"lines"].toArray();
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0][u"type"].toInt(), 0);
     EXPECT_FALSE(run(R"({"cmd":"orders","args":["confirm","1"]})")[u"ok"].toBool());
