@@ -55,7 +55,8 @@ TEST_F(Cafeteria, APcOrdersFromTheMenuAndPaysWithItsSession) {
     sim->process().waitForStarted(ProcessWaitMs);
     std::unique_ptr<Child> server =
         startServer({QStringLiteral("ServerTcp=%1").arg(tcp), QStringLiteral("Ordering=true"),
-                     QStringLiteral("HourPrice=6"), QStringLiteral("RoundBy=0")});
+                     QStringLiteral("HourPrice=6"), QStringLiteral("RoundBy=0"),
+                     QStringLiteral("MinimalCost=1")});
     Clients now = waitFor(statuses({{Pc3, csFree}}));
     ASSERT_EQ(stateOf(now[Pc3]), csFree) << qPrintable(dump(now));
 
@@ -65,6 +66,8 @@ TEST_F(Cafeteria, APcOrdersFromTheMenuAndPaysWithItsSession) {
         << qPrintable(sim->errors());
 
     must(words("login PC3"));
+    now = waitFor(statuses({{Pc3, csRunning}}));
+    ASSERT_EQ(stateOf(now[Pc3]), csRunning) << qPrintable(dump(now));
     // The PC says a line of two costs 0.01; the desk books what the catalogue says.
     ASSERT_EQ(atPc(*sim, QStringLiteral("order 3 COLA 2 0.01")), QStringLiteral("ok"));
     const QJsonArray pending = pendingOrders(1);
@@ -87,6 +90,9 @@ TEST_F(Cafeteria, APcOrdersFromTheMenuAndPaysWithItsSession) {
     EXPECT_DOUBLE_EQ(lines[0][u"total"].toDouble(), 5.00);
     EXPECT_EQ(lines[0][u"type"].toInt(), 0);
 
+    // The session costs at least the minimum once the PC has reported its time.
+    now = waitFor([](const Clients& c) { return c[Pc3][u"price"].toDouble() > 0; });
+    ASSERT_GT(now[Pc3][u"price"].toDouble(), 0) << qPrintable(dump(now));
     must(words("pay PC3"));
     int usage = 0;
     double cafeteria = 0;
