@@ -92,7 +92,7 @@ double CafeCatalogue::ItemPrice(const QString& name) const {
 
 QByteArray CafeCatalogue::menu() const {
     QByteArray menu;
-    for (const QSqlRecord& row : db.rows(QStringLiteral("select * from Cafe ORDER BY rowid"))) {
+    for (const QSqlRecord& row : db.rows(QStringLiteral("select * from Cafe"))) {
         const CafeItem item = itemOf(row);
         net::TCafeItem record;
         record.Name = net::ShortString<50>::fromText(item.name);
@@ -182,7 +182,7 @@ OwnerPayment payOwnerOrders(const OrderBook& book, TransactionJournal& journal, 
     return paid;
 }
 
-double PricedOrder::total() const {
+double linesTotal(const QList<ClientOrderLine>& lines) {
     double sum = 0;
     for (const ClientOrderLine& line : lines)
         sum += line.total;

@@ -103,6 +103,9 @@ struct ClientOrderLine {
     double total = 0; // quantity × catalogue price
 };
 
+// What the lines cost together.
+double linesTotal(const QList<ClientOrderLine>& lines);
+
 // The most of one item a PC may order in one line: a café's order, not a stock count.
 inline constexpr int MaxClientOrderQuantity = 99;
 
@@ -110,7 +113,7 @@ inline constexpr int MaxClientOrderQuantity = 99;
 struct PricedOrder {
     QList<ClientOrderLine> lines;
     QString refusal; // empty: accepted
-    double total() const;
+    double total() const { return linesTotal(lines); }
 };
 
 // Reads an uploaded order (a stream of 176-byte records) and prices every line at the

@@ -10,13 +10,6 @@
 
 namespace lanora::desk {
 
-double PendingOrder::total() const {
-    double sum = 0;
-    for (const ClientOrderLine& line : lines)
-        sum += line.total;
-    return sum;
-}
-
 CafeDesk::CafeDesk(ServerRuntime& rt, QObject* parent)
     : QObject(parent), rt_(rt), queue_(rt.registry(), rt.clock()) {}
 

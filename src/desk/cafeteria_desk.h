@@ -30,7 +30,7 @@ struct PendingOrder {
     QString host;
     platform::TDateTime at = 0;
     QList<ClientOrderLine> lines;
-    double total() const;
+    double total() const { return linesTotal(lines); }
 };
 
 // The cafeteria at the running server: the menu the PCs browse, the orders they send and the

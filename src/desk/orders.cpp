@@ -33,13 +33,8 @@ double OrderBook::UnpaidTotal(const QString& owner) const {
 
 QList<UnpaidOrder> OrderBook::UnpaidOrders(const QString& owner) const {
     QList<UnpaidOrder> lines;
-    const QList<QSqlRecord> rows =
-        db.rows(QStringLiteral("select DItem, DQty, DCost from Orders "
-                               "where DUser = :U and DPayed = :D ORDER BY DItem, DID"),
-                {{param("U"), owner}, {param("D"), false}});
-    for (const QSqlRecord& row : rows)
-        lines.append({row.value(0).toString(), row.value(1).toInt(),
-                      platform::fromCurrency(row.value(2).toLongLong())});
+    for (const OrderLine& line : OwnerOrders(owner))
+        lines.append({line.item, line.quantity, line.total});
     return lines;
 }
 
