@@ -89,9 +89,10 @@ Invocation parse(const QStringList& words) {
         }
         // Switches never take the next word, so "power --idle reboot" reads as it is meant.
         static const QStringList switches{
-            QStringLiteral("all"),    QStringLiteral("game"),   QStringLiteral("idle"),
-            QStringLiteral("key"),    QStringLiteral("online"), QStringLiteral("playpay"),
-            QStringLiteral("reboot"), QStringLiteral("run"),    QStringLiteral("shutdown")};
+            QStringLiteral("all"),      QStringLiteral("game"),   QStringLiteral("guest"),
+            QStringLiteral("idle"),     QStringLiteral("key"),    QStringLiteral("online"),
+            QStringLiteral("playpay"),  QStringLiteral("reboot"), QStringLiteral("run"),
+            QStringLiteral("shutdown"), QStringLiteral("unpaid")};
         QJsonValue value = true;
         if (eq >= 0)
             value = w.mid(eq + 1);

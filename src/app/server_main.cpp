@@ -4,6 +4,7 @@
 #include "app/unix_signals.h"
 #include "app/window_entry.h"
 #include "db/restore.h"
+#include "desk/cafe_commands.h"
 #include "desk/control_channel.h"
 #include "desk/control_context.h"
 #include "desk/error_log.h"
@@ -150,6 +151,7 @@ int main(int argc, char** argv) {
     desk::addTicketCommands(control.commands(), runtime, &printer);
     desk::addRemoteCommands(control.commands(), runtime);
     desk::addTimerCommands(control.commands(), runtime);
+    desk::addCafeCommands(control.commands(), runtime);
     if (!control.listen()) {
         runtime.shutdown();
         return fail(control.error());

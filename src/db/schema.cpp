@@ -83,8 +83,9 @@ QVector<Table> schemaTables() {
          {of("DID", T::AutoId), text("DUser", NameWidth), text("DItem", NameWidth),
           of("DQty", T::Integer), of("DCost", T::Money), of("DPayed", T::Boolean),
           of("DDate", T::Date), of("DTime", T::DateTime), of("DType", T::SmallInt),
-          text("DCashier", NameWidth), text("DDesc", 20)},
-         {index("IX_Orders_DUser_DPayed", {QStringLiteral("DUser"), QStringLiteral("DPayed")})}},
+          text("DCashier", NameWidth), text("DDesc", LineWidth)}, // a composite key fits
+         {index("IX_Orders_DUser_DPayed", {QStringLiteral("DUser"), QStringLiteral("DPayed")}),
+          index("IX_Orders_DDesc", {QStringLiteral("DDesc")})}},
         {tables::Cafe,
          {text("DItemName", NameWidth), text("DItemId", NameWidth), of("DPrice", T::Money),
           of("DQty", T::Integer)},

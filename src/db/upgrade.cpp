@@ -3,6 +3,7 @@
 #include "db/database.h"
 #include "db/name_key.h"
 #include "db/schema.h"
+#include "db/sqlite.h"
 #include "platform/ini_file.h"
 #include "platform/paths.h"
 
@@ -71,12 +72,24 @@ void addNameKeys(Database& db) {
             db.exec(createIndexSql(*customers, index));
 }
 
+// Order keys were 20 characters wide; a key naming printer, job and time needs the width of the
+// schema. SQLite keeps any length in a VARCHAR, so only the engines that enforce it change.
+void widenOrderKeys(Database& db) {
+    if (db.driver() == SqliteDriver)
+        return;
+    const QVector<Table> schema = schemaTables();
+    const Field* key = schemaTable(schema, tables::Orders)->field(QStringLiteral("DDesc"));
+    db.exec(QStringLiteral("ALTER TABLE Orders ALTER COLUMN DDesc TYPE %1")
+                .arg(columnType(*key, db.driver())));
+}
+
 // Steps of this program's own tables. They test before they change anything, so they run at
 // every start: a database whose marker says its upgrade is complete may date from before them.
 UpgradeResult upgradeOwnTables(Database& db, UpgradeResult result) {
     try {
         Database::Transaction transaction(db);
         addNameKeys(db);
+        widenOrderKeys(db);
         transaction.commit();
     } catch (const DbError& e) {
         result.error = e.message;

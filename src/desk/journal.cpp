@@ -5,7 +5,6 @@
 #include "platform/money.h"
 
 #include <cmath>
-#include <exception>
 
 namespace lanora::desk {
 
@@ -67,9 +66,6 @@ void TransactionJournal::SetTransaction(const TClientRecord& Client, int Operati
                  {QStringLiteral("DOP"), Operation},
              });
 
-    if (Operation == op::Cafeteria)
-        countStockDown(record);
-
     if (Operation == op::Member) {
         // The debt grows by exactly what the row shows as not collected.
         const qint64 shortfall =
@@ -80,17 +76,6 @@ void TransactionJournal::SetTransaction(const TClientRecord& Client, int Operati
             [clear = hooks_.ClearReg, host = record.Hostname.trimmed()] { clear(host); });
     }
     booking.commit();
-}
-
-// Stock is counted alongside a payment but never stands in its way.
-void TransactionJournal::countStockDown(const TClientRecord& record) {
-    try {
-        db::Database::Transaction stock(db_);
-        hooks_.DecrementStock(record);
-        stock.commit();
-    } catch (const std::exception& e) {
-        hooks_.HookFailed(QStringLiteral("DecrementStock"), QString::fromUtf8(e.what()));
-    }
 }
 
 } // namespace lanora::desk

@@ -33,7 +33,7 @@ inline constexpr int AddTime = 0;      // time added to a prepaid session
 inline constexpr int Member = 1;       // member money: usage, time sold, debt, collection
 inline constexpr int PrepaidLogin = 2; // prepaid login, custom tariffs
 inline constexpr int Usage = 3;        // settled session of a non-member
-inline constexpr int Cafeteria = 4;    // cafeteria amount paid
+inline constexpr int Cafeteria = 4;    // cafeteria amount paid; OrderBook::MarkPaid counts stock
 inline constexpr int CancelPayment = 5;
 inline constexpr int Timer = 6; // standalone timer payment
 inline constexpr int CashIncome = 7;
@@ -43,12 +43,6 @@ inline constexpr int Ticket = 9;
 
 // The work of other parts of the desk that a recorded transaction sets off.
 struct JournalHooks {
-    // Counts the catalogue stock down for the owner's unpaid order lines (cafeteria payments,
-    // before the lines are marked paid). It runs inside the booking's transaction, in a
-    // savepoint of its own: when it throws, only its own changes are undone and reported
-    // through HookFailed, and the payment is booked all the same, once. It must not record
-    // transactions itself: the cafeteria row is the caller's.
-    std::function<void(const TClientRecord&)> DecrementStock = [](const TClientRecord&) {};
     // Adds a signed amount to a member's debt; a name that is no member changes nothing.
     // Left empty, the journal's own addMemberDebt does it. Runs inside the booking.
     std::function<void(const QString& name, double amount)> AddMemberDebt;
@@ -56,9 +50,6 @@ struct JournalHooks {
     // lists one (TVornClients::GetFromHost, then TVornClient::ClearReg). Runs once the booking
     // is committed, never for a booking that was undone.
     std::function<void(const QString& host)> ClearReg = [](const QString&) {};
-    // A hook that failed without stopping the booking: its name and the error's text.
-    std::function<void(const QString& hook, const QString& error)> HookFailed =
-        [](const QString&, const QString&) {};
 };
 
 // The transaction journal: one `Transactions` row per movement of money or prepaid time,
@@ -69,7 +60,7 @@ public:
     TransactionJournal(db::Database& db, const platform::Clock& clock,
                        std::function<QString()> cashier, JournalHooks hooks = {});
 
-    // Writes the row; then code 4 counts the stock down, and code 1 moves a shortfall (Cost -
+    // Writes the row; code 1 then moves a shortfall (Cost -
     // Collected, as the row holds them) onto the member's debt and drops the PC's saved
     // session. The row and its debt are one database transaction, nested in the caller's when
     // one is open: a failure throws db::DbError and leaves neither.
@@ -79,8 +70,6 @@ public:
     db::Database& database() { return db_; }
 
 private:
-    void countStockDown(const TClientRecord& record);
-
     db::Database& db_;
     const platform::Clock& clock_;
     std::function<QString()> cashier_;

@@ -8,6 +8,9 @@
 namespace lanora::db {
 class Database;
 }
+namespace lanora::server {
+class TVornClass;
+}
 namespace lanora::sessions {
 class TVornClient;
 class TVornClients;
@@ -34,9 +37,26 @@ struct UnpaidOrder {
     double total = 0; // line total
 };
 
-// The few operations on the order book (`Orders`) that the session commands and the payment
-// need. An owner is a host name or a person's name. When `clients` is given, the PC an owner
-// stands for (by host name, else by session user) gets its new cafeteria amount.
+// One unpaid line as the order lists show it.
+struct OrderLine {
+    qint64 id = 0; // `DID`
+    QString owner;
+    QString item;
+    int quantity = 1;
+    double total = 0;
+    int type = ordertype::DeskOrder;
+};
+
+// An owner with unpaid lines, with the type of its first line (what its icon shows). Print
+// lines stand apart: an owner with print lines and other lines is listed twice.
+struct OrderOwner {
+    QString owner;
+    int type = ordertype::DeskOrder;
+};
+
+// The order book (`Orders`). An owner is a host name or a person's name. When `clients` is
+// given, the PC an owner stands for (by host name, else by session user) gets its new
+// cafeteria amount.
 struct OrderBook {
     db::Database& db;
     const platform::Clock& clock;
@@ -52,10 +72,31 @@ struct OrderBook {
                   int quantity) const;
     // Gives the old owner's unpaid lines to the new owner; the number of lines moved.
     int MoveOrders(const QString& oldOwner, const QString& newOwner) const;
-    // The owner's unpaid lines become paid today; the number of lines paid.
+    // The owner's unpaid lines become paid today and the catalogue stock of their items goes
+    // down by their quantities, never below 0; the number of lines paid. One change, nested in
+    // the caller's transaction when one is open: whichever path pays lines counts them here.
     int MarkPaid(const QString& owner) const;
 
+    // A line kept up to date by its key (a print job): an unpaid line of that key grows to the
+    // larger quantity at unitPrice; a paid line is settled money and its key books nothing
+    // more. A key that may repeat (job numbers after a spooler restart) is made unique by the
+    // caller, e.g. printer, job and submission time together.
+    void UpsertOrderByDesc(const QString& owner, const QString& item, double unitPrice,
+                           int quantity, const QString& key) const;
+    // The owner's unpaid lines, by item.
+    QList<OrderLine> OwnerOrders(const QString& owner) const;
+    // Every owner with unpaid lines, in booking order.
+    QList<OrderOwner> UnpaidOwners() const;
+    // Deletes one unpaid line; false when there is none of that id (paid lines stay for the
+    // reports).
+    bool DeleteOrderLine(qint64 id) const;
+    // Deletes the owner's unpaid lines; the number deleted.
+    int CancelOwnerOrders(const QString& owner) const;
+    // The first walk-in name ("Guest #1", "Guest #2", ...) that owns no unpaid line.
+    QString NextGuestName(const QString& anonymous) const;
+
 private:
+    void countStockDown(const QString& owner) const;
     void refreshCafeteria(sessions::TVornClient* client) const;
     sessions::TVornClient* clientOf(const QString& owner) const;
 };
@@ -63,8 +104,8 @@ private:
 // The order book of the running server, booking for its operator.
 OrderBook orderBook(ServerRuntime& rt);
 
-// A PC became free after a settled or cancelled session: this is where a waiting customer
-// would be offered it. The server keeps no waiting queue, so nobody is waiting.
-inline void offerWaitingQueue(const sessions::TVornClient&) {}
+// A PC became free after a settled or cancelled session: the waiting queue offers it to the
+// customer waiting for it.
+void offerWaitingQueue(server::TVornClass& hub, sessions::TVornClient& client);
 
 } // namespace lanora::desk

@@ -147,7 +147,7 @@ PaymentResult finishPayment(PaymentDesk& desk, sessions::TVornClient& client, co
     client.setCafeteria(0);
     client.setPrice(0);
     client.setHourPrice(0);
-    offerWaitingQueue(client);
+    offerWaitingQueue(desk.hub, client);
     client.Paid();
 
     const QString byOperator = QStringLiteral(": ") + desk.operatorName;

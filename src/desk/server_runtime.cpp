@@ -3,6 +3,7 @@
 #include "db/backup.h"
 #include "db/db_error.h"
 #include "db/upgrade.h"
+#include "desk/cafeteria_desk.h"
 #include "desk/error_log.h"
 #include "desk/orders.h"
 #include "desk/setting_assignments.h"
@@ -87,12 +88,6 @@ bool ServerRuntime::start() {
                                        [this] { return settings_->server().AutoLog; });
     JournalHooks journalHooks;
     journalHooks.ClearReg = [this](const QString& host) { hub_->hooks().deleteSavedSession(host); };
-    journalHooks.HookFailed = [this](const QString& hook, const QString& error) {
-        platform::appendLogLine(home_.file(platform::files::ErrorLog),
-                                errorBlock({QStringLiteral("Exception"), error,
-                                            QStringLiteral("TransactionJournal"), hook},
-                                           clock_.now()));
-    };
     journal_ = std::make_unique<TransactionJournal>(
         *database_, clock_, [this] { return operator_; }, journalHooks);
 
@@ -163,6 +158,8 @@ void ServerRuntime::bindHubHooks() {
     remote_ = std::make_unique<server::RemoteControl>(*hub_, *tcp_, clock_);
     countdown_ = std::make_unique<ShutdownCountdown>(*this);
     keyChange_ = std::make_unique<KeyChange>(*this);
+    cafe_ = std::make_unique<CafeDesk>(*this);
+    cafe_->bind(*tcp_, hooks);
     // What became of a file sent to a PC stays in the log, for the desk that sent it and for
     // a headless server alike.
     QObject::connect(hub_.get(), &server::TVornClass::onFileSent, hub_.get(),

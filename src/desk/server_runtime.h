@@ -29,6 +29,8 @@
 
 namespace lanora::desk {
 
+class CafeDesk;
+
 // What a start of the server is asked to do: the command line of either program.
 struct RuntimeOptions {
     QString home;                   // --home; empty: the default home folder
@@ -77,6 +79,8 @@ public:
     SystemLog& systemLog() { return *log_; }
     // The front desk's handlers of what the PCs start themselves; there once the hub is.
     ClientEvents& clientEvents() { return *events_; }
+    // The menu, the orders the PCs send and the waiting queue; there once the hub is.
+    CafeDesk& cafe() { return *cafe_; }
     // The operator the server works for: every journal row and log entry carries the name.
     const QString& operatorName() const { return operator_; }
     void setOperatorName(const QString& name) { operator_ = name; }
@@ -118,6 +122,7 @@ private:
     std::unique_ptr<ShutdownCountdown> countdown_;
     std::unique_ptr<KeyChange> keyChange_;
     std::unique_ptr<ClientEvents> events_; // after the hub: it listens to the hub
+    std::unique_ptr<CafeDesk> cafe_;       // after the TCP channel: it listens to it
     net::TCurrencyInfo systemCurrency_;
     QString operator_;
     QTimer pingTimer_;

@@ -51,14 +51,14 @@ void requireMinutes(const TimeAnswer& answer) {
 }
 
 // What every ended session goes through, paid or not: the PC is told, the session emptied.
-void closeSettledSession(TVornClient& client) {
+void closeSettledSession(server::TVornClass& hub, TVornClient& client) {
     client.setPaymentDone(true);
     client.Logout(true);
     client.setAccountType(atNull);
     client.setCafeteria(0);
     client.setPrice(0);
     client.setHourPrice(0);
-    offerWaitingQueue(client);
+    offerWaitingQueue(hub, client);
     client.Paid();
 }
 
@@ -387,7 +387,7 @@ void CancelPayment(ServerRuntime& rt, TVornClient& client) {
     record.CafeCost = client.Cafeteria();
     record.Used = int(client.UsedMinutes());
     rt.journal().SetTransaction(record, op::CancelPayment);
-    closeSettledSession(client);
+    closeSettledSession(rt.hub(), client);
     redrawUnreachable(client);
 }
 

@@ -50,6 +50,8 @@ struct ServerHooks {
     std::function<double(const QString& hostOrUser)> cafeteriaTotal = [](const QString&) {
         return 0.0;
     };
+    // A PC became free after its session was settled: a customer waiting for it is offered it.
+    std::function<void(Client&)> offerWaitingQueue = [](Client&) {};
 };
 
 } // namespace lanora::server

@@ -361,7 +361,10 @@ TEST_F(SimulatorTest, CommandLinesActAtTheNamedPcOrChangeNothing) {
                    {"login 3 a b", "error: no PC number 3"},
                    {"login 0 a b", "error: no PC number 0"},
                    {"call 1 -5", "error: MINUTES must be a whole number"},
-                   {"traffic 1 x 2", "error: RECV and SENT must be whole numbers"}};
+                   {"traffic 1 x 2", "error: RECV and SENT must be whole numbers"},
+                   {"order 1 COLA", "error: wrong number of words for order"},
+                   {"order 1 COLA two", "error: QTY must be a whole number"},
+                   {"order 1 COLA 2 cheap", "error: TOTAL must be a number"}};
     for (const auto& c : refused)
         EXPECT_EQ(runSimCommand(*sim, QString::fromUtf8(c.line)), QString::fromUtf8(c.answer))
             << c.line;

@@ -27,13 +27,11 @@ protected:
     Database db{Database::defaultFile(home.home())};
     lanora::test::ManualClock clock;
     QString cashier = s("ann");
-    QList<TClientRecord> stockCalls;
     QStringList clearedHosts;
 
     void SetUp() override { db.open(); }
 
     TransactionJournal journal(JournalHooks hooks = {}) {
-        hooks.DecrementStock = [this](const TClientRecord& r) { stockCalls << r; };
         hooks.ClearReg = [this](const QString& host) { clearedHosts << host; };
         return TransactionJournal(
             db, clock, [this] { return cashier; }, std::move(hooks));
@@ -174,7 +172,12 @@ TEST_F(JournalTest, OnlyMemberRowsDropTheSavedSessionOfTheTrimmedHost) {
     EXPECT_EQ(all[1].value(s("DHostName")).toString(), s("  PC1 "));
 }
 
-TEST_F(JournalTest, CafeteriaPaymentCountsStockDownAlongsideTheUsageRow) {
+// The stock belongs to the lines being paid (OrderBook::MarkPaid): the row alone counting it too
+// would take it down twice.
+TEST_F(JournalTest, CafeteriaRowLeavesTheStockToThePaidLines) {
+    db.exec(s("insert into Cafe (DItemName, DQty) values ('Tea', 5)"));
+    db.exec(s("insert into Orders (DUser, DItem, DQty, DPayed) values ('PC3', 'Tea', 2, :P)"),
+            {{s("P"), false}});
     auto j = journal();
     TClientRecord usage;
     usage.Username = s("joe");
@@ -183,16 +186,13 @@ TEST_F(JournalTest, CafeteriaPaymentCountsStockDownAlongsideTheUsageRow) {
     usage.Cost = 8;
     usage.Collected = 8;
     j.SetTransaction(usage, op::Usage);
-    EXPECT_TRUE(stockCalls.isEmpty());
 
     TClientRecord cafe = usage;
     cafe.Desc = s("Cafeteria Cost");
     cafe.Cost = 2;
     cafe.Collected = 2;
     j.SetTransaction(cafe, op::Cafeteria);
-    ASSERT_EQ(stockCalls.size(), 1);
-    EXPECT_EQ(stockCalls[0].Username, s("joe"));
-    EXPECT_EQ(stockCalls[0].Hostname, s("PC3"));
+    EXPECT_EQ(db.scalar(s("select DQty from Cafe"))->toInt(), 5);
 
     const auto all = rows();
     ASSERT_EQ(all.size(), 2);
@@ -243,7 +243,6 @@ TEST_F(JournalTest, FailedInsertThrowsAndSetsNothingOff) {
     EXPECT_THROW(j.SetTransaction(r, op::Cafeteria), lanora::db::DbError);
     EXPECT_EQ(debtOf("m1"), 0);
     EXPECT_TRUE(clearedHosts.isEmpty());
-    EXPECT_TRUE(stockCalls.isEmpty());
 }
 
 } // namespace

@@ -39,8 +39,8 @@ namespace {
 
 using lanora::test::s;
 
-// A café of its own: members, a PC with a member session and cafeteria orders, the journal
-// with a stock count bound to its hook, the payment desk and the client events.
+// A café of its own: members, a PC with a member session and cafeteria orders, the journal,
+// the payment desk and the client events.
 struct Cafe {
     test::ManualClock clock{platform::encodeDate(2026, 5, 9) + platform::encodeTime(18, 0, 0)};
     test::TempHome home;
@@ -87,13 +87,6 @@ struct Cafe {
 
     JournalHooks hooks() {
         JournalHooks h;
-        // The stock of every item on the owner's unpaid lines goes down by their quantity.
-        h.DecrementStock = [this](const TClientRecord& r) {
-            database.exec(s("update Cafe set DQty = DQty - COALESCE((select sum(o.DQty) from "
-                            "Orders o where o.DUser = :U and o.DPayed = :P and "
-                            "o.DItem = Cafe.DItemName), 0)"),
-                          {{s("U"), r.Hostname}, {s("P"), false}});
-        };
         h.ClearReg = [this](const QString& host) { store.ClearReg(host); };
         return h;
     }
@@ -198,6 +191,8 @@ TEST(MoneyIsAtomic, AFailedStatementLeavesEverythingAndTheRetryBooksOnce) {
         {"payment: the engine undoes the whole transaction at the cafeteria row",
          "BEFORE INSERT ON Transactions WHEN NEW.DOP = 4 BEGIN SELECT RAISE(ROLLBACK, 'io'); END",
          pay, payment, 2},
+        {"payment: the stock count fails",
+         "BEFORE UPDATE ON Cafe BEGIN SELECT RAISE(ABORT, 'locked'); END", pay, payment, 2},
         {"payment: the member's debt fails",
          "BEFORE UPDATE OF DDebt ON Customers BEGIN SELECT RAISE(ABORT, 'full'); END", pay, payment,
          2},

@@ -126,4 +126,88 @@ TEST_F(OrdersTest, OwnerNamesAreValuesNotSql) {
     EXPECT_EQ(total("PC1"), toCurrency(1.50));
 }
 
+TEST_F(OrdersTest, AKeyedLineGrowsWhileUnpaidAndAPaidOneIsNeverTouched) {
+    const QString job = s("LaserJet|17|2026-05-09T14:30:00");
+    book.UpsertOrderByDesc(s("PC1"), s("Print"), 0.10, 2, job);
+    book.UpsertOrderByDesc(s("PC1"), s("Print"), 0.10, 5, job);
+    book.UpsertOrderByDesc(s("PC1"), s("Print"), 0.10, 4, job); // fewer: nothing
+    QList<OrderLine> lines = book.OwnerOrders(s("PC1"));
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0].quantity, 5);
+    EXPECT_EQ(toCurrency(lines[0].total), toCurrency(0.50));
+    EXPECT_EQ(lines[0].type, ordertype::Print);
+
+    book.MarkPaid(s("PC1"));
+    book.UpsertOrderByDesc(s("PC1"), s("Print"), 0.10, 9, job);
+    const auto rows = db.rows(s("select DQty, DCost, DPayed from Orders"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].value(0).toInt(), 5);
+    EXPECT_EQ(rows[0].value(1).toLongLong(), toCurrency(0.50));
+    EXPECT_TRUE(rows[0].value(2).toBool());
+    EXPECT_EQ(total("PC1"), 0);
+
+    // A key longer than the old 20 characters is kept whole.
+    book.UpsertOrderByDesc(s("PC2"), s("Print"), 0.10, 1, job + s("|again"));
+    EXPECT_EQ(db.scalar(s("select DDesc from Orders where DUser = 'PC2'"))->toString(),
+              job + s("|again"));
+}
+
+TEST_F(OrdersTest, OwnersAreListedInBookingOrderWithPrintLinesApart) {
+    book.AddOrder(s("joe"), s("Tea"), ordertype::DeskOrder, 1.50, 1);
+    book.UpsertOrderByDesc(s("PC1"), s("Print"), 0.10, 2, s("job-1"));
+    book.AddOrder(s("PC1"), s("Cake"), ordertype::ClientOrder, 2.50, 1);
+    book.AddOrder(s("joe"), s("Cola"), ordertype::ClientOrder, 2.00, 1);
+    book.AddOrder(s("old"), s("Cola"), ordertype::DeskOrder, 2.00, 1);
+    book.MarkPaid(s("old"));
+
+    const QList<OrderOwner> owners = book.UnpaidOwners();
+    ASSERT_EQ(owners.size(), 3);
+    EXPECT_EQ(owners[0].owner, s("joe"));
+    EXPECT_EQ(owners[0].type, ordertype::DeskOrder);
+    EXPECT_EQ(owners[1].owner, s("PC1"));
+    EXPECT_EQ(owners[1].type, ordertype::Print);
+    EXPECT_EQ(owners[2].owner, s("PC1"));
+    EXPECT_EQ(owners[2].type, ordertype::ClientOrder);
+}
+
+TEST_F(OrdersTest, CancelAndDeleteTakeOnlyUnpaidLines) {
+    sessions::TVornClient& pc1 = pc("PC1");
+    book.AddOrder(s("PC1"), s("Old"), ordertype::DeskOrder, 4.00, 1);
+    book.MarkPaid(s("PC1"));
+    const double paidOn = db.scalar(s("select DDate from Orders"))->toDouble();
+    const qint64 paidId = db.scalar(s("select DID from Orders"))->toLongLong();
+    clock.advanceSeconds(86400);
+    book.AddOrder(s("PC1"), s("Tea"), ordertype::DeskOrder, 1.50, 1);
+    book.AddOrder(s("PC1"), s("Cake"), ordertype::DeskOrder, 2.50, 1);
+    const QList<OrderLine> open = book.OwnerOrders(s("PC1"));
+    ASSERT_EQ(open.size(), 2);
+
+    EXPECT_FALSE(book.DeleteOrderLine(paidId));
+    EXPECT_TRUE(book.DeleteOrderLine(open[0].id)); // Cake, by item
+    EXPECT_EQ(toCurrency(pc1.Cafeteria()), toCurrency(1.50));
+    EXPECT_EQ(book.CancelOwnerOrders(s("PC1")), 1);
+    EXPECT_EQ(pc1.Cafeteria(), 0);
+    const auto rows = db.rows(s("select DItem, DDate from Orders"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].value(0).toString(), s("Old"));
+    EXPECT_EQ(rows[0].value(1).toDouble(), paidOn);
+}
+
+TEST_F(OrdersTest, MarkPaidCountsTheStockOfTheLinesItMarksOnce) {
+    db.exec(s("insert into Cafe (DItemName, DQty) values ('Tea', 4), ('Cake', 1)"));
+    book.AddOrder(s("PC1"), s("Tea"), ordertype::DeskOrder, 3.00, 3);
+    book.AddOrder(s("PC1"), s("Cake"), ordertype::DeskOrder, 5.00, 2);
+    book.AddOrder(s("PC1"), s("Free text"), ordertype::DeskOrder, 1.00, 1);
+    book.AddOrder(s("PC2"), s("Tea"), ordertype::DeskOrder, 1.00, 1);
+    const auto stock = [&](const char* item) {
+        return db.scalar(s("select DQty from Cafe where DItemName = :N"), {{s("N"), s(item)}})
+            ->toInt();
+    };
+    EXPECT_EQ(book.MarkPaid(s("PC1")), 3);
+    EXPECT_EQ(stock("Tea"), 1);
+    EXPECT_EQ(stock("Cake"), 0);
+    EXPECT_EQ(book.MarkPaid(s("PC1")), 0);
+    EXPECT_EQ(stock("Tea"), 1) << "paid lines are not counted again";
+}
+
 } // namespace

@@ -223,32 +223,30 @@ TEST_F(OrderBookPaymentTest, CafeteriaLinesAreBookedThenMarkedPaidAndKeptForTheR
     EXPECT_EQ(client.AccountType(), net::atNull);
 }
 
-TEST_F(OrderBookPaymentTest, AFailingStockCountNeitherStopsThePaymentNorBooksItTwice) {
-    db.exec(s("insert into Cafe (DItemName, DQty) values ('Tea', 10)"));
-    QStringList failures;
-    JournalHooks hooks;
-    hooks.DecrementStock = [&](const TClientRecord&) {
-        db.exec(s("update Cafe set DQty = DQty - 1"));
-        throw db::DbError(s("stock table locked"));
-    };
-    hooks.HookFailed = [&](const QString& hook, const QString& error) {
-        failures << hook + s(": ") + error;
-    };
-    TransactionJournal stocked{db, clock, [] { return s("ann"); }, hooks};
-    PaymentDesk stockDesk{hub, stocked, log, clock, 18, s("ann"), book};
+// The session's own lines count the stock down once, never below 0; another PC's open line and
+// an item the catalogue does not know change nothing.
+TEST_F(OrderBookPaymentTest, ThePaymentCountsTheStockOfExactlyThePaidLines) {
+    for (const auto& [item, qty] :
+         {std::pair{"Tea", 10}, std::pair{"Cake", 1}, std::pair{"Soda", 5}})
+        db.exec(s("insert into Cafe (DItemName, DQty) values (:N, :Q)"),
+                {{s("N"), s(item)}, {s("Q"), qty}});
     sessions::TVornClient& client = session(net::atAnonymous, "Guest", 10);
     book.AddOrder(s("PC1"), s("Tea"), ordertype::DeskOrder, 1.50, 1);
+    book.AddOrder(s("PC1"), s("Tea"), ordertype::ClientOrder, 3.00, 2);
+    book.AddOrder(s("PC1"), s("Cake"), ordertype::DeskOrder, 3.50, 2);
+    book.AddOrder(s("PC1"), s("Note"), ordertype::DeskOrder, 1.00, 1);
+    book.AddOrder(s("PC2"), s("Soda"), ordertype::DeskOrder, 1.00, 1);
 
-    const PaymentDue due = beginPayment(stockDesk, client);
-    finishPayment(stockDesk, client, due, due.total(), AfterPayment::Nothing);
+    settlePayment(bookDesk, client, std::nullopt, AfterPayment::Nothing);
 
+    const auto stock = [&](const char* item) {
+        return db.scalar(s("select DQty from Cafe where DItemName = :N"), {{s("N"), s(item)}})
+            ->toInt();
+    };
+    EXPECT_EQ(stock("Tea"), 7);
+    EXPECT_EQ(stock("Cake"), 0);
+    EXPECT_EQ(stock("Soda"), 5);
     EXPECT_EQ(db.scalar(s("select count(*) from Transactions where DOP = 4"))->toInt(), 1);
-    EXPECT_EQ(db.scalar(s("select count(*) from Transactions where DOP = 3"))->toInt(), 1);
-    EXPECT_EQ(book.UnpaidTotal(s("PC1")), 0);
-    EXPECT_EQ(db.scalar(s("select DQty from Cafe"))->toInt(), 10) << "the hook's change is undone";
-    EXPECT_EQ(failures, QStringList{s("DecrementStock: stock table locked")});
-    EXPECT_EQ(client.Price(), 0);
-    EXPECT_FALSE(client.CanPay()) << "nothing is left to pay a second time";
 }
 
 TEST_F(OrderBookPaymentTest, WithoutCafeteriaOneRowAndNoLinesTouched) {

@@ -4,6 +4,7 @@
 #include "clientsim/client_simulator.h"
 #include "clientsim/sim_commands.h"
 #include "clientsim/udp_endpoint.h"
+#include "net/payloads.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -57,6 +58,24 @@ QString statsLine(const ClientSimulator& sim, const SimStats& before) {
         .arg(now.sent - before.sent)
         .arg(now.received)
         .arg(now.received - before.received);
+}
+
+QString menuLines(const QString& host, const Fetched& f) {
+    using lanora::net::TCafeItem;
+    if (!f.ok())
+        return QStringLiteral("clientsim: %1 menu: not available\n").arg(host);
+    QString out = QStringLiteral("clientsim: %1 menu: %2 items\n")
+                      .arg(host)
+                      .arg((f.menu.size() - 4) / TCafeItem::RecordSize);
+    for (qsizetype at = 4; at + TCafeItem::RecordSize <= f.menu.size();
+         at += TCafeItem::RecordSize) {
+        const TCafeItem item = TCafeItem::decode(f.menu.sliced(at, TCafeItem::RecordSize));
+        out += QStringLiteral("clientsim: %1 menu item %2 price %3 stock %4\n")
+                   .arg(host, item.Name.text())
+                   .arg(item.Price, 0, 'f', 2)
+                   .arg(item.Qty);
+    }
+    return out;
 }
 
 // Lines typed on standard input become customer actions at the PCs; each gets its answer.
@@ -145,6 +164,12 @@ int main(int argc, char* argv[]) {
                                      << lanora::net::commandName(d.Command) << " "
                                      << sendModeName(d.Info.SendMode) << Qt::endl;
                          });
+    // What a PC's customer sees of the menu, one line per item on the error output, so that
+    // it never mixes with the answers to the commands.
+    QObject::connect(&sim, &ClientSimulator::fetched, &app, [&](int index, const Fetched& f) {
+        if (f.kind == lanora::net::TransferKind::Menu)
+            err << menuLines(sim.pc(index).host(), f) << Qt::flush;
+    });
     if (commandLine->stats)
         QObject::connect(&sim, &ClientSimulator::fetched, &app, [&](int index, const Fetched& f) {
             out << "clientsim: " << sim.pc(index).host() << " fetched kind " << int(f.kind)

@@ -68,6 +68,8 @@ void PcTcp::fetch(const QHostAddress& server, quint16 port, net::TransferKind ki
             const QByteArray body = received->mid(4, *length);
             f.bytes = body.size();
             f.sha256 = QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex();
+            if (kind == net::TransferKind::Menu)
+                f.menu = body;
         }
         fetched_.append(f);
         --pending_;
@@ -95,6 +97,28 @@ void PcTcp::fetch(const QHostAddress& server, quint16 port, net::TransferKind ki
     connect(socket, &QTcpSocket::disconnected, socket, finish);
     connect(socket, &QTcpSocket::errorOccurred, socket, finish);
     QTimer::singleShot(OfferLifetimeMs, socket, finish);
+    socket->connectToHost(server, port);
+}
+
+QByteArray PcTcp::request(net::TransferKind kind) const {
+    net::TTransferRequest request;
+    request.Key = net::ShortString<30>::fromText(key_);
+    request.Kind = quint8(kind);
+    return request.encode();
+}
+
+void PcTcp::upload(const QHostAddress& server, quint16 port, const QByteArray& body) {
+    auto* socket = new QTcpSocket(this);
+    socket->bind(address_, 0);
+    const QByteArray all =
+        request(net::TransferKind::Upload) + net::lengthPrefix(qint32(body.size())) + body;
+    connect(socket, &QTcpSocket::connected, socket, [socket, all] {
+        socket->write(all);
+        socket->disconnectFromHost();
+    });
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QTcpSocket::errorOccurred, socket, &QObject::deleteLater);
+    QTimer::singleShot(OfferLifetimeMs, socket, &QObject::deleteLater);
     socket->connectToHost(server, port);
 }
 

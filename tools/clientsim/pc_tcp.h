@@ -16,6 +16,7 @@ struct Fetched {
     QString path;      // the path asked for (file requests), else empty
     qint64 bytes = -1; // -1: the server had nothing to give, or the transfer broke
     QByteArray sha256; // of the bytes, in hex
+    QByteArray menu;   // the bytes of a menu, which the PC shows its customer
     bool ok() const { return bytes >= 0; }
 };
 
@@ -35,6 +36,9 @@ public:
     void fetch(const QHostAddress& server, quint16 port, net::TransferKind kind,
                const QString& path = {});
 
+    // Uploads `body` to the server at `server`:`port` as an order; the server answers nothing.
+    void upload(const QHostAddress& server, quint16 port, const QByteArray& body);
+
     void setKey(const QString& key) { key_ = key; }
     const QList<Fetched>& fetched() const { return fetched_; }
     int pendingCount() const { return pending_; }
@@ -43,6 +47,8 @@ Q_SIGNALS:
     void fetchDone(const Fetched& fetched);
 
 private:
+    QByteArray request(net::TransferKind kind) const;
+
     QHostAddress address_;
     QString key_;
     QList<Fetched> fetched_;

@@ -2,6 +2,7 @@
 
 #include "clientsim/client_simulator.h"
 #include "clientsim/simulated_pc.h"
+#include "net/order_line.h"
 
 #include <QStringList>
 
@@ -42,7 +43,7 @@ QString runSimCommand(ClientSimulator& sim, const QString& line) {
     };
     static constexpr Shape shapes[] = {{"login", 4, 4},   {"call", 2, 3}, {"logout", 2, 2},
                                        {"traffic", 4, 4}, {"off", 2, 2},  {"on", 2, 2},
-                                       {"menu", 2, 2}};
+                                       {"menu", 2, 2},    {"order", 4, 5}};
     const Shape* shape = nullptr;
     for (const Shape& s : shapes)
         if (verb == QLatin1String(s.verb))
@@ -70,6 +71,24 @@ QString runSimCommand(ClientSimulator& sim, const QString& line) {
             return sent(false);
         pc.fetchMenu();
         return QStringLiteral("ok");
+    }
+    if (verb == QLatin1String("order")) {
+        // A PC writes its own line totals: given one, the line carries it as it is.
+        bool ok = false;
+        const int qty = words.at(3).toInt(&ok);
+        if (!ok)
+            return failure(QStringLiteral("QTY must be a whole number"));
+        double total = 0;
+        if (words.size() == 5) {
+            total = words.at(4).toDouble(&ok);
+            if (!ok)
+                return failure(QStringLiteral("TOTAL must be a number"));
+        }
+        net::TOrderLine orderLine;
+        orderLine.Qty = qty;
+        orderLine.Item = net::ShortString<151>::fromText(words.at(2));
+        orderLine.Total = total;
+        return sent(pc.sendOrder(orderLine.encode()));
     }
     if (verb == QLatin1String("on")) {
         pc.comeBack();

@@ -254,6 +254,13 @@ void SimulatedPc::fetchMenu() {
         tcp_.fetch(context_.options.server, context_.options.serverTcpPort, TransferKind::Menu);
 }
 
+bool SimulatedPc::sendOrder(const QByteArray& body) {
+    if (silent_)
+        return false;
+    tcp_.upload(context_.options.server, context_.options.serverTcpPort, body);
+    return true;
+}
+
 void SimulatedPc::answerPing(bool viaGroup) {
     const int spread = context_.options.replySpreadMs;
     if (!viaGroup || spread <= 0) {

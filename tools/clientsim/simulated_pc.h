@@ -112,6 +112,8 @@ public:
     const QList<Fetched>& fetchedFiles() const;
     // The customer opens the cafeteria: the PC asks the server for the menu.
     void fetchMenu();
+    // The customer sends an order: `body` is its lines as the PC writes them.
+    bool sendOrder(const QByteArray& body);
 
     // A datagram for this PC; `viaGroup` when it came to the multicast group.
     void hear(const net::TClientData& datagram, bool viaGroup, bool compressed);
