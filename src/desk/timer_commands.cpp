@@ -1,6 +1,7 @@
 #include "desk/timer_commands.h"
 
 #include "db/database.h"
+#include "desk/cafeteria.h"
 #include "desk/control_commands.h"
 #include "desk/server_runtime.h"
 #include "desk/timer_desk.h"
@@ -10,7 +11,6 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QSqlRecord>
 
 namespace lanora::desk {
 
@@ -77,17 +77,6 @@ std::optional<double> collected(const ControlRequest& r) {
     return std::nullopt;
 }
 
-// An item of the catalogue by name or barcode: its name and unit price.
-std::optional<std::pair<QString, double>> catalogueItem(db::Database& db, const QString& text) {
-    const QList<QSqlRecord> rows = db.rows(QStringLiteral("select DItemName, DPrice from Cafe "
-                                                          "where DItemName = :DN or DItemId = :DN"),
-                                           {{key("DN"), text}});
-    if (rows.isEmpty())
-        return std::nullopt;
-    return std::pair{rows.first().value(0).toString(),
-                     platform::fromCurrency(rows.first().value(1).toLongLong())};
-}
-
 QJsonObject start(ServerRuntime& rt, const ControlRequest& r) {
     requireTimersPage(r);
     TimerDesk desk = timerDesk(rt);
@@ -131,9 +120,9 @@ QJsonObject order(ServerRuntime& rt, const ControlRequest& r) {
     std::optional<double> unitPrice;
     if (const auto price = r.text(key("price")))
         unitPrice = r.amount(*price, key("price"));
-    if (const auto known = catalogueItem(rt.database(), item)) {
-        item = known->first;
-        unitPrice = unitPrice.value_or(known->second);
+    if (const auto known = CafeCatalogue{rt.database()}.findNameOrBarcode(item)) {
+        item = known->name;
+        unitPrice = unitPrice.value_or(known->price);
     }
     if (item.isEmpty())
         throw ControlError(QStringLiteral("ITEM must not be empty"));
