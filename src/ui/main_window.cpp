@@ -244,7 +244,8 @@ void MainWindow::buildPages() {
         runtime_.database(), [this] { return runtime_.settingsStore().server().AutoLog; },
         platform::toQDateTime(runtime_.clock().now()).date(), pages_);
     TranslateForm(logPage_);
-    membersPage_ = new MembersPage(runtime_, [this] { return cashier_.get(); }, pages_);
+    membersPage_ = new MembersPage(
+        runtime_, [this] { return cashier_.get(); }, pages_);
     connect(this, &MainWindow::operatorChanged, membersPage_, &MembersPage::applyRights);
     pages_->addTab(membersPage_, tx("Members"));
     pages_->addTab(logPage_, tx("System Log"));

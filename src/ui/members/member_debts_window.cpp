@@ -4,8 +4,8 @@
 #include "desk/server_runtime.h"
 #include "lang/translation_table.h"
 #include "platform/datetime.h"
-#include "sessions/price_format.h"
 #include "server/vorn_class.h"
+#include "sessions/price_format.h"
 #include "ui/translate_form.h"
 
 #include <QHBoxLayout>
@@ -22,11 +22,11 @@ MemberDebtsWindow::MemberDebtsWindow(desk::ServerRuntime& runtime, QWidget* pare
       total_(new QLabel(this)) {
     setWindowTitle(QStringLiteral("Member Debts"));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
-    model_.setHorizontalHeaderLabels(
-        {QStringLiteral("Username"), QStringLiteral("Last Name"), QStringLiteral("First Name"),
-         QStringLiteral("Create Date"), QStringLiteral("Member Price"),
-         QStringLiteral("Remaining Time"), QStringLiteral("Used Time"),
-         QStringLiteral("Discount"), QStringLiteral("Debt")});
+    model_.setHorizontalHeaderLabels({QStringLiteral("Username"), QStringLiteral("Last Name"),
+                                      QStringLiteral("First Name"), QStringLiteral("Create Date"),
+                                      QStringLiteral("Member Price"),
+                                      QStringLiteral("Remaining Time"), QStringLiteral("Used Time"),
+                                      QStringLiteral("Discount"), QStringLiteral("Debt")});
 
     const net::TCurrencyInfo& currency = runtime.hub().Currency();
     auto money = [&](double amount) { return sessions::FormatMoney(amount, currency); };

@@ -17,10 +17,14 @@ struct Column {
     Kind kind;
 };
 constexpr Column Columns[] = {
-    {"DDate", "Date", Kind::Date},         {"DHostName", "Hostname", Kind::Text},
-    {"DStartTime", "Start At", Kind::DateTime}, {"DEndTime", "End At", Kind::DateTime},
-    {"DDesc", "Description", Kind::Text},  {"DUsedTime", "Used", Kind::Minutes},
-    {"DCost", "Cost", Kind::Money},        {"DCollected", "Collected", Kind::Money},
+    {"DDate", "Date", Kind::Date},
+    {"DHostName", "Hostname", Kind::Text},
+    {"DStartTime", "Start At", Kind::DateTime},
+    {"DEndTime", "End At", Kind::DateTime},
+    {"DDesc", "Description", Kind::Text},
+    {"DUsedTime", "Used", Kind::Minutes},
+    {"DCost", "Cost", Kind::Money},
+    {"DCollected", "Collected", Kind::Money},
 };
 
 } // namespace

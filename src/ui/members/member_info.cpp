@@ -30,11 +30,10 @@ bool sameCents(double a, double b) {
 
 MemberInfo::MemberInfo(std::function<QString(double)> money, QWidget* parent)
     : QWidget(parent), userName_(new QLineEdit(this)), password_(new QLineEdit(this)),
-      firstName_(new QLineEdit(this)), lastName_(new QLineEdit(this)),
-      email_(new QLineEdit(this)), phone_(new QLineEdit(this)), address_(new QLineEdit(this)),
-      web_(new QLineEdit(this)), memo_(new QPlainTextEdit(this)),
-      active_(new QCheckBox(QStringLiteral("Active"), this)), remain_(new QSpinBox(this)),
-      used_(new QSpinBox(this)), discount_(new QDoubleSpinBox(this)),
+      firstName_(new QLineEdit(this)), lastName_(new QLineEdit(this)), email_(new QLineEdit(this)),
+      phone_(new QLineEdit(this)), address_(new QLineEdit(this)), web_(new QLineEdit(this)),
+      memo_(new QPlainTextEdit(this)), active_(new QCheckBox(QStringLiteral("Active"), this)),
+      remain_(new QSpinBox(this)), used_(new QSpinBox(this)), discount_(new QDoubleSpinBox(this)),
       price_(new QDoubleSpinBox(this)), pricing_(new QComboBox(this)),
       payment_(new QComboBox(this)), expire_(new QDateEdit(this)), debt_(new QLabel(this)),
       created_(new QLabel(this)), status_(new QLabel(this)), picture_(new PictureBox(this)),
@@ -223,8 +222,8 @@ desk::NewMember MemberInfo::newMember() const {
 }
 
 void MemberInfo::markNameEditing(bool editing) {
-    userName_->setStyleSheet(editing ? QStringLiteral("QLineEdit { background: red; color: white; }")
-                                     : QString());
+    userName_->setStyleSheet(
+        editing ? QStringLiteral("QLineEdit { background: red; color: white; }") : QString());
 }
 
 } // namespace lanora::ui

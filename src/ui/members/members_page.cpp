@@ -30,8 +30,7 @@ using operators::Right;
 namespace {
 
 const QString AlreadyExists = QStringLiteral("Username already exists");
-const QString EmptyNameOrPassword =
-    QStringLiteral("Username or password field must not be empty.");
+const QString EmptyNameOrPassword = QStringLiteral("Username or password field must not be empty.");
 const QString PictureFilter = QStringLiteral(
     "All Files (*.jpg *.jpeg *.png *.bmp);;Jpeg files (*.jpg *.jpeg);;PNG files (*.png);;"
     "Bitmap files (*.bmp)");
@@ -236,8 +235,8 @@ void MembersPage::display() {
             ? QLocale().toString(platform::toQDateTime(current_->CreateDate).date(),
                                  QLocale::ShortFormat)
             : tx("N/A");
-    info_->display(*current_,
-                   sessionRunning(runtime_.hub().VornClients().GetFromUser(name)), created);
+    info_->display(*current_, sessionRunning(runtime_.hub().VornClients().GetFromUser(name)),
+                   created);
     history_.load(name);
 
     const QByteArray stored = desk::memberPicture(runtime_.database(), name);
@@ -283,8 +282,7 @@ bool MembersPage::nameTaken(const QString& name) const {
         QStringLiteral("Select DUserName from Customers where DNameKey = :K"),
         {{QStringLiteral("K"), db::nameKey(name)}});
     for (const QSqlRecord& row : rows)
-        if (state_ == State::Insert || !current_ ||
-            row.value(0).toString() != current_->UserName)
+        if (state_ == State::Insert || !current_ || row.value(0).toString() != current_->UserName)
             return true;
     return false;
 }
@@ -315,9 +313,8 @@ void MembersPage::post() {
     const desk::EditRights needs = desk::editRights(edit);
     const operators::TCashier* cashier = cashier_ ? cashier_() : nullptr;
     const bool admin = !cashier || cashier->Admin();
-    if ((needs.admin && !admin) ||
-        std::any_of(needs.rights.begin(), needs.rights.end(),
-                    [this](Right right) { return denied(right); }))
+    if ((needs.admin && !admin) || std::any_of(needs.rights.begin(), needs.rights.end(),
+                                               [this](Right right) { return denied(right); }))
         throw desk::MemberError(QStringLiteral("You are not allowed to change this member"));
     desk::applyMemberEdit(db, current_->UserName, edit);
 }

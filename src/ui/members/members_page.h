@@ -35,8 +35,8 @@ class MembersPage : public QWidget {
     Q_OBJECT
 public:
     // cashier: the operator at the desk, whose rights enable the controls (none: all).
-    MembersPage(desk::ServerRuntime& runtime,
-                std::function<const operators::TCashier*()> cashier, QWidget* parent = nullptr);
+    MembersPage(desk::ServerRuntime& runtime, std::function<const operators::TCashier*()> cashier,
+                QWidget* parent = nullptr);
 
     void setPrompt(MemberPrompt prompt) { prompt_ = std::move(prompt); }
     MemberPrompt& prompt() { return prompt_; }
@@ -131,8 +131,8 @@ private:
 
     State state_ = State::Browse;
     std::optional<desk::Member> current_; // the stored row on show
-    QString beforeInsert_;                 // where a dropped new row goes back to
-    bool filling_ = false;                 // the grid is being refilled: no row changes
+    QString beforeInsert_;                // where a dropped new row goes back to
+    bool filling_ = false;                // the grid is being refilled: no row changes
 };
 
 } // namespace lanora::ui

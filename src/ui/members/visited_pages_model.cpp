@@ -66,8 +66,7 @@ QVariant VisitedPagesModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-QVariant VisitedPagesModel::headerData(int section, Qt::Orientation orientation,
-                                       int role) const {
+QVariant VisitedPagesModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 ||
         section >= int(std::size(Titles)))
         return {};
