@@ -39,11 +39,13 @@ QByteArray pictureForBox(const QString& file, QSize box) {
     const QImage image(file);
     if (image.isNull())
         return {};
-    const QImage scaled =
-        (image.width() > image.height()
-             ? image.scaledToWidth(box.width(), Qt::SmoothTransformation)
-             : image.scaledToHeight(box.height(), Qt::SmoothTransformation))
-            .convertToFormat(QImage::Format_RGB888); // a transparent PNG gets no black corners
+    const QImage fitted = image.width() > image.height()
+                              ? image.scaledToWidth(box.width(), Qt::SmoothTransformation)
+                              : image.scaledToHeight(box.height(), Qt::SmoothTransformation);
+    // JPEG has no transparency: a transparent PNG is laid on white, not on black.
+    QImage scaled(fitted.size(), QImage::Format_RGB888);
+    scaled.fill(Qt::white);
+    QPainter(&scaled).drawImage(0, 0, fitted);
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
