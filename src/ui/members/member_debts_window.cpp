@@ -54,7 +54,8 @@ MemberDebtsWindow::MemberDebtsWindow(desk::ServerRuntime& runtime, QWidget* pare
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->verticalHeader()->hide();
-    grid_->horizontalHeader()->setStretchLastSection(true);
+    grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 8);
+    grid_->setWordWrap(false);
 
     QFont bold = count_->font();
     bold.setBold(true);
@@ -69,7 +70,11 @@ MemberDebtsWindow::MemberDebtsWindow(desk::ServerRuntime& runtime, QWidget* pare
     layout->addLayout(footer);
     resize(900, 500);
     TranslateForm(this);
+    grid_->horizontalHeader()->setMinimumSectionSize(80);
     grid_->resizeColumnsToContents();
+    // The names take the room the numbers leave.
+    for (int column : {1, 2})
+        grid_->horizontalHeader()->setSectionResizeMode(column, QHeaderView::Stretch);
     count_->setText(QStringLiteral("   %1: %2").arg(tx("Count")).arg(report.members.size()));
     total_->setText(QStringLiteral("%1: %2   ").arg(tx("Total"), money(report.total)));
 }

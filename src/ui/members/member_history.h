@@ -15,6 +15,8 @@ namespace lanora::ui {
 class MemberHistory : public QStandardItemModel {
     Q_OBJECT
 public:
+    static constexpr int DescriptionColumn = 4;
+
     // money writes an amount in the café's currency.
     MemberHistory(db::Database& db, std::function<QString(double)> money,
                   QObject* parent = nullptr);

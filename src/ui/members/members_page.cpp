@@ -47,6 +47,9 @@ QTableView* readOnlyGrid(QAbstractItemModel& model, QWidget* parent) {
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->verticalHeader()->hide();
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 8);
+    view->setWordWrap(false);
+    view->horizontalHeader()->setMinimumSectionSize(60);
     view->horizontalHeader()->setStretchLastSection(true);
     return view;
 }
@@ -80,6 +83,10 @@ MembersPage::MembersPage(desk::ServerRuntime& runtime,
     tickets_->setChecked(runtime_.settingsStore().view().ShowTickets);
     tabs_->addTab(info_, QStringLiteral("User Information"));
     tabs_->addTab(historyView_, QStringLiteral("History"));
+    historyView_->horizontalHeader()->setStretchLastSection(false);
+    historyView_->horizontalHeader()->setSectionResizeMode(MemberHistory::DescriptionColumn,
+                                                           QHeaderView::Stretch);
+
     tabs_->addTab(visitedView_, QStringLiteral("WWW"));
     QFont bold = records_->font();
     bold.setBold(true);
@@ -238,6 +245,7 @@ void MembersPage::display() {
     info_->display(*current_, sessionRunning(runtime_.hub().VornClients().GetFromUser(name)),
                    created);
     history_.load(name);
+    historyView_->resizeColumnsToContents();
 
     const QByteArray stored = desk::memberPicture(runtime_.database(), name);
     const QImage picture = decodePicture(stored);
