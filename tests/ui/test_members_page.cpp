@@ -139,6 +139,10 @@ TEST_F(MembersPageTest, GridSearchAndTicketsBoxThatSurvivesARestart) {
     EXPECT_EQ(gridNames(), (QStringList{s("alice"), s("Bob"), s("bobby")}));
     EXPECT_EQ(page->records().text(), s("Records: 3"));
     EXPECT_EQ(page->currentMember(), s("bobby")) << "the filter keeps the current row";
+    page->hide();
+    EXPECT_EQ(page->currentMember(), QString()) << "the function keys find no member";
+    page->show();
+    EXPECT_EQ(page->currentMember(), s("bobby"));
 
     page.reset();
     runtime.reset();

@@ -147,8 +147,13 @@ bool MembersPage::denied(Right right) const {
     return cashier && !cashier->Admin() && cashier->Denied(right);
 }
 
-QString MembersPage::currentMember() const {
+QString MembersPage::storedMember() const {
     return state_ != State::Insert && current_ ? current_->UserName : QString();
+}
+
+QString MembersPage::currentMember() const {
+    // A hidden page has its table closed: no member is current then.
+    return isVisible() ? storedMember() : QString();
 }
 
 bool MembersPage::historyShown() const {
@@ -161,7 +166,7 @@ bool MembersPage::visitedShown() const {
 
 void MembersPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    fill(currentMember());
+    fill(storedMember());
 }
 
 void MembersPage::hideEvent(QHideEvent* event) {
@@ -173,7 +178,7 @@ void MembersPage::hideEvent(QHideEvent* event) {
 
 void MembersPage::refresh() {
     UpdateTable();
-    fill(currentMember());
+    fill(storedMember());
 }
 
 // ---- rows -------------------------------------------------------------------------------------
@@ -358,10 +363,10 @@ bool MembersPage::UpdateTable() {
 
 void MembersPage::NewUser() {
     if (!UpdateTable())
-        fill(currentMember());
+        fill(storedMember());
     if (denied(Right::AddNewMember))
         return;
-    beforeInsert_ = currentMember();
+    beforeInsert_ = storedMember();
     filling_ = true;
     auto* row = new QStandardItem;
     row->setEditable(false);
@@ -460,7 +465,7 @@ void MembersPage::Search(const QString& text) {
 void MembersPage::ShowTickets(bool on) {
     runtime_.settingsStore().SetShowTickets(on);
     UpdateTable();
-    fill(currentMember());
+    fill(storedMember());
 }
 
 void MembersPage::AdvancedSearch() {
@@ -496,7 +501,7 @@ bool MembersPage::refused(const std::function<void()>& operation) {
 
 void MembersPage::AddTime() {
     if (!UpdateTable())
-        fill(currentMember());
+        fill(storedMember());
     if (!current_ || current_->UserName.isEmpty() || denied(Right::MemberAddTime))
         return;
     const settings::ServerSettings& server = runtime_.settingsStore().server();
@@ -517,7 +522,7 @@ void MembersPage::AddTime() {
 
 void MembersPage::Collect() {
     if (!UpdateTable())
-        fill(currentMember());
+        fill(storedMember());
     if (!current_ || denied(Right::Collect))
         return;
     CollectDialog dialog(current_->UserName, current_->Debt, this);
@@ -563,7 +568,7 @@ void MembersPage::ExportPicture() {
     const QString file = prompt_.saveFile(tx("Export Picture"), QStringLiteral("JPEG File (*.jpg)"),
                                           QDir(runtime_.home().root()).filePath(proposed));
     // The operator may have moved on while the dialog was open.
-    if (file.isEmpty() || currentMember() != name)
+    if (file.isEmpty() || storedMember() != name)
         return;
     QFile out(file);
     if (!out.open(QIODevice::WriteOnly) ||

@@ -41,7 +41,8 @@ public:
     void setPrompt(MemberPrompt prompt) { prompt_ = std::move(prompt); }
     MemberPrompt& prompt() { return prompt_; }
 
-    // The stored member of the current row; empty when there is none or the row is new.
+    // The stored member of the current row while the page is shown; empty when the page is
+    // hidden, there is no row or the row is new. What the function keys sell time to.
     QString currentMember() const;
     // Reads the rows again, staying on the current one.
     void refresh();
@@ -88,6 +89,8 @@ protected:
 
 private:
     enum class State { Browse, Edit, Insert };
+
+    QString storedMember() const; // the current row's, shown or not
 
     void fill(const QString& select);
     void rowChanged(int row);
