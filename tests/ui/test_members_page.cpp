@@ -369,6 +369,34 @@ TEST_F(MembersPageTest, AddTimeSellsMinutesAndPutsTheShortfallOnTheDebt) {
     }
 }
 
+TEST_F(MembersPageTest, AMemberPricedByPackagesBuysAPackageWithItsBonus) {
+    ASSERT_TRUE(runtime->tariffs().AddPrepaid(60, 0, 2.50));
+    ASSERT_TRUE(runtime->tariffs().AddPrepaid(120, 30, 4.50));
+    addMember("anna", 5);
+    desk::MemberEdit custom;
+    custom.PriceType = net::poCustom;
+    desk::applyMemberEdit(runtime->database(), s("anna"), custom);
+    page->show();
+
+    fill = [](QDialog& dialog) {
+        auto& addTime = dynamic_cast<ui::AddTimeDialog&>(dialog);
+        addTime.packageMinutes().setCurrentIndex(1);
+        addTime.accept();
+        return true;
+    };
+    page->AddTime();
+    EXPECT_TRUE(said.isEmpty()) << qPrintable(said.join(s("; ")));
+    EXPECT_EQ(member("anna")->RemainTime, 5 + 120 + 30);
+    EXPECT_DOUBLE_EQ(member("anna")->Debt, 0) << "the package's cost is taken in full";
+    const auto row = runtime->database().rows(
+        s("select DCost, DCollected, DUsedTime from Transactions where DUserName = :U"),
+        {{s("U"), s("anna")}});
+    ASSERT_EQ(row.size(), 1);
+    EXPECT_EQ(row[0].value(0).toLongLong(), 45000);
+    EXPECT_EQ(row[0].value(1).toLongLong(), 45000);
+    EXPECT_EQ(row[0].value(2).toInt(), 150);
+}
+
 TEST_F(MembersPageTest, CollectingMoreThanTheDebtLeavesTheMemberInCredit) {
     addMember("anna");
     desk::AddMemberDebt(runtime->database(), s("anna"), 20);

@@ -48,7 +48,7 @@ MemberInfo::MemberInfo(std::function<QString(double)> money, QWidget* parent)
     remain_->setRange(0, MaxMinutes);
     used_->setRange(0, MaxMinutes);
     for (QSpinBox* minutes : {remain_, used_})
-        minutes->setSuffix(QStringLiteral(" min"));
+        minutes->setSuffix(QLatin1Char(' ') + tx("min"));
     discount_->setRange(0, 100);
     discount_->setSuffix(QStringLiteral(" %"));
     price_->setRange(0, 1e9);
