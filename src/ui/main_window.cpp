@@ -11,6 +11,7 @@
 #include "platform/paths.h"
 #include "ui/error_window.h"
 #include "ui/language_dialog.h"
+#include "ui/members/member_debts_window.h"
 #include "ui/operator_login_dialog.h"
 #include "ui/options_dialog.h"
 #include "ui/pc_icons.h"
@@ -249,10 +250,15 @@ void MainWindow::buildPages() {
         runtime_.database(), [this] { return runtime_.settingsStore().server().AutoLog; },
         platform::toQDateTime(runtime_.clock().now()).date(), pages_);
     TranslateForm(logPage_);
+    membersPage_ = new MembersPage(
+        runtime_, [this] { return cashier_.get(); }, pages_);
+    connect(this, &MainWindow::operatorChanged, membersPage_, &MembersPage::applyRights);
+    pages_->addTab(membersPage_, tx("Members"));
     pages_->addTab(logPage_, tx("System Log"));
     setCentralWidget(pages_);
     controls_.pages = pages_;
     controls_.pageWidgets = {{operators::Window::Monitoring, monitoringPage_},
+                             {operators::Window::Members, membersPage_},
                              {operators::Window::SystemLog, logPage_}};
 }
 
@@ -383,6 +389,11 @@ void MainWindow::buildMainMenu() {
     for (const char* report : {"Transactions Report...", "Cash Report...", "Cafeteria Report...",
                                "Timers Report...", "Debt Report..."})
         full->addAction(tx(report))->setEnabled(false);
+    full->addAction(tx("Member Debts..."), this, [this] {
+        MemberDebtsWindow report(runtime_, this);
+        report.setWindowState(Qt::WindowMaximized);
+        report.exec();
+    });
     QMenu* limited = menuBar()->addMenu(tx("Reporting"));
     limited->addAction(tx("Transactions Report..."))->setEnabled(false);
     controls_.fullReporting = full->menuAction();

@@ -5,6 +5,7 @@
 #include "operators/cashier_store.h"
 #include "platform/clock.h"
 #include "ui/client_commands.h"
+#include "ui/members/members_page.h"
 #include "ui/monitor_icon_view.h"
 #include "ui/monitor_model.h"
 #include "ui/monitor_positions.h"
@@ -100,6 +101,7 @@ public:
     QTabWidget& pages() { return *pages_; }
     QWidget& monitoringPage() { return *monitoringPage_; }
     SystemLogPage& systemLogPage() { return *logPage_; }
+    MembersPage& membersPage() { return *membersPage_; }
     QAction* fullReportingMenu() const { return controls_.fullReporting; }
     QAction* limitedReportingMenu() const { return controls_.limitedReporting; }
     QAction* optionsAction() const { return optionsAction_; }
@@ -215,6 +217,7 @@ private:
     QTabWidget* pages_ = nullptr;
     QWidget* monitoringPage_ = nullptr;
     SystemLogPage* logPage_ = nullptr;
+    MembersPage* membersPage_ = nullptr;
     OperatorControls controls_;
     QAction* optionsAction_ = nullptr;
     QAction* changeOperatorAction_ = nullptr;

@@ -261,8 +261,11 @@ TEST_F(MainWindowOperatorTest, TheFirstLoginLogsNoLogoutAndWithoutLoginTheAdmini
 }
 
 TEST_F(MainWindowOperatorTest, SystemLogIsAPageOfTheWindow) {
-    EXPECT_EQ(window->pages().indexOf(&window->systemLogPage()), 1);
-    EXPECT_EQ(window->pages().tabText(1), QStringLiteral("System Log"));
+    // The last of the pages, after "Monitoring" and the others.
+    const int at = window->pages().indexOf(&window->systemLogPage());
+    EXPECT_EQ(at, window->pages().count() - 1);
+    EXPECT_GE(at, 1);
+    EXPECT_EQ(window->pages().tabText(at), QStringLiteral("System Log"));
 }
 
 // Records what the menus ask of the front desk.
