@@ -253,6 +253,10 @@ void MainWindow::buildPages() {
     membersPage_ = new MembersPage(
         runtime_, [this] { return cashier_.get(); }, pages_);
     connect(this, &MainWindow::operatorChanged, membersPage_, &MembersPage::applyRights);
+    // The function keys add a package to the member the page shows, and what they sell (a
+    // ticket, a member's minutes) belongs in the grid at once.
+    tickets_->setCurrentMember([this] { return membersPage_->currentMember(); });
+    connect(tickets_, &TicketSales::sold, membersPage_, &MembersPage::refresh);
     pages_->addTab(membersPage_, tx("Members"));
     pages_->addTab(logPage_, tx("System Log"));
     setCentralWidget(pages_);

@@ -12,6 +12,7 @@
 #include "settings/settings_store.h"
 #include "support/shipped_file.h"
 #include "ui/dialog_add_time.h"
+#include "ui/members/members_page.h"
 #include "ui/tickets/ticket_sales.h"
 
 #include <QDir>
@@ -249,3 +250,27 @@ TEST_F(TicketWindowTest, TheTicketRightHidesTheSaleEverywhere) {
 }
 
 } // namespace
+
+// Without a hook of its own the window's keys give the package to the member the Members page
+// shows, and only while it shows one.
+TEST_F(TicketWindowTest, FunctionKeysInTheMembersModeFollowTheMembersPage) {
+    desk::NewMember alice;
+    alice.UserName = s("alice");
+    alice.Password = s("pw");
+    alice.RemainTime = 10;
+    desk::addMember(runtime->database(), runtime->clock(), false, alice);
+    settings::ServerSettings& server = runtime->settingsStore().server();
+    server.SCEnabled = true;
+    server.SCTickets = false;
+    window->show();
+
+    Q_EMIT window->ticketKey(0)->activated();
+    EXPECT_EQ(remainTime(s("alice")), 10) << "the page is hidden: nobody is current";
+
+    window->pages().setCurrentWidget(&window->membersPage());
+    window->membersPage().Search(s("ali"));
+    Q_EMIT window->ticketKey(0)->activated();
+    EXPECT_EQ(remainTime(s("alice")), 40);
+    EXPECT_EQ(said.join(s("; ")),
+              s("Time has been added to selected Member:\n\nalice: 30 minutes\n"));
+}
