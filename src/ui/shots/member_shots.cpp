@@ -97,6 +97,8 @@ int main(int argc, char** argv) {
     }
     desk::RuntimeOptions options;
     options.home = value("--home");
+    // Nobody is there to answer "Are you sure to close Lanora Server?" at the end.
+    options.settingAssignments << QStringLiteral("NoConfirm=true");
     desk::ServerRuntime runtime(options);
     if (!runtime.start()) {
         std::fprintf(stderr, "%s\n", qPrintable(runtime.error()));
