@@ -26,12 +26,28 @@ struct PaymentOptions {
     QString today;              // the date shown under the amount
 };
 
+// Who pays, as the dialog's rows show it: a PC's session, or anything else billed at the desk
+// (a standalone timer, a customer's orders), which has no bytes and no PC to reboot.
+struct PaymentSubject {
+    QString caption; // after "Payment: "
+    QString user;
+    QString startTime; // "hh:mm"
+    QString usedTime;
+    bool isPc = false; // bytes rows and what the PC does afterwards
+    QString bytesReceived;
+    QString bytesSent;
+};
+PaymentSubject paymentSubject(sessions::TVornClient& client);
+
 // The end of a session: what it cost, what the cashier takes and what is left owing, with
 // the receipt and what the PC does afterwards.
 class PaymentDialog : public QDialog {
     Q_OBJECT
 public:
     PaymentDialog(sessions::TVornClient& client, const desk::PaymentDue& due,
+                  const net::TCurrencyInfo& currency, const PaymentOptions& options,
+                  QWidget* parent = nullptr);
+    PaymentDialog(const PaymentSubject& subject, const desk::PaymentDue& due,
                   const net::TCurrencyInfo& currency, const PaymentOptions& options,
                   QWidget* parent = nullptr);
 

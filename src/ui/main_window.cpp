@@ -257,11 +257,14 @@ void MainWindow::buildPages() {
     // ticket, a member's minutes) belongs in the grid at once.
     tickets_->setCurrentMember([this] { return membersPage_->currentMember(); });
     connect(tickets_, &TicketSales::sold, membersPage_, &MembersPage::refresh);
+    timersPage_ = new TimersPage(runtime_, pages_);
+    pages_->addTab(timersPage_, tx("Timers"));
     pages_->addTab(membersPage_, tx("Members"));
     pages_->addTab(logPage_, tx("System Log"));
     setCentralWidget(pages_);
     controls_.pages = pages_;
     controls_.pageWidgets = {{operators::Window::Monitoring, monitoringPage_},
+                             {operators::Window::Timers, timersPage_},
                              {operators::Window::Members, membersPage_},
                              {operators::Window::SystemLog, logPage_}};
 }

@@ -14,6 +14,7 @@
 #include "ui/remote/remote_menus.h"
 #include "ui/side_panel.h"
 #include "ui/system_log_page.h"
+#include "ui/timers/timers_page.h"
 #include "ui/tray_icon.h"
 
 #include <QLabel>
@@ -102,6 +103,7 @@ public:
     QWidget& monitoringPage() { return *monitoringPage_; }
     SystemLogPage& systemLogPage() { return *logPage_; }
     MembersPage& membersPage() { return *membersPage_; }
+    TimersPage& timersPage() { return *timersPage_; }
     QAction* fullReportingMenu() const { return controls_.fullReporting; }
     QAction* limitedReportingMenu() const { return controls_.limitedReporting; }
     QAction* optionsAction() const { return optionsAction_; }
@@ -218,6 +220,7 @@ private:
     QWidget* monitoringPage_ = nullptr;
     SystemLogPage* logPage_ = nullptr;
     MembersPage* membersPage_ = nullptr;
+    TimersPage* timersPage_ = nullptr;
     OperatorControls controls_;
     QAction* optionsAction_ = nullptr;
     QAction* changeOperatorAction_ = nullptr;
