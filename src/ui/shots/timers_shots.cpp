@@ -110,6 +110,7 @@ int main(int argc, char** argv) {
     page.timerBox().setCurrentIndex(page.timerBox().findText(s("Pool Table 2")));
     page.list().selectRow(page.rowOf(openId));
     runtime.timers().Tick();
+    page.orders().lines().selectRow(2);
     save(window, out, "timers-page.png");
 
     // The payment of the open-ended timer, pictured and cancelled.

@@ -55,6 +55,7 @@ TimerExpiredWindow::TimerExpiredWindow(const timers::TOrvelTimer& timer)
     add(QStringLiteral("Used Time"), sessions::GetAsTime(usedMinutes));
 
     ok_->setDefault(true);
+    setMinimumWidth(280);
     connect(ok_, &QPushButton::clicked, this, &QWidget::close);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(header);

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMessageBox>
@@ -23,6 +24,8 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace lanora::ui {
 
@@ -96,7 +99,15 @@ TimersPage::TimersPage(desk::ServerRuntime& runtime, QWidget* parent)
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->verticalHeader()->hide();
     list_->horizontalHeader()->setStretchLastSection(true);
-    list_->setColumnWidth(0, 160);
+    // Every column in sight at once: the times are short, the name gets the rest.
+    const QFontMetrics metrics = list_->horizontalHeader()->fontMetrics();
+    const int timeWidth = metrics.horizontalAdvance(QStringLiteral("000:00:00")) + 16;
+    for (int column = StartColumn; column < IdColumn; ++column)
+        list_->setColumnWidth(
+            column, std::max(timeWidth, list_->horizontalHeader()->sectionSizeHint(column)));
+    list_->setColumnWidth(IdColumn,
+                          metrics.horizontalAdvance(QStringLiteral("00000000000000")) + 16);
+    list_->setColumnWidth(0, 150);
     list_->setShowGrid(false);
     list_->setContextMenuPolicy(Qt::ActionsContextMenu);
     grid_->setCheckable(true);
@@ -117,12 +128,16 @@ TimersPage::TimersPage(desk::ServerRuntime& runtime, QWidget* parent)
     top->addLayout(buttons);
     top->addStretch();
 
-    auto* panelRow = new QHBoxLayout;
-    for (QLabel*& p : panels_) {
+    auto* panelRow = new QGridLayout;
+    const char* panelCaptions[] = {"Timer", "Used Time", "Remaining Time", "Price"};
+    for (int i = 0; i < int(panels_.size()); ++i) {
+        QLabel*& p = panels_[std::size_t(i)];
         p = new QLabel(this);
         p->setFrameShape(QFrame::StyledPanel);
         p->setMinimumWidth(90);
-        panelRow->addWidget(p, 1);
+        panelRow->addWidget(new QLabel(QString::fromLatin1(panelCaptions[i]), this), 0, i);
+        panelRow->addWidget(p, 1, i);
+        panelRow->setColumnStretch(i, 1);
     }
     QFont bold = panels_[0]->font();
     bold.setBold(true);
@@ -146,6 +161,7 @@ TimersPage::TimersPage(desk::ServerRuntime& runtime, QWidget* parent)
     splitter->addWidget(right);
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 2);
+    splitter->setSizes({760, 420});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(splitter);
 
@@ -296,14 +312,16 @@ void TimersPage::writeRow(const TOrvelTimer& timer) {
     list_->item(row, StartColumn)->setText(timeOfDay(timer.StartTime));
     list_->item(row, EndColumn)->setText(timeOfDay(timer.EndTime));
     list_->item(row, UsedColumn)->setText(duration(timer.UsedSeconds()));
-    list_->item(row, RemainColumn)->setText(duration(timer.RemainSeconds()));
+    // An open-ended timer has no time left to show: an empty cell, not a count that has run out.
+    const QString remain = timer.Prepaid ? duration(timer.RemainSeconds()) : QString();
+    list_->item(row, RemainColumn)->setText(remain);
     list_->item(row, PriceColumn)->setText(timer.Prepaid ? QString() : money(timer.Price));
     list_->item(row, PriceColumn)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     list_->item(row, StatusColumn)->setText(lang::Translate(timer.Status));
     list_->item(row, IdColumn)->setText(timer.Section());
     if (row == list_->currentRow()) {
         panels_[1]->setText(duration(timer.UsedSeconds()));
-        panels_[2]->setText(duration(timer.RemainSeconds()));
+        panels_[2]->setText(remain);
         panels_[3]->setText(timer.Prepaid ? tx("Prepaid") : money(timer.Price));
     }
 }
