@@ -265,4 +265,21 @@ TEST_F(TimersPageTest, APrepaidTimerThatEndsShowsTimerExpired) {
     EXPECT_EQ(page->expiredWindows().size(), 1);
 }
 
+TEST_F(TimersPageTest, ATimerThatEndedWhileTheServerWasOffIsShownAtStart) {
+    start("Darts", 5);
+    const QString open = start("Pool");
+    page.reset();
+    runtime.reset();
+    clock.advanceSeconds(10 * 60);
+    runtime = std::make_unique<desk::ServerRuntime>(test::runtimeOptions(home), clock);
+    ASSERT_TRUE(runtime->start()) << qPrintable(runtime->error());
+    page = std::make_unique<ui::TimersPage>(*runtime);
+    // The open-ended timer goes on counting; the prepaid one is gone but not unseen.
+    EXPECT_EQ(page->list().rowCount(), 1);
+    EXPECT_EQ(cell(open, ui::TimersPage::UsedColumn), s("00:10:00"));
+    ASSERT_EQ(page->expiredWindows().size(), 1);
+    EXPECT_EQ(page->expiredWindows().first()->value(s("Timer")), s("Darts"));
+    EXPECT_EQ(page->expiredWindows().first()->value(s("Used Time")), s("00:05"));
+}
+
 } // namespace

@@ -186,6 +186,9 @@ TimersPage::TimersPage(desk::ServerRuntime& runtime, QWidget* parent)
     for (int i = 0; i < timers.Count(); ++i)
         writeRow(timers.Items(i));
     selectionChanged();
+    // Those that ended while the server was off have not been seen by anybody yet.
+    for (const TOrvelTimer& timer : runtime_.timersExpiredAtStart())
+        expired(timer);
 }
 
 TimersPage::~TimersPage() {
