@@ -115,7 +115,8 @@ TEST_F(OrdersPageTest, AddBooksWalkInGuestsInTurnAndLooksTypedTextUp) {
     EXPECT_TRUE(page->userBox().currentText().isEmpty());
     EXPECT_EQ(page->totalLabel().text(), s("Total"));
     add("", "TEA", 1);
-    add("", "Sandwich", 2, "3.00"); // free text at a typed price
+    EXPECT_EQ(page->userBox().currentText(), s("Guest #2"));
+    add("Guest #2", "Sandwich", 2, "3.00"); // free text at a typed price
     EXPECT_EQ(owners(), (QStringList{s("Guest #1"), s("Guest #2")}));
     EXPECT_EQ(lines(), (QStringList{s("Sandwich 2"), s("TEA 1")}));
 

@@ -453,6 +453,7 @@ void OrdersPage::Payment() {
         desk::TClientRecord record;
         record.Username = owner;
         record.Hostname = owner;
+        record.Desc = QStringLiteral("%1: %2").arg(tx("Cafeteria Payment"), owner);
         record.StartAt = runtime_.clock().now();
         record.EndAt = record.StartAt;
         record.Cost = paid.cost;
