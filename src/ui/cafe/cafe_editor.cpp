@@ -73,8 +73,13 @@ CafeEditor::CafeEditor(desk::ServerRuntime& runtime, QWidget* parent)
     list_->setHeaderLabels({QStringLiteral("Item Name"), QStringLiteral("Unit Price"),
                             QStringLiteral("Qty"), QStringLiteral("Barcode"), QString()});
     list_->setColumnHidden(PlainPriceColumn, true);
+    // Every price, stock and thirteen-digit barcode is read whole; the name takes the rest.
+    list_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    list_->header()->setMinimumSectionSize(72);
     list_->header()->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
     list_->header()->setStretchLastSection(false);
+    for (int c : {PriceColumn, QtyColumn})
+        list_->headerItem()->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
 
     auto* boxes = new QFormLayout;
     boxes->addRow(QStringLiteral("Item Name"), name_);

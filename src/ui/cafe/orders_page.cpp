@@ -138,6 +138,8 @@ OrdersPage::OrdersPage(desk::ServerRuntime& runtime,
     details_->setHeaderLabels(
         {QStringLiteral("Item"), QStringLiteral("Qty"), QStringLiteral("Total"), QString()});
     details_->setColumnHidden(IdColumn, true);
+    for (int c : {QtyColumn, TotalColumn})
+        details_->headerItem()->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
     details_->header()->setSectionResizeMode(ItemColumn, QHeaderView::Stretch);
     details_->header()->setStretchLastSection(false);
     QFont bold = total_->font();
