@@ -131,6 +131,19 @@ TEST_F(OrdersPageTest, AddBooksWalkInGuestsInTurnAndLooksTypedTextUp) {
     EXPECT_TRUE(said.isEmpty()) << said.join(QLatin1Char(' ')).toStdString();
 }
 
+TEST_F(OrdersPageTest, ChoosingAnItemPutsItsPriceInAndEnterBooksIt) {
+    page->userBox().setEditText(s("joe"));
+    const int tea = page->itemBox().findText(s("TEA"));
+    ASSERT_GE(tea, 0) << "the catalogue is offered";
+    page->itemBox().setCurrentIndex(tea);
+    Q_EMIT page->itemBox().activated(tea);
+    EXPECT_EQ(page->costBox().text(), s("1.20"));
+    page->qtyBox().setValue(2);
+    Q_EMIT page->itemBox().lineEdit()->returnPressed();
+    EXPECT_DOUBLE_EQ(book().UnpaidTotal(s("joe")), 2.40);
+    EXPECT_EQ(page->costBox().text(), s("0.00"));
+}
+
 TEST_F(OrdersPageTest, PaymentBooksTheCafeteriaRowWithVatAndClearsTheOwner) {
     runtime->settingsStore().server().VatValue = 18;
     add("joe", "COLA", 3); // 7.50, VAT 1.35
