@@ -262,6 +262,20 @@ TEST_F(OrdersPageTest, TheWindowFlagsHideTheOrdersPageAndTheCatalogueEditor) {
     EXPECT_EQ(window.cafeteriaMenuAction()->text(), s("Cafeteria..."));
     EXPECT_EQ(window.cafeteriaToolAction()->text(), s("Cafeteria"));
 
+    // Showing the page lists the owners with none chosen; hiding it clears the lines.
+    desk::orderBook(*runtime).AddOrder(s("joe"), s("TEA"), desk::ordertype::DeskOrder, 1.20, 1);
+    window.show();
+    pages.setCurrentWidget(&window.ordersPage());
+    ui::OrdersPage& shown = window.ordersPage();
+    ASSERT_EQ(shown.owners().count(), 1);
+    shown.selectOwner(s("joe"));
+    EXPECT_EQ(shown.details().topLevelItemCount(), 1);
+    pages.setCurrentWidget(&window.monitoringPage());
+    EXPECT_EQ(shown.details().topLevelItemCount(), 0);
+    pages.setCurrentWidget(&shown);
+    EXPECT_TRUE(shown.selectedOwner().isEmpty());
+    EXPECT_EQ(shown.totalLabel().text(), s("Total"));
+
     struct Case {
         operators::Window hidden;
         bool page, editor;

@@ -233,7 +233,11 @@ bool OrdersPage::attempt(const std::function<void()>& operation) {
 
 void OrdersPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    clearLines();
+    // The page opens on the owners as they are now, none of them chosen yet.
+    {
+        const QSignalBlocker quiet(owners_);
+        owners_->clearSelection();
+    }
     refresh();
 }
 
