@@ -25,7 +25,22 @@ QString shown(const QString& value) {
 
 } // namespace
 
+PaymentSubject paymentSubject(sessions::TVornClient& client) {
+    return {client.Host(),
+            client.User(),
+            platform::toQDateTime(client.StartTime()).toString(QStringLiteral("hh:mm")),
+            sessions::GetAsTime(int(client.UsedMinutes())),
+            client.BytesReceivedStr(),
+            client.BytesSentStr(),
+            true};
+}
+
 PaymentDialog::PaymentDialog(sessions::TVornClient& client, const desk::PaymentDue& due,
+                             const net::TCurrencyInfo& currency, const PaymentOptions& options,
+                             QWidget* parent)
+    : PaymentDialog(paymentSubject(client), due, currency, options, parent) {}
+
+PaymentDialog::PaymentDialog(const PaymentSubject& subject, const desk::PaymentDue& due,
                              const net::TCurrencyInfo& currency, const PaymentOptions& options,
                              QWidget* parent)
     : QDialog(parent), due_(due), currency_(currency), header_(new QLabel(this)),
@@ -33,7 +48,7 @@ PaymentDialog::PaymentDialog(sessions::TVornClient& client, const desk::PaymentD
       print_(new QCheckBox(tx("Print Receipt"), this)),
       reboot_(new QCheckBox(tx("Reboot Client"), this)),
       shutdown_(new QCheckBox(tx("Shutdown Client"), this)), grid_(new QGridLayout) {
-    setWindowTitle(QStringLiteral("%1: %2").arg(tx("Payment"), client.Host()));
+    setWindowTitle(QStringLiteral("%1: %2").arg(tx("Payment"), subject.name));
 
     header_->setText(sessions::FormatMoney(due.total(), currency));
     QFont big = header_->font();
@@ -45,14 +60,15 @@ PaymentDialog::PaymentDialog(sessions::TVornClient& client, const desk::PaymentD
     date->setAlignment(Qt::AlignCenter);
 
     const double usage = due.cost - due.cafeteria;
-    addRow(tx("User"), client.User());
-    addRow(tx("Start Time"),
-           platform::toQDateTime(client.StartTime()).toString(QStringLiteral("hh:mm")));
-    addRow(tx("Used Time"), sessions::GetAsTime(int(client.UsedMinutes())));
+    addRow(tx("User"), subject.user);
+    addRow(tx("Start Time"), subject.start);
+    addRow(tx("Used Time"), subject.used);
     addRow(tx("Usage Cost"), sessions::FormatMoney(usage, currency));
     addRow(tx("Cafeteria"), sessions::FormatMoney(due.cafeteria, currency));
-    addRow(tx("Bytes Received"), client.BytesReceivedStr());
-    addRow(tx("Bytes Sent"), client.BytesSentStr());
+    if (subject.pc) {
+        addRow(tx("Bytes Received"), subject.bytesReceived);
+        addRow(tx("Bytes Sent"), subject.bytesSent);
+    }
     vatCaption_ = addRow(tx("VAT"), sessions::FormatMoney(due.vat, currency));
     if (options.vatPercent > 0)
         vatCaption_->setText(QStringLiteral("%1 %2%").arg(tx("VAT")).arg(options.vatPercent));
@@ -73,6 +89,12 @@ PaymentDialog::PaymentDialog(sessions::TVornClient& client, const desk::PaymentD
         print_->setChecked(false);
     reboot_->setChecked(options.reboot);
     shutdown_->setChecked(options.shutdown && !options.reboot);
+    if (!subject.pc) {
+        reboot_->setChecked(false);
+        shutdown_->setChecked(false);
+        reboot_->hide();
+        shutdown_->hide();
+    }
     // The PC can do one of the two after the payment, never both.
     connect(reboot_, &QCheckBox::toggled, this, [this](bool on) {
         if (on)

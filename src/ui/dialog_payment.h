@@ -26,12 +26,29 @@ struct PaymentOptions {
     QString today;              // the date shown under the amount
 };
 
+// Who pays, as the dialog shows it: a PC's session, or an owner of cafeteria orders.
+struct PaymentSubject {
+    QString name; // in the caption
+    QString user;
+    QString start; // the start time, or what stands for it
+    QString used;  // the used time
+    QString bytesReceived;
+    QString bytesSent;
+    bool pc = true; // a PC can be rebooted or shut down afterwards
+};
+
+// A PC's session as the dialog shows it.
+PaymentSubject paymentSubject(sessions::TVornClient& client);
+
 // The end of a session: what it cost, what the cashier takes and what is left owing, with
 // the receipt and what the PC does afterwards.
 class PaymentDialog : public QDialog {
     Q_OBJECT
 public:
     PaymentDialog(sessions::TVornClient& client, const desk::PaymentDue& due,
+                  const net::TCurrencyInfo& currency, const PaymentOptions& options,
+                  QWidget* parent = nullptr);
+    PaymentDialog(const PaymentSubject& subject, const desk::PaymentDue& due,
                   const net::TCurrencyInfo& currency, const PaymentOptions& options,
                   QWidget* parent = nullptr);
 

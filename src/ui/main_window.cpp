@@ -9,6 +9,7 @@
 #include "operators/operator_texts.h"
 #include "platform/datetime.h"
 #include "platform/paths.h"
+#include "ui/cafe/cafe_editor.h"
 #include "ui/error_window.h"
 #include "ui/language_dialog.h"
 #include "ui/members/member_debts_window.h"
@@ -258,11 +259,16 @@ void MainWindow::buildPages() {
     tickets_->setCurrentMember([this] { return membersPage_->currentMember(); });
     connect(tickets_, &TicketSales::sold, membersPage_, &MembersPage::refresh);
     pages_->addTab(membersPage_, tx("Members"));
+    ordersPage_ = new OrdersPage(
+        runtime_, [this] { return cashier_.get(); }, pages_);
+    connect(this, &MainWindow::operatorChanged, ordersPage_, &OrdersPage::applyRights);
+    pages_->addTab(ordersPage_, tx("Orders"));
     pages_->addTab(logPage_, tx("System Log"));
     setCentralWidget(pages_);
     controls_.pages = pages_;
     controls_.pageWidgets = {{operators::Window::Monitoring, monitoringPage_},
                              {operators::Window::Members, membersPage_},
+                             {operators::Window::Orders, ordersPage_},
                              {operators::Window::SystemLog, logPage_}};
 }
 
@@ -387,6 +393,8 @@ void MainWindow::buildMainMenu() {
                                        [this] { run(ShutdownClientsByTime); });
     tools->addSeparator();
     ticketMenu_ = tools->addAction(tx("Ticket..."), this, [this] { tickets_->sell(); });
+    cafeteriaMenu_ = tools->addAction(tx("Cafeteria..."), this, &MainWindow::editCatalogue);
+    controls_.windowItems.push_back({Window::Cafe, cafeteriaMenu_});
 
     // The reports themselves come with the cash book; the menus already follow the rights.
     QMenu* full = menuBar()->addMenu(tx("Reporting"));
@@ -571,7 +579,19 @@ void MainWindow::buildToolBar() {
     ticketButton_ = new QAction(tx("Ticket"), this);
     connect(ticketButton_, &QAction::triggered, this, [this] { tickets_->sell(); });
     clientBar_->insertAction(first, ticketButton_);
+    cafeteriaButton_ = new QAction(tx("Cafeteria"), this);
+    connect(cafeteriaButton_, &QAction::triggered, this, &MainWindow::editCatalogue);
+    clientBar_->insertAction(first, cafeteriaButton_);
+    controls_.windowItems.push_back({operators::Window::Cafe, cafeteriaButton_});
     clientBar_->insertSeparator(first);
+}
+
+void MainWindow::editCatalogue() {
+    CafeEditor editor(runtime_, this);
+    editor.exec();
+    // The prices and names the order boxes offer come from the catalogue.
+    if (ordersPage_->isVisible())
+        ordersPage_->refresh();
 }
 
 void MainWindow::buildStatusBar() {

@@ -4,6 +4,7 @@
 #include "desk/menu_rules.h"
 #include "operators/cashier_store.h"
 #include "platform/clock.h"
+#include "ui/cafe/orders_page.h"
 #include "ui/client_commands.h"
 #include "ui/members/members_page.h"
 #include "ui/monitor_icon_view.h"
@@ -102,6 +103,10 @@ public:
     QWidget& monitoringPage() { return *monitoringPage_; }
     SystemLogPage& systemLogPage() { return *logPage_; }
     MembersPage& membersPage() { return *membersPage_; }
+    OrdersPage& ordersPage() { return *ordersPage_; }
+    // "Tools" > "Cafeteria..." and the tool button: the catalogue editor.
+    QAction* cafeteriaMenuAction() const { return cafeteriaMenu_; }
+    QAction* cafeteriaToolAction() const { return cafeteriaButton_; }
     QAction* fullReportingMenu() const { return controls_.fullReporting; }
     QAction* limitedReportingMenu() const { return controls_.limitedReporting; }
     QAction* optionsAction() const { return optionsAction_; }
@@ -167,6 +172,7 @@ private:
     void buildMainMenu();
     void showOptions();
     void chooseLanguage();
+    void editCatalogue();
     void log(const QString& type, const QString& description);
     void buildToolBar();
     void buildStatusBar();
@@ -218,6 +224,9 @@ private:
     QWidget* monitoringPage_ = nullptr;
     SystemLogPage* logPage_ = nullptr;
     MembersPage* membersPage_ = nullptr;
+    OrdersPage* ordersPage_ = nullptr;
+    QAction* cafeteriaMenu_ = nullptr;
+    QAction* cafeteriaButton_ = nullptr;
     OperatorControls controls_;
     QAction* optionsAction_ = nullptr;
     QAction* changeOperatorAction_ = nullptr;
