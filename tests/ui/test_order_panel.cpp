@@ -68,12 +68,13 @@ protected:
         window->model().flush();
         window->selectRows({window->model().rowOf(&client)});
     }
+    // Money is stored in ten-thousandths.
     QList<Booked> booked() {
         QList<Booked> out;
         for (const QSqlRecord& r : runtime->database().rows(
                  s("select DUser, DItem, DQty, DCost, DType from Orders order by DID")))
             out << Booked{r.value(0).toString(), r.value(1).toString(), r.value(2).toInt(),
-                          r.value(3).toDouble(), r.value(4).toInt()};
+                          r.value(3).toLongLong() / 10000.0, r.value(4).toInt()};
         return out;
     }
     QStringList shownItems() {
