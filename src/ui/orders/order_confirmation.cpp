@@ -27,8 +27,7 @@ OrderConfirmation::OrderConfirmation(const desk::PendingOrder& order,
                                      const net::TCurrencyInfo& currency, QWidget* parent)
     : QDialog(parent), id_(order.id), header_(new QLabel(order.owner, this)),
       lines_(new QTreeWidget(this)), total_(new QLabel(this)),
-      confirm_(new QPushButton(tx("Confirm"), this)),
-      cancel_(new QPushButton(tx("Cancel"), this)) {
+      confirm_(new QPushButton(tx("Confirm"), this)), cancel_(new QPushButton(tx("Cancel"), this)) {
     setWindowTitle(tx("Order Confirmation"));
     QFont bold = header_->font();
     bold.setBold(true);
@@ -72,8 +71,7 @@ OrderConfirmation::OrderConfirmation(const desk::PendingOrder& order,
 }
 
 OrderConfirmations::OrderConfirmations(desk::ServerRuntime& runtime, QWidget& window)
-    : QObject(&window), runtime_(runtime), window_(window),
-      sound_([this] { playOrderSound(); }) {
+    : QObject(&window), runtime_(runtime), window_(window), sound_([this] { playOrderSound(); }) {
     connect(&runtime_.cafe(), &desk::CafeDesk::orderWaiting, this, &OrderConfirmations::open);
 }
 
@@ -85,8 +83,7 @@ void OrderConfirmations::open(const desk::PendingOrder& order) {
     const int before = int(waiting().size());
     auto* dialog = new OrderConfirmation(order, runtime_.hub().Currency(), &window_);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->move(window_.geometry().topLeft() +
-                 QPoint(CascadeStep, CascadeStep) * (1 + before));
+    dialog->move(window_.geometry().topLeft() + QPoint(CascadeStep, CascadeStep) * (1 + before));
     const int id = order.id;
     connect(dialog, &QDialog::accepted, this, [this, id] {
         // lanora-ctl may have confirmed or dropped it meanwhile: then there is nothing to book.

@@ -28,8 +28,8 @@ class OrderDesk : public QObject {
 public:
     // tabs: the tabs beside the monitoring view; window: the main window the dialogs belong
     // to; cashier: the operator at the desk (none: all rights).
-    OrderDesk(desk::ServerRuntime& runtime, QTabWidget& tabs, MonitorModel& model,
-              QWidget& window, std::function<const operators::TCashier*()> cashier);
+    OrderDesk(desk::ServerRuntime& runtime, QTabWidget& tabs, MonitorModel& model, QWidget& window,
+              std::function<const operators::TCashier*()> cashier);
 
     // The monitoring view selected a PC (none: null).
     void showClient(const sessions::TVornClient* client);

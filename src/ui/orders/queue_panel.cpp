@@ -35,8 +35,7 @@ QString entryTime(platform::TDateTime time) {
 QueuePanel::QueuePanel(desk::ServerRuntime& runtime, QWidget* parent)
     : QWidget(parent), runtime_(runtime), prompt_(orderPromptBoxes(this)),
       list_(new QTreeWidget(this)), user_(new QLineEdit(this)),
-      pc_(new ListingCombo([&runtime] { return QStringList{AnyPc} + hostNames(runtime); },
-                           this)),
+      pc_(new ListingCombo([&runtime] { return QStringList{AnyPc} + hostNames(runtime); }, this)),
       add_(new QPushButton(tx("Add"), this)), delete_(new QPushButton(tx("Delete"), this)) {
     list_->setColumnCount(ColumnCount);
     list_->setHeaderLabels({tx("Time"), tx("User"), tx("Host")});
