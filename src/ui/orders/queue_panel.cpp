@@ -26,8 +26,12 @@ constexpr int IdRole = Qt::UserRole;
 // What "PC" shows for any PC.
 const QString AnyPc = QStringLiteral("NA");
 
-QString entryTime(platform::TDateTime time) {
-    return QLocale().toString(platform::toQDateTime(time), QLocale::ShortFormat);
+// A customer queued today is known by the time alone; the date shows only when it helps.
+QString entryTime(platform::TDateTime time, platform::TDateTime now) {
+    const QDateTime at = platform::toQDateTime(time);
+    if (at.date() == platform::toQDateTime(now).date())
+        return QLocale().toString(at.time(), QLocale::ShortFormat);
+    return QLocale().toString(at, QLocale::ShortFormat);
 }
 
 } // namespace
@@ -81,7 +85,7 @@ void QueuePanel::listEntries() {
     list_->clear();
     for (const desk::QueueEntry& e : runtime_.cafe().queue().entries()) {
         auto* row = new QTreeWidgetItem(list_);
-        row->setText(TimeColumn, entryTime(e.time));
+        row->setText(TimeColumn, entryTime(e.time, runtime_.clock().now()));
         row->setText(UserColumn, e.user);
         row->setText(HostColumn, e.host);
         row->setData(TimeColumn, IdRole, e.id);
@@ -119,7 +123,8 @@ void QueuePanel::Delete() {
 
 void QueuePanel::offer(const desk::QueueEntry& entry, const QString& host) {
     settings::SettingsStore& store = runtime_.settingsStore();
-    QueueUserDialog dialog(entry, host, store.ReadAutoDelete(), window());
+    QueueUserDialog dialog(entry, host, entryTime(entry.time, runtime_.clock().now()),
+                           store.ReadAutoDelete(), window());
     if (!prompt_.exec(dialog))
         return;
     const bool remove = dialog.removeBox().isChecked();
@@ -129,8 +134,8 @@ void QueuePanel::offer(const desk::QueueEntry& entry, const QString& host) {
     listEntries();
 }
 
-QueueUserDialog::QueueUserDialog(const desk::QueueEntry& entry, const QString& host, bool remove,
-                                 QWidget* parent)
+QueueUserDialog::QueueUserDialog(const desk::QueueEntry& entry, const QString& host,
+                                 const QString& queuedAt, bool remove, QWidget* parent)
     : QDialog(parent), user_(new QLabel(entry.user, this)), details_(new QLabel(this)),
       remove_(new QCheckBox(tx("Remove from Queue"), this)) {
     setWindowTitle(tx("Queue User"));
@@ -139,8 +144,8 @@ QueueUserDialog::QueueUserDialog(const desk::QueueEntry& entry, const QString& h
     bold.setPointSizeF(bold.pointSizeF() * 1.5);
     user_->setFont(bold);
     user_->setAlignment(Qt::AlignCenter);
-    details_->setText(QStringLiteral("%1 %2\n%3 %4")
-                          .arg(tx("Queue Time:"), entryTime(entry.time), tx("Host:"), host));
+    details_->setText(
+        QStringLiteral("%1 %2\n%3 %4").arg(tx("Queue Time:"), queuedAt, tx("Host:"), host));
     remove_->setChecked(remove);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

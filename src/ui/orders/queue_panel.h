@@ -63,8 +63,9 @@ private:
 class QueueUserDialog : public QDialog {
     Q_OBJECT
 public:
-    QueueUserDialog(const desk::QueueEntry& entry, const QString& host, bool remove,
-                    QWidget* parent = nullptr);
+    // queuedAt: when the customer was queued, as the queue shows it.
+    QueueUserDialog(const desk::QueueEntry& entry, const QString& host, const QString& queuedAt,
+                    bool remove, QWidget* parent = nullptr);
 
     QString user() const { return user_->text(); }
     QString details() const { return details_->text(); }
