@@ -186,7 +186,10 @@ void MainWindow::applyClock() {
 
 void MainWindow::buildViews() {
     auto* splitter = new QSplitter(this);
-    side_ = new SidePanel(runtime_.hub().Currency(), splitter);
+    sideTabs_ = new QTabWidget(splitter);
+    side_ = new SidePanel(runtime_.hub().Currency(), sideTabs_);
+    sideTabs_->addTab(side_, tx("Time"));
+    orderDesk_ = new OrderDesk(runtime_, *sideTabs_, *model_, *this, [this] { return cashier(); });
     stack_ = new QStackedWidget(splitter);
     details_ = new QTableView(stack_);
     icons_ = new MonitorIconView(positions_, stack_);
@@ -228,7 +231,7 @@ void MainWindow::buildViews() {
     icons_->setWordWrap(true);
     stack_->addWidget(details_);
     stack_->addWidget(icons_);
-    splitter->addWidget(side_);
+    splitter->addWidget(sideTabs_);
     splitter->addWidget(stack_);
     splitter->setStretchFactor(1, 1);
     monitoringPage_ = new QWidget(this);
@@ -507,6 +510,7 @@ void MainWindow::ApplyOperatorRights() {
         admin.setAdmin(true);
         ui::ApplyOperatorRights(admin, controls_);
     }
+    orderDesk_->applyRights();
     const bool tickets = mayUse(operators::Right::Ticket);
     for (QAction* action : {ticketMenu_, ticketButton_})
         if (action)
@@ -764,6 +768,7 @@ void MainWindow::connectHub() {
     });
     connect(&hub, &server::TVornClass::onSelect, this, [this](TVornClient* client) {
         side_->showClient(client);
+        orderDesk_->showClient(client);
         updateToolBar();
     });
     connect(&hub, &server::TVornClass::onException, this,
@@ -804,6 +809,7 @@ void MainWindow::selectionChanged() {
                      : selected.front();
     runtime_.hub().VornClients().setSelected(client);
     side_->showClient(client);
+    orderDesk_->showClient(client);
     updateToolBar();
 }
 

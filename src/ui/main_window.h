@@ -12,6 +12,7 @@
 #include "ui/monitor_positions.h"
 #include "ui/operator_prompts.h"
 #include "ui/operator_rights.h"
+#include "ui/orders/order_desk.h"
 #include "ui/remote/remote_menus.h"
 #include "ui/side_panel.h"
 #include "ui/system_log_page.h"
@@ -116,6 +117,9 @@ public:
     QTableView& detailsView() { return *details_; }
     MonitorIconView& iconView() { return *icons_; }
     SidePanel& sidePanel() { return *side_; }
+    // The "Time", "Orders" and "Queue" tabs beside the monitoring view.
+    QTabWidget& sideTabs() { return *sideTabs_; }
+    OrderDesk& orderDesk() { return *orderDesk_; }
     QMenu& clientMenu() { return *menu_; }
     // The monitoring page's bar of the shutdown by time.
     CountdownBar& countdownBar() { return *countdownBar_; }
@@ -238,6 +242,8 @@ private:
     QTableView* details_ = nullptr;
     MonitorIconView* icons_ = nullptr;
     SidePanel* side_ = nullptr;
+    QTabWidget* sideTabs_ = nullptr;
+    OrderDesk* orderDesk_ = nullptr;
     QMenu* menu_ = nullptr;
     QMenu* customPlayPay_ = nullptr; // "Custom Login" -> "Play and Pay" -> a tariff
     QMenu* customPrepaid_ = nullptr; // "Custom Login" -> "Prepaid" -> a tariff
