@@ -26,15 +26,13 @@ QString shown(const QString& value) {
 } // namespace
 
 PaymentSubject paymentSubject(sessions::TVornClient& client) {
-    PaymentSubject subject;
-    subject.caption = client.Host();
-    subject.user = client.User();
-    subject.startTime = platform::toQDateTime(client.StartTime()).toString(QStringLiteral("hh:mm"));
-    subject.usedTime = sessions::GetAsTime(int(client.UsedMinutes()));
-    subject.isPc = true;
-    subject.bytesReceived = client.BytesReceivedStr();
-    subject.bytesSent = client.BytesSentStr();
-    return subject;
+    return {client.Host(),
+            client.User(),
+            platform::toQDateTime(client.StartTime()).toString(QStringLiteral("hh:mm")),
+            sessions::GetAsTime(int(client.UsedMinutes())),
+            client.BytesReceivedStr(),
+            client.BytesSentStr(),
+            true};
 }
 
 PaymentDialog::PaymentDialog(sessions::TVornClient& client, const desk::PaymentDue& due,
@@ -50,7 +48,7 @@ PaymentDialog::PaymentDialog(const PaymentSubject& subject, const desk::PaymentD
       print_(new QCheckBox(tx("Print Receipt"), this)),
       reboot_(new QCheckBox(tx("Reboot Client"), this)),
       shutdown_(new QCheckBox(tx("Shutdown Client"), this)), grid_(new QGridLayout) {
-    setWindowTitle(QStringLiteral("%1: %2").arg(tx("Payment"), subject.caption));
+    setWindowTitle(QStringLiteral("%1: %2").arg(tx("Payment"), subject.name));
 
     header_->setText(sessions::FormatMoney(due.total(), currency));
     QFont big = header_->font();
@@ -63,11 +61,11 @@ PaymentDialog::PaymentDialog(const PaymentSubject& subject, const desk::PaymentD
 
     const double usage = due.cost - due.cafeteria;
     addRow(tx("User"), subject.user);
-    addRow(tx("Start Time"), subject.startTime);
-    addRow(tx("Used Time"), subject.usedTime);
+    addRow(tx("Start Time"), subject.start);
+    addRow(tx("Used Time"), subject.used);
     addRow(tx("Usage Cost"), sessions::FormatMoney(usage, currency));
     addRow(tx("Cafeteria"), sessions::FormatMoney(due.cafeteria, currency));
-    if (subject.isPc) {
+    if (subject.pc) {
         addRow(tx("Bytes Received"), subject.bytesReceived);
         addRow(tx("Bytes Sent"), subject.bytesSent);
     }
@@ -89,10 +87,14 @@ PaymentDialog::PaymentDialog(const PaymentSubject& subject, const desk::PaymentD
     print_->setVisible(options.receiptAllowed);
     if (!options.receiptAllowed)
         print_->setChecked(false);
-    reboot_->setChecked(subject.isPc && options.reboot);
-    shutdown_->setChecked(subject.isPc && options.shutdown && !options.reboot);
-    reboot_->setVisible(subject.isPc);
-    shutdown_->setVisible(subject.isPc);
+    reboot_->setChecked(options.reboot);
+    shutdown_->setChecked(options.shutdown && !options.reboot);
+    if (!subject.pc) {
+        reboot_->setChecked(false);
+        shutdown_->setChecked(false);
+        reboot_->hide();
+        shutdown_->hide();
+    }
     // The PC can do one of the two after the payment, never both.
     connect(reboot_, &QCheckBox::toggled, this, [this](bool on) {
         if (on)

@@ -26,17 +26,18 @@ struct PaymentOptions {
     QString today;              // the date shown under the amount
 };
 
-// Who pays, as the dialog's rows show it: a PC's session, or anything else billed at the desk
-// (a standalone timer, a customer's orders), which has no bytes and no PC to reboot.
+// Who pays, as the dialog shows it: a PC's session, or an owner of cafeteria orders.
 struct PaymentSubject {
-    QString caption; // after "Payment: "
+    QString name; // in the caption
     QString user;
-    QString startTime; // "hh:mm"
-    QString usedTime;
-    bool isPc = false; // bytes rows and what the PC does afterwards
+    QString start; // the start time, or what stands for it
+    QString used;  // the used time
     QString bytesReceived;
     QString bytesSent;
+    bool pc = true; // a PC can be rebooted or shut down afterwards
 };
+
+// A PC's session as the dialog shows it.
 PaymentSubject paymentSubject(sessions::TVornClient& client);
 
 // The end of a session: what it cost, what the cashier takes and what is left owing, with

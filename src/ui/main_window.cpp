@@ -9,6 +9,7 @@
 #include "operators/operator_texts.h"
 #include "platform/datetime.h"
 #include "platform/paths.h"
+#include "ui/cafe/cafe_editor.h"
 #include "ui/error_window.h"
 #include "ui/language_dialog.h"
 #include "ui/members/member_debts_window.h"
@@ -185,7 +186,10 @@ void MainWindow::applyClock() {
 
 void MainWindow::buildViews() {
     auto* splitter = new QSplitter(this);
-    side_ = new SidePanel(runtime_.hub().Currency(), splitter);
+    sideTabs_ = new QTabWidget(splitter);
+    side_ = new SidePanel(runtime_.hub().Currency(), sideTabs_);
+    sideTabs_->addTab(side_, tx("Time"));
+    orderDesk_ = new OrderDesk(runtime_, *sideTabs_, *model_, *this, [this] { return cashier(); });
     stack_ = new QStackedWidget(splitter);
     details_ = new QTableView(stack_);
     icons_ = new MonitorIconView(positions_, stack_);
@@ -227,7 +231,7 @@ void MainWindow::buildViews() {
     icons_->setWordWrap(true);
     stack_->addWidget(details_);
     stack_->addWidget(icons_);
-    splitter->addWidget(side_);
+    splitter->addWidget(sideTabs_);
     splitter->addWidget(stack_);
     splitter->setStretchFactor(1, 1);
     monitoringPage_ = new QWidget(this);
@@ -260,12 +264,17 @@ void MainWindow::buildPages() {
     timersPage_ = new TimersPage(runtime_, pages_);
     pages_->addTab(timersPage_, tx("Timers"));
     pages_->addTab(membersPage_, tx("Members"));
+    ordersPage_ = new OrdersPage(
+        runtime_, [this] { return cashier_.get(); }, pages_);
+    connect(this, &MainWindow::operatorChanged, ordersPage_, &OrdersPage::applyRights);
+    pages_->addTab(ordersPage_, tx("Orders"));
     pages_->addTab(logPage_, tx("System Log"));
     setCentralWidget(pages_);
     controls_.pages = pages_;
     controls_.pageWidgets = {{operators::Window::Monitoring, monitoringPage_},
                              {operators::Window::Timers, timersPage_},
                              {operators::Window::Members, membersPage_},
+                             {operators::Window::Orders, ordersPage_},
                              {operators::Window::SystemLog, logPage_}};
 }
 
@@ -390,6 +399,8 @@ void MainWindow::buildMainMenu() {
                                        [this] { run(ShutdownClientsByTime); });
     tools->addSeparator();
     ticketMenu_ = tools->addAction(tx("Ticket..."), this, [this] { tickets_->sell(); });
+    cafeteriaMenu_ = tools->addAction(tx("Cafeteria..."), this, &MainWindow::editCatalogue);
+    controls_.windowItems.push_back({Window::Cafe, cafeteriaMenu_});
 
     // The reports themselves come with the cash book; the menus already follow the rights.
     QMenu* full = menuBar()->addMenu(tx("Reporting"));
@@ -502,6 +513,7 @@ void MainWindow::ApplyOperatorRights() {
         admin.setAdmin(true);
         ui::ApplyOperatorRights(admin, controls_);
     }
+    orderDesk_->applyRights();
     const bool tickets = mayUse(operators::Right::Ticket);
     for (QAction* action : {ticketMenu_, ticketButton_})
         if (action)
@@ -574,7 +586,19 @@ void MainWindow::buildToolBar() {
     ticketButton_ = new QAction(tx("Ticket"), this);
     connect(ticketButton_, &QAction::triggered, this, [this] { tickets_->sell(); });
     clientBar_->insertAction(first, ticketButton_);
+    cafeteriaButton_ = new QAction(tx("Cafeteria"), this);
+    connect(cafeteriaButton_, &QAction::triggered, this, &MainWindow::editCatalogue);
+    clientBar_->insertAction(first, cafeteriaButton_);
+    controls_.windowItems.push_back({operators::Window::Cafe, cafeteriaButton_});
     clientBar_->insertSeparator(first);
+}
+
+void MainWindow::editCatalogue() {
+    CafeEditor editor(runtime_, this);
+    editor.exec();
+    // The prices and names the order boxes offer come from the catalogue.
+    if (ordersPage_->isVisible())
+        ordersPage_->refresh();
 }
 
 void MainWindow::buildStatusBar() {
@@ -747,6 +771,7 @@ void MainWindow::connectHub() {
     });
     connect(&hub, &server::TVornClass::onSelect, this, [this](TVornClient* client) {
         side_->showClient(client);
+        orderDesk_->showClient(client);
         updateToolBar();
     });
     connect(&hub, &server::TVornClass::onException, this,
@@ -787,6 +812,7 @@ void MainWindow::selectionChanged() {
                      : selected.front();
     runtime_.hub().VornClients().setSelected(client);
     side_->showClient(client);
+    orderDesk_->showClient(client);
     updateToolBar();
 }
 

@@ -4,6 +4,7 @@
 #include "desk/menu_rules.h"
 #include "operators/cashier_store.h"
 #include "platform/clock.h"
+#include "ui/cafe/orders_page.h"
 #include "ui/client_commands.h"
 #include "ui/members/members_page.h"
 #include "ui/monitor_icon_view.h"
@@ -11,6 +12,7 @@
 #include "ui/monitor_positions.h"
 #include "ui/operator_prompts.h"
 #include "ui/operator_rights.h"
+#include "ui/orders/order_desk.h"
 #include "ui/remote/remote_menus.h"
 #include "ui/side_panel.h"
 #include "ui/system_log_page.h"
@@ -103,6 +105,10 @@ public:
     QWidget& monitoringPage() { return *monitoringPage_; }
     SystemLogPage& systemLogPage() { return *logPage_; }
     MembersPage& membersPage() { return *membersPage_; }
+    OrdersPage& ordersPage() { return *ordersPage_; }
+    // "Tools" > "Cafeteria..." and the tool button: the catalogue editor.
+    QAction* cafeteriaMenuAction() const { return cafeteriaMenu_; }
+    QAction* cafeteriaToolAction() const { return cafeteriaButton_; }
     TimersPage& timersPage() { return *timersPage_; }
     QAction* fullReportingMenu() const { return controls_.fullReporting; }
     QAction* limitedReportingMenu() const { return controls_.limitedReporting; }
@@ -113,6 +119,9 @@ public:
     QTableView& detailsView() { return *details_; }
     MonitorIconView& iconView() { return *icons_; }
     SidePanel& sidePanel() { return *side_; }
+    // The "Time", "Orders" and "Queue" tabs beside the monitoring view.
+    QTabWidget& sideTabs() { return *sideTabs_; }
+    OrderDesk& orderDesk() { return *orderDesk_; }
     QMenu& clientMenu() { return *menu_; }
     // The monitoring page's bar of the shutdown by time.
     CountdownBar& countdownBar() { return *countdownBar_; }
@@ -169,6 +178,7 @@ private:
     void buildMainMenu();
     void showOptions();
     void chooseLanguage();
+    void editCatalogue();
     void log(const QString& type, const QString& description);
     void buildToolBar();
     void buildStatusBar();
@@ -220,6 +230,9 @@ private:
     QWidget* monitoringPage_ = nullptr;
     SystemLogPage* logPage_ = nullptr;
     MembersPage* membersPage_ = nullptr;
+    OrdersPage* ordersPage_ = nullptr;
+    QAction* cafeteriaMenu_ = nullptr;
+    QAction* cafeteriaButton_ = nullptr;
     TimersPage* timersPage_ = nullptr;
     OperatorControls controls_;
     QAction* optionsAction_ = nullptr;
@@ -232,6 +245,8 @@ private:
     QTableView* details_ = nullptr;
     MonitorIconView* icons_ = nullptr;
     SidePanel* side_ = nullptr;
+    QTabWidget* sideTabs_ = nullptr;
+    OrderDesk* orderDesk_ = nullptr;
     QMenu* menu_ = nullptr;
     QMenu* customPlayPay_ = nullptr; // "Custom Login" -> "Play and Pay" -> a tariff
     QMenu* customPrepaid_ = nullptr; // "Custom Login" -> "Prepaid" -> a tariff

@@ -259,9 +259,10 @@ void TimersPage::Start() {
     const desk::TimerDue due = desk::prepaidDue(desk, hourPrice, minutes);
     const platform::TDateTime now = runtime_.clock().now();
     PaymentSubject subject;
-    subject.caption = subject.user = definition->Name;
-    subject.startTime = hoursMinutes(now);
-    subject.usedTime = sessions::GetAsTime(minutes);
+    subject.name = subject.user = definition->Name;
+    subject.start = hoursMinutes(now);
+    subject.used = sessions::GetAsTime(minutes);
+    subject.pc = false;
     const auto& server = runtime_.settingsStore().server();
     PaymentOptions options;
     options.vatPercent = server.VatValue;
@@ -395,9 +396,10 @@ void TimersPage::Finish() {
         return; // paid at its start, nothing booked on it since
     }
     PaymentSubject subject;
-    subject.caption = subject.user = timer->TimerName;
-    subject.startTime = hoursMinutes(timer->StartTime);
-    subject.usedTime = sessions::GetAsTime(int(due.minutes));
+    subject.name = subject.user = timer->TimerName;
+    subject.start = hoursMinutes(timer->StartTime);
+    subject.used = sessions::GetAsTime(int(due.minutes));
+    subject.pc = false;
     const auto& server = runtime_.settingsStore().server();
     PaymentOptions options;
     options.vatPercent = server.VatValue;
