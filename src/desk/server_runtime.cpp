@@ -216,7 +216,13 @@ void ServerRuntime::startTimers() {
                                          QStringLiteral("TOrvelTimers"), QStringLiteral("Save")},
                                         clock_.now()));
                      });
-    timers_->ReadTimers();
+    {
+        const QMetaObject::Connection restoring = QObject::connect(
+            timers_.get(), &timers::TOrvelTimers::onExpired, timers_.get(),
+            [this](const timers::TOrvelTimer& timer) { expiredAtStart_.append(timer); });
+        timers_->ReadTimers();
+        QObject::disconnect(restoring);
+    }
     timers_->startTicking();
 }
 

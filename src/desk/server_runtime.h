@@ -76,6 +76,9 @@ public:
     TransactionJournal& journal() { return *journal_; }
     // The standalone timers, restored from their file at start.
     timers::TOrvelTimers& timers() { return *timers_; }
+    // The prepaid timers whose end passed while the server was off: ended at start, before
+    // any window could show it, so the window shows them when it opens.
+    const QList<timers::TOrvelTimer>& timersExpiredAtStart() const { return expiredAtStart_; }
     SystemLog& systemLog() { return *log_; }
     // The front desk's handlers of what the PCs start themselves; there once the hub is.
     ClientEvents& clientEvents() { return *events_; }
@@ -115,6 +118,7 @@ private:
     std::unique_ptr<TransactionJournal> journal_;
     std::unique_ptr<SystemLog> log_;
     std::unique_ptr<timers::TOrvelTimers> timers_;
+    QList<timers::TOrvelTimer> expiredAtStart_;
     std::unique_ptr<sessions::SessionStore> sessionStore_;
     std::unique_ptr<server::TVornClass> hub_;
     std::unique_ptr<server::TcpChannel> tcp_; // after the hub: it goes first

@@ -261,6 +261,8 @@ void MainWindow::buildPages() {
     // ticket, a member's minutes) belongs in the grid at once.
     tickets_->setCurrentMember([this] { return membersPage_->currentMember(); });
     connect(tickets_, &TicketSales::sold, membersPage_, &MembersPage::refresh);
+    timersPage_ = new TimersPage(runtime_, pages_);
+    pages_->addTab(timersPage_, tx("Timers"));
     pages_->addTab(membersPage_, tx("Members"));
     ordersPage_ = new OrdersPage(
         runtime_, [this] { return cashier_.get(); }, pages_);
@@ -270,6 +272,7 @@ void MainWindow::buildPages() {
     setCentralWidget(pages_);
     controls_.pages = pages_;
     controls_.pageWidgets = {{operators::Window::Monitoring, monitoringPage_},
+                             {operators::Window::Timers, timersPage_},
                              {operators::Window::Members, membersPage_},
                              {operators::Window::Orders, ordersPage_},
                              {operators::Window::SystemLog, logPage_}};

@@ -16,6 +16,7 @@
 #include "ui/remote/remote_menus.h"
 #include "ui/side_panel.h"
 #include "ui/system_log_page.h"
+#include "ui/timers/timers_page.h"
 #include "ui/tray_icon.h"
 
 #include <QLabel>
@@ -108,6 +109,7 @@ public:
     // "Tools" > "Cafeteria..." and the tool button: the catalogue editor.
     QAction* cafeteriaMenuAction() const { return cafeteriaMenu_; }
     QAction* cafeteriaToolAction() const { return cafeteriaButton_; }
+    TimersPage& timersPage() { return *timersPage_; }
     QAction* fullReportingMenu() const { return controls_.fullReporting; }
     QAction* limitedReportingMenu() const { return controls_.limitedReporting; }
     QAction* optionsAction() const { return optionsAction_; }
@@ -231,6 +233,7 @@ private:
     OrdersPage* ordersPage_ = nullptr;
     QAction* cafeteriaMenu_ = nullptr;
     QAction* cafeteriaButton_ = nullptr;
+    TimersPage* timersPage_ = nullptr;
     OperatorControls controls_;
     QAction* optionsAction_ = nullptr;
     QAction* changeOperatorAction_ = nullptr;
