@@ -6,6 +6,7 @@
 #include "lang/translation_table.h"
 #include "platform/datetime.h"
 #include "sessions/vorn_client.h"
+#include "ui/attempt.h"
 #include "ui/dialog_add_time.h"
 #include "ui/dialog_payment.h"
 #include "ui/dialog_prepaid.h"
@@ -122,13 +123,7 @@ bool DeskCommands::ask(const QString& question) const {
 }
 
 bool DeskCommands::attempt(const std::function<void()>& operation) const {
-    try {
-        operation();
-        return true;
-    } catch (const std::exception& e) {
-        prompt_.error(QString::fromUtf8(e.what()));
-    }
-    return false;
+    return ui::attempt(prompt_.error, operation);
 }
 
 void DeskCommands::notAvailable(ClientAction action) const {

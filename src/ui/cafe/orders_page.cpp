@@ -11,6 +11,7 @@
 #include "sessions/price_format.h"
 #include "sessions/vorn_client.h"
 #include "settings/settings_store.h"
+#include "ui/attempt.h"
 #include "ui/cafe/cafe_editor.h"
 #include "ui/dialog_payment.h"
 #include "ui/pc_picker.h"
@@ -222,13 +223,7 @@ bool OrdersPage::denied(Right right) const {
 }
 
 bool OrdersPage::attempt(const std::function<void()>& operation) {
-    try {
-        operation();
-        return true;
-    } catch (const std::exception& e) {
-        prompt_.error(QString::fromUtf8(e.what()));
-        return false;
-    }
+    return ui::attempt(prompt_.error, operation);
 }
 
 void OrdersPage::showEvent(QShowEvent* event) {

@@ -10,6 +10,7 @@
 #include "sessions/price_format.h"
 #include "sessions/time_text.h"
 #include "settings/timer_definitions.h"
+#include "ui/attempt.h"
 #include "ui/dialog_payment.h"
 #include "ui/receipt_printer.h"
 #include "ui/translate_form.h"
@@ -201,13 +202,7 @@ QString TimersPage::money(double amount) const {
 }
 
 bool TimersPage::attempt(const std::function<void()>& operation) {
-    try {
-        operation();
-        return true;
-    } catch (const std::exception& e) {
-        prompt_.error(QString::fromUtf8(e.what()));
-    }
-    return false;
+    return ui::attempt(prompt_.error, operation);
 }
 
 void TimersPage::showEvent(QShowEvent* event) {
