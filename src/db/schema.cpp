@@ -94,7 +94,10 @@ QVector<Table> schemaTables() {
           text("DCashier", NameWidth), text("DDesc", LineWidth)}, // a composite key fits
          {index("IX_Orders_DUser_DPayed", {QStringLiteral("DUser"), QStringLiteral("DPayed")}),
           index("IX_Orders_DDesc", {QStringLiteral("DDesc")}),
-          index("IX_Orders_DPayed_DTime", {QStringLiteral("DPayed"), QStringLiteral("DTime")})}},
+          // The paid lines of a time range, with what the day close sums of them.
+          index("IX_Orders_DPayed_DTime_Money",
+                {QStringLiteral("DPayed"), QStringLiteral("DTime"), QStringLiteral("DQty"),
+                 QStringLiteral("DCost")})}},
         {tables::Cafe,
          {text("DItemName", NameWidth), text("DItemId", NameWidth), of("DPrice", T::Money),
           of("DQty", T::Integer)},

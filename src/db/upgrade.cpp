@@ -89,7 +89,7 @@ void widenOrderKeys(Database& db) {
 void replaceReportIndexes(Database& db) {
     for (const char* superseded :
          {"IX_Transactions_DTime", "IX_Transactions_DOP", "IX_Transactions_DCashier",
-          "IX_Transactions_DOP_DTime", "IX_Transactions_DCashier_DTime"})
+          "IX_Transactions_DOP_DTime", "IX_Transactions_DCashier_DTime", "IX_Orders_DPayed_DTime"})
         db.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(superseded)));
 }
 
