@@ -50,7 +50,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The untranslated name of an operation code, as the day close lists it ("Payment", ...).
+// The untranslated name of an operation code, as the day close lists it ("Usage Cost", ...).
 QString operationCaption(int code);
 
 // The four report windows of the desk and the rows they read.
