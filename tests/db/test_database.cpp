@@ -54,6 +54,9 @@ TEST_F(DatabaseTest, FreshHomeGetsEveryTableFieldAndIndexInDbFolder) {
          {s("DID"), s("DName"), s("DUrl"), s("DDesc"), s("DPeriod"), s("DSum"), s("DTotal"),
           s("DGetDate"), s("DExpireDate"), s("DStartTime"), s("DEndTime"), s("DImage"),
           s("DActive"), s("DType")}},
+        {s("TransactionHours"),
+         {s("DHour"), s("DOP"), s("DCashier"), s("DStarted"), s("DCount"), s("DCollected"),
+          s("DUsedTime")}},
     };
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
         QStringList actual = db.fieldNames(it.key());
@@ -77,6 +80,7 @@ TEST_F(DatabaseTest, FreshHomeGetsEveryTableFieldAndIndexInDbFolder) {
         {s("Transactions"), s("DOP,DTime")},
         {s("Transactions"), s("DCashier,DTime")},
         {s("Orders"), s("DPayed,DTime")},
+        {s("TransactionHours"), s("DHour,DOP,DCashier,DStarted")},
     };
     for (const auto& [table, fields] : lookups) {
         bool found = false;
