@@ -53,9 +53,9 @@ const QDate MonthLast(2025, 6, 30);
 const QDate YearLast = FirstDay.addDays(BusinessDays - 1);
 
 const QStringList Cashiers = {
-    QStringLiteral("ayse"),    QStringLiteral("burak"), QStringLiteral("ceren"),
-    QStringLiteral("deniz"),   QStringLiteral("emre"),  QStringLiteral("o'brien"),
-    QStringLiteral("gizem"),   QStringLiteral("hakan"),
+    QStringLiteral("ayse"),  QStringLiteral("burak"), QStringLiteral("ceren"),
+    QStringLiteral("deniz"), QStringLiteral("emre"),  QStringLiteral("o'brien"),
+    QStringLiteral("gizem"), QStringLiteral("hakan"),
 };
 // The one cashier of the filtered report; the apostrophe keeps the filter honest.
 const QString OneCashier = QStringLiteral("o'brien");
@@ -94,8 +94,7 @@ qint64 usageCost(int minutes) {
 // 09:00 and closing at 03:00, busiest in the evening.
 class CafeYear {
 public:
-    explicit CafeYear(db::Database& db)
-        : transactions_(db.connection()), orders_(db.connection()) {
+    explicit CafeYear(db::Database& db) : transactions_(db.connection()), orders_(db.connection()) {
         transactions_.prepare(QStringLiteral(
             "insert into Transactions (DCashier, DUserName, DHostName, DIp, DUsedTime, DDate, "
             "DTime, DStartTime, DEndTime, DDesc, DCost, DCollected, DOP) "
@@ -130,7 +129,7 @@ private:
     QVector<int> rowsPerDay() {
         // Monday to Sunday, and January to December.
         constexpr std::array<double, 7> weekday = {1.0, 1.0, 1.0, 1.05, 1.3, 1.45, 1.2};
-        constexpr std::array<double, 12> month = {1.05, 1.0, 0.95, 0.95, 0.95, 1.0,
+        constexpr std::array<double, 12> month = {1.05, 1.0,  0.95, 0.95, 0.95, 1.0,
                                                   1.15, 1.15, 0.95, 1.0,  1.0,  1.1};
         std::uniform_real_distribution<double> jitter(0.9, 1.1);
         QVector<double> weights;
@@ -153,7 +152,7 @@ private:
 
     // Seconds after the business day's start (06:00): 09:00 to 03:00, the evening busiest.
     QVector<int> timesOfDay(int count) {
-        static const std::array<double, 18> hourWeight = {2, 2,  3,  4,  5,  5, 6, 6, 7,
+        static const std::array<double, 18> hourWeight = {2, 2,  3,  4,  5,  5,  6, 6, 7,
                                                           8, 10, 12, 13, 13, 11, 8, 5, 3};
         std::discrete_distribution<int> hour(hourWeight.begin(), hourWeight.end());
         QVector<int> seconds;
@@ -165,9 +164,9 @@ private:
     }
 
     void writeDay(int day, int count) {
-        const TDateTime dayStart = platform::encodeDate(FirstDay.year(), FirstDay.month(),
-                                                        FirstDay.day()) +
-                                   day + DayStart;
+        const TDateTime dayStart =
+            platform::encodeDate(FirstDay.year(), FirstDay.month(), FirstDay.day()) + day +
+            DayStart;
         // A day shift until 17:00 and an evening shift, from two rotations of four.
         const QString& early = Cashiers[day % 4];
         const QString& late = Cashiers[4 + (day + day / 7) % 4];
@@ -257,10 +256,9 @@ private:
     }
 
     void writeTransaction(const Row& r, TDateTime time, const QString& cashier) {
-        const QVariantList values = {cashier, r.user,         r.host,      r.ip,
-                                     r.used,  std::floor(time), time,      r.start,
-                                     r.end,   r.desc,         r.cost,      r.collected,
-                                     r.op};
+        const QVariantList values = {cashier,          r.user,      r.host,  r.ip,  r.used,
+                                     std::floor(time), time,        r.start, r.end, r.desc,
+                                     r.cost,           r.collected, r.op};
         for (int i = 0; i < values.size(); ++i)
             transactions_.bindValue(i, values[i]);
         if (!transactions_.exec())
@@ -277,16 +275,12 @@ private:
             const int qty = chance(0.8) ? 1 : 2;
             const bool isPaid = i < lines;
             const TDateTime booked = paid - uniform(1, 120) * platform::OneMinute;
-            const QVariantList values = {owner,
-                                         QString::fromUtf8(item.name),
-                                         qty,
-                                         item.price * qty,
-                                         isPaid,
-                                         std::floor(booked),
-                                         booked,
-                                         chance(0.7) ? desk::ordertype::ClientOrder
-                                                     : desk::ordertype::DeskOrder,
-                                         cashier};
+            const QVariantList values = {
+                owner,  QString::fromUtf8(item.name),
+                qty,    item.price * qty,
+                isPaid, std::floor(booked),
+                booked, chance(0.7) ? desk::ordertype::ClientOrder : desk::ordertype::DeskOrder,
+                cashier};
             for (int v = 0; v < values.size(); ++v)
                 orders_.bindValue(v, values[v]);
             if (!orders_.exec())
@@ -313,8 +307,8 @@ std::unique_ptr<db::Database> openLikeServer(const QString& home) {
 
 QStringList indexNames(db::Database& database) {
     QStringList names;
-    for (const QSqlRecord& row : database.rows(QStringLiteral(
-             "select name from sqlite_master where type = 'index' order by name")))
+    for (const QSqlRecord& row : database.rows(
+             QStringLiteral("select name from sqlite_master where type = 'index' order by name")))
         names << row.value(0).toString();
     return names;
 }
@@ -472,18 +466,110 @@ int transactionReport(db::Database& database, const QString& cashier) {
     return report.totals.count == report.rows.size() ? int(report.rows.size()) : -1;
 }
 
-int yearSummary(db::Database& database) {
-    const desk::DaySummary summary = desk::daySummary(database, yearWindow(), {}, DayStart);
+int rowsOf(const desk::DaySummary& summary) {
     int rows = 0;
     for (const desk::MoneyLine& line : summary.byOperation)
         rows += line.count;
     return rows;
 }
 
+int yearSummary(db::Database& database) {
+    return rowsOf(desk::daySummary(database, yearWindow(), {}, DayStart));
+}
+
+// A proposal for the day close: one grouping per hour of the window, operation and operator,
+// which the database sorts once, instead of three groupings and 48 conditional sums a row. The
+// hours of the window count from its start, so an hour's index divided by 24 is its business
+// day and the remainder the hour of that day. Gives the same summary as the program's.
+desk::DaySummary summaryInOneGrouping(db::Database& database, const desk::BusinessWindow& window,
+                                      platform::TDateTime dayStart) {
+    desk::DaySummary out;
+    out.window = window;
+    out.dayStart = dayStart;
+    out.revenueByHour = QVector<qint64>(24, 0);
+    const QDate firstDay = platform::toQDateTime(window.start).date();
+    const int days = int(firstDay.daysTo(desk::businessDay(window.end, dayStart))) + 1;
+    QVector<qint64> byDay(days, 0);
+    std::map<int, desk::MoneyLine> byOperation;
+    std::map<QString, desk::MoneyLine> byOperator;
+    QSqlQuery q = database.query(
+        QStringLiteral(
+            "SELECT CAST((DTime - :Start) * 24 + :HalfMs AS INTEGER) AS H, DOP, DCashier, "
+            "COUNT(*), SUM(DCollected), SUM(DUsedTime), "
+            "SUM(CASE WHEN DOP = :Guest OR DOP = :Timer OR (DOP = :Member AND DStartTime > 0) "
+            "THEN 1 ELSE 0 END) "
+            "FROM Transactions WHERE DTime >= :Date1 AND DTime < :Date2 GROUP BY H, DOP, DCashier"),
+        {{QStringLiteral("Start"), window.start},
+         {QStringLiteral("HalfMs"), 0.5 / 3600000.0},
+         {QStringLiteral("Guest"), desk::op::Usage},
+         {QStringLiteral("Timer"), desk::op::Timer},
+         {QStringLiteral("Member"), desk::op::Member},
+         {QStringLiteral("Date1"), window.start},
+         {QStringLiteral("Date2"), desk::windowLimit(window)}});
+    while (q.next()) {
+        const int hour = q.value(0).toInt();
+        const int code = q.value(1).toInt();
+        const int count = q.value(3).toInt();
+        const qint64 collected = q.value(4).toLongLong();
+        desk::MoneyLine& operation = byOperation[code];
+        operation.count += count;
+        operation.collected += collected;
+        desk::MoneyLine& cashier = byOperator[q.value(2).toString()];
+        cashier.count += count;
+        cashier.collected += collected;
+        out.minutesSold += q.value(5).toLongLong();
+        out.sessions += q.value(6).toInt();
+        out.total += collected;
+        out.revenueByHour[hour % 24] += collected;
+        byDay[std::min(hour / 24, days - 1)] += collected;
+        if (code == desk::op::CashIncome)
+            out.cashIncome += collected;
+        else if (code == desk::op::CashExpense)
+            out.cashExpense += collected;
+    }
+    for (const auto& [code, line] : byOperation)
+        out.byOperation.append({QString::number(code), line.count, line.collected});
+    for (const auto& [name, line] : byOperator)
+        out.byOperator.append({name, line.count, line.collected});
+    for (int day = 0; day < days; ++day)
+        out.revenueByDay.append({firstDay.addDays(day), byDay[day]});
+    const desk::ReportStatement cafeteria = desk::summaryStatements(window, {}, dayStart).last();
+    q = database.query(cafeteria.sql, cafeteria.params);
+    if (q.next()) {
+        out.cafeteriaItems = q.value(0).toInt();
+        out.cafeteriaSales = q.value(1).toLongLong();
+    }
+    return out;
+}
+
+bool sameLines(const QVector<desk::MoneyLine>& a, const QVector<desk::MoneyLine>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+        return x.key == y.key && x.count == y.count && x.collected == y.collected;
+    });
+}
+
+bool sameSummary(const desk::DaySummary& a, const desk::DaySummary& b) {
+    return sameLines(a.byOperation, b.byOperation) && sameLines(a.byOperator, b.byOperator) &&
+           a.sessions == b.sessions && a.minutesSold == b.minutesSold &&
+           a.cafeteriaItems == b.cafeteriaItems && a.cafeteriaSales == b.cafeteriaSales &&
+           a.cashIncome == b.cashIncome && a.cashExpense == b.cashExpense && a.total == b.total &&
+           a.revenueByHour == b.revenueByHour && a.revenueByDay == b.revenueByDay;
+}
+
+// The proposal's rows when it gives the program's summary (compared once, it is slow), else -1.
+int rowsIfSameAsProgram(db::Database& database) {
+    static const int rows = [&database] {
+        const desk::DaySummary program = desk::daySummary(database, yearWindow(), {}, DayStart);
+        return sameSummary(summaryInOneGrouping(database, yearWindow(), DayStart), program)
+                   ? rowsOf(program)
+                   : -1;
+    }();
+    return rows;
+}
+
 const std::vector<Case>& cases() {
     static const std::vector<Case> all = {
-        {"count_month", nullptr,
-         [](db::Database& d) { return countInWindow(d, monthWindow()); }},
+        {"count_month", nullptr, [](db::Database& d) { return countInWindow(d, monthWindow()); }},
         {"count_year", nullptr, [](db::Database& d) { return countInWindow(d, yearWindow()); }},
         {"report_month", "count_month", [](db::Database& d) { return transactionReport(d, {}); },
          [](db::Database& d) { return countInWindow(d, monthWindow()); }},
@@ -491,6 +577,9 @@ const std::vector<Case>& cases() {
          [](db::Database& d) { return transactionReport(d, OneCashier); }},
         {"summary_year", "count_year", [](db::Database& d) { return yearSummary(d); },
          [](db::Database& d) { return countInWindow(d, yearWindow()); }},
+        {"summary_year_one_grouping", "count_year",
+         [](db::Database& d) { return rowsOf(summaryInOneGrouping(d, yearWindow(), DayStart)); },
+         rowsIfSameAsProgram},
     };
     return all;
 }
@@ -499,10 +588,12 @@ const std::vector<Case>& cases() {
 // warm, after the usual lines.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+                times_[run.run_name.function_name] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
 
