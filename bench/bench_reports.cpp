@@ -477,21 +477,85 @@ int yearSummary(db::Database& database) {
     return rowsOf(desk::daySummary(database, yearWindow(), {}, DayStart));
 }
 
+// The day close added up from rows or groups of rows of an hour of the window, an operation
+// and an operator. The hours count from the window's start, so an hour's index divided by 24 is
+// its business day and the remainder the hour of that day.
+class SummaryFold {
+public:
+    SummaryFold(const desk::BusinessWindow& window, platform::TDateTime dayStart)
+        : firstDay_(platform::toQDateTime(window.start).date()),
+          days_(int(firstDay_.daysTo(desk::businessDay(window.end, dayStart))) + 1),
+          byDay_(days_, 0) {
+        out_.window = window;
+        out_.dayStart = dayStart;
+        out_.revenueByHour = QVector<qint64>(24, 0);
+    }
+
+    void add(int hour, int code, const QString& cashier, int count, qint64 collected,
+             qint64 minutes, int sessions) {
+        desk::MoneyLine& operation = byOperation_[code];
+        operation.count += count;
+        operation.collected += collected;
+        desk::MoneyLine& by = cashier == lastCashier_ ? *lastOperator_ : byOperator_[cashier];
+        lastCashier_ = cashier;
+        lastOperator_ = &by;
+        by.count += count;
+        by.collected += collected;
+        out_.minutesSold += minutes;
+        out_.sessions += sessions;
+        out_.total += collected;
+        out_.revenueByHour[hour % 24] += collected;
+        byDay_[std::min(hour / 24, days_ - 1)] += collected;
+        if (code == desk::op::CashIncome)
+            out_.cashIncome += collected;
+        else if (code == desk::op::CashExpense)
+            out_.cashExpense += collected;
+    }
+
+    // The summary, with the cafeteria as the program reads it.
+    desk::DaySummary finish(db::Database& database) {
+        for (const auto& [code, line] : byOperation_)
+            out_.byOperation.append({QString::number(code), line.count, line.collected});
+        for (const auto& [name, line] : byOperator_)
+            out_.byOperator.append({name, line.count, line.collected});
+        for (int day = 0; day < days_; ++day)
+            out_.revenueByDay.append({firstDay_.addDays(day), byDay_[day]});
+        const desk::ReportStatement cafeteria =
+            desk::summaryStatements(out_.window, {}, out_.dayStart).last();
+        QSqlQuery q = database.query(cafeteria.sql, cafeteria.params);
+        if (q.next()) {
+            out_.cafeteriaItems = q.value(0).toInt();
+            out_.cafeteriaSales = q.value(1).toLongLong();
+        }
+        return out_;
+    }
+
+private:
+    desk::DaySummary out_;
+    QDate firstDay_;
+    int days_;
+    QVector<qint64> byDay_;
+    std::map<int, desk::MoneyLine> byOperation_;
+    std::map<QString, desk::MoneyLine> byOperator_;
+    QString lastCashier_;
+    desk::MoneyLine* lastOperator_ = nullptr; // rows of one shift come together
+};
+
+db::Params rangeParams(const desk::BusinessWindow& window) {
+    return {{QStringLiteral("Start"), window.start},
+            {QStringLiteral("HalfMs"), 0.5 / 3600000.0},
+            {QStringLiteral("Date1"), window.start},
+            {QStringLiteral("Date2"), desk::windowLimit(window)}};
+}
+
 // A proposal for the day close: one grouping per hour of the window, operation and operator,
-// which the database sorts once, instead of three groupings and 48 conditional sums a row. The
-// hours of the window count from its start, so an hour's index divided by 24 is its business
-// day and the remainder the hour of that day. Gives the same summary as the program's.
+// which the database sorts once, instead of three groupings and 48 conditional sums a row.
 desk::DaySummary summaryInOneGrouping(db::Database& database, const desk::BusinessWindow& window,
                                       platform::TDateTime dayStart) {
-    desk::DaySummary out;
-    out.window = window;
-    out.dayStart = dayStart;
-    out.revenueByHour = QVector<qint64>(24, 0);
-    const QDate firstDay = platform::toQDateTime(window.start).date();
-    const int days = int(firstDay.daysTo(desk::businessDay(window.end, dayStart))) + 1;
-    QVector<qint64> byDay(days, 0);
-    std::map<int, desk::MoneyLine> byOperation;
-    std::map<QString, desk::MoneyLine> byOperator;
+    db::Params params = rangeParams(window);
+    params.insert(QStringLiteral("Guest"), desk::op::Usage);
+    params.insert(QStringLiteral("Timer"), desk::op::Timer);
+    params.insert(QStringLiteral("Member"), desk::op::Member);
     QSqlQuery q = database.query(
         QStringLiteral(
             "SELECT CAST((DTime - :Start) * 24 + :HalfMs AS INTEGER) AS H, DOP, DCashier, "
@@ -499,47 +563,32 @@ desk::DaySummary summaryInOneGrouping(db::Database& database, const desk::Busine
             "SUM(CASE WHEN DOP = :Guest OR DOP = :Timer OR (DOP = :Member AND DStartTime > 0) "
             "THEN 1 ELSE 0 END) "
             "FROM Transactions WHERE DTime >= :Date1 AND DTime < :Date2 GROUP BY H, DOP, DCashier"),
-        {{QStringLiteral("Start"), window.start},
-         {QStringLiteral("HalfMs"), 0.5 / 3600000.0},
-         {QStringLiteral("Guest"), desk::op::Usage},
-         {QStringLiteral("Timer"), desk::op::Timer},
-         {QStringLiteral("Member"), desk::op::Member},
-         {QStringLiteral("Date1"), window.start},
-         {QStringLiteral("Date2"), desk::windowLimit(window)}});
+        params);
+    SummaryFold fold(window, dayStart);
+    while (q.next())
+        fold.add(q.value(0).toInt(), q.value(1).toInt(), q.value(2).toString(), q.value(3).toInt(),
+                 q.value(4).toLongLong(), q.value(5).toLongLong(), q.value(6).toInt());
+    return fold.finish(database);
+}
+
+// Another proposal: the window's rows as the time index gives them, added up by the program,
+// so that the database sorts nothing.
+desk::DaySummary summaryInOnePass(db::Database& database, const desk::BusinessWindow& window,
+                                  platform::TDateTime dayStart) {
+    QSqlQuery q = database.query(
+        QStringLiteral("SELECT CAST((DTime - :Start) * 24 + :HalfMs AS INTEGER), DOP, DCashier, "
+                       "DCollected, DUsedTime, DStartTime FROM Transactions "
+                       "WHERE DTime >= :Date1 AND DTime < :Date2"),
+        rangeParams(window));
+    SummaryFold fold(window, dayStart);
     while (q.next()) {
-        const int hour = q.value(0).toInt();
         const int code = q.value(1).toInt();
-        const int count = q.value(3).toInt();
-        const qint64 collected = q.value(4).toLongLong();
-        desk::MoneyLine& operation = byOperation[code];
-        operation.count += count;
-        operation.collected += collected;
-        desk::MoneyLine& cashier = byOperator[q.value(2).toString()];
-        cashier.count += count;
-        cashier.collected += collected;
-        out.minutesSold += q.value(5).toLongLong();
-        out.sessions += q.value(6).toInt();
-        out.total += collected;
-        out.revenueByHour[hour % 24] += collected;
-        byDay[std::min(hour / 24, days - 1)] += collected;
-        if (code == desk::op::CashIncome)
-            out.cashIncome += collected;
-        else if (code == desk::op::CashExpense)
-            out.cashExpense += collected;
+        const bool session = code == desk::op::Usage || code == desk::op::Timer ||
+                             (code == desk::op::Member && q.value(5).toDouble() > 0);
+        fold.add(q.value(0).toInt(), code, q.value(2).toString(), 1, q.value(3).toLongLong(),
+                 q.value(4).toLongLong(), session ? 1 : 0);
     }
-    for (const auto& [code, line] : byOperation)
-        out.byOperation.append({QString::number(code), line.count, line.collected});
-    for (const auto& [name, line] : byOperator)
-        out.byOperator.append({name, line.count, line.collected});
-    for (int day = 0; day < days; ++day)
-        out.revenueByDay.append({firstDay.addDays(day), byDay[day]});
-    const desk::ReportStatement cafeteria = desk::summaryStatements(window, {}, dayStart).last();
-    q = database.query(cafeteria.sql, cafeteria.params);
-    if (q.next()) {
-        out.cafeteriaItems = q.value(0).toInt();
-        out.cafeteriaSales = q.value(1).toLongLong();
-    }
-    return out;
+    return fold.finish(database);
 }
 
 bool sameLines(const QVector<desk::MoneyLine>& a, const QVector<desk::MoneyLine>& b) {
@@ -556,15 +605,17 @@ bool sameSummary(const desk::DaySummary& a, const desk::DaySummary& b) {
            a.revenueByHour == b.revenueByHour && a.revenueByDay == b.revenueByDay;
 }
 
-// The proposal's rows when it gives the program's summary (compared once, it is slow), else -1.
-int rowsIfSameAsProgram(db::Database& database) {
-    static const int rows = [&database] {
-        const desk::DaySummary program = desk::daySummary(database, yearWindow(), {}, DayStart);
-        return sameSummary(summaryInOneGrouping(database, yearWindow(), DayStart), program)
-                   ? rowsOf(program)
-                   : -1;
-    }();
-    return rows;
+// The program's summary of the year, read once: it is slow.
+const desk::DaySummary& programSummary(db::Database& database) {
+    static const desk::DaySummary summary = desk::daySummary(database, yearWindow(), {}, DayStart);
+    return summary;
+}
+
+// A proposal's rows when it gives the program's summary, else -1.
+template <auto Proposal> int rowsIfSameAsProgram(db::Database& database) {
+    return sameSummary(Proposal(database, yearWindow(), DayStart), programSummary(database))
+               ? rowsOf(programSummary(database))
+               : -1;
 }
 
 const std::vector<Case>& cases() {
@@ -579,7 +630,10 @@ const std::vector<Case>& cases() {
          [](db::Database& d) { return countInWindow(d, yearWindow()); }},
         {"summary_year_one_grouping", "count_year",
          [](db::Database& d) { return rowsOf(summaryInOneGrouping(d, yearWindow(), DayStart)); },
-         rowsIfSameAsProgram},
+         rowsIfSameAsProgram<summaryInOneGrouping>},
+        {"summary_year_one_pass", "count_year",
+         [](db::Database& d) { return rowsOf(summaryInOnePass(d, yearWindow(), DayStart)); },
+         rowsIfSameAsProgram<summaryInOnePass>},
     };
     return all;
 }
@@ -624,10 +678,12 @@ void registerCases() {
         benchmark::RegisterBenchmark((std::string(c.name) + "/cold").c_str(),
                                      [&c](benchmark::State& s) { runCold(s, c); })
             ->Unit(benchmark::kMillisecond)
+            ->MinTime(2.0)
             ->UseRealTime();
         benchmark::RegisterBenchmark((std::string(c.name) + "/warm").c_str(),
                                      [&c](benchmark::State& s) { runWarm(s, c); })
             ->Unit(benchmark::kMillisecond)
+            ->MinTime(2.0)
             ->UseRealTime();
     }
 }
