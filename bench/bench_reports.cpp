@@ -28,11 +28,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
 #include <random>
+#include <vector>
 
 namespace {
 
