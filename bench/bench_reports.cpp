@@ -475,10 +475,6 @@ int rowsOf(const desk::DaySummary& summary) {
     return rows;
 }
 
-int yearSummary(db::Database& database) {
-    return rowsOf(desk::daySummary(database, yearWindow(), {}, DayStart));
-}
-
 // The day close added up from rows or groups of rows of an hour of the window, an operation
 // and an operator. The hours count from the window's start, so an hour's index divided by 24 is
 // its business day and the remainder the hour of that day.
@@ -628,7 +624,11 @@ const std::vector<Case>& cases() {
          [](db::Database& d) { return countInWindow(d, monthWindow()); }},
         {"report_month_one_cashier", "count_month",
          [](db::Database& d) { return transactionReport(d, OneCashier); }},
-        {"summary_year", "count_year", [](db::Database& d) { return yearSummary(d); },
+        {"summary_month", "count_month",
+         [](db::Database& d) { return rowsOf(desk::daySummary(d, monthWindow(), {}, DayStart)); },
+         [](db::Database& d) { return countInWindow(d, monthWindow()); }},
+        {"summary_year", "count_year",
+         [](db::Database& d) { return rowsOf(desk::daySummary(d, yearWindow(), {}, DayStart)); },
          [](db::Database& d) { return countInWindow(d, yearWindow()); }},
         {"summary_year_one_grouping", "count_year",
          [](db::Database& d) { return rowsOf(summaryInOneGrouping(d, yearWindow(), DayStart)); },
