@@ -404,7 +404,8 @@ struct Case {
 bool readRightRows(benchmark::State& state, const Case& c, db::Database& database, int rows) {
     if (!c.expected || c.expected(database) == rows)
         return true;
-    state.SkipWithError("the case read another number of rows than the count");
+    state.SkipWithError("the result differs from its check (the rows counted apart, or the "
+                        "program's summary)");
     return false;
 }
 
