@@ -171,6 +171,7 @@ TEST_F(ReportCommandsTest, RightsFollowTheReportingMenus) {
          {QStringList{s("report"), s("cash")}, QStringList{s("report"), s("summary")}})
         EXPECT_FALSE(run(words)[u"ok"].toBool()) << words.join(s(" ")).toStdString();
     EXPECT_FALSE(run({s("report"), s("transactions")}, {{s("format"), s("csv")}})[u"ok"].toBool());
+    EXPECT_FALSE(run({s("transactions")})[u"ok"].toBool()) << "the journal is everybody's rows";
 
     runtime->setOperatorName(s("none"));
     EXPECT_FALSE(run({s("report"), s("transactions")})[u"ok"].toBool());
