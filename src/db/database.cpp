@@ -2,6 +2,7 @@
 
 #include "db/schema.h"
 #include "db/sqlite.h"
+#include "db/transaction_hours.h"
 #include "platform/paths.h"
 
 #include <QDir>
@@ -95,6 +96,7 @@ void Database::createSchema() {
                 }))
                 exec(createIndexSql(table, index));
     }
+    ensureTransactionHours(*this);
     transaction.commit();
 }
 

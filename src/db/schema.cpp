@@ -109,6 +109,14 @@ QVector<Table> schemaTables() {
           of("DStartTime", T::Time), of("DEndTime", T::Time), of("DImage", T::Graphic),
           of("DActive", T::Boolean), of("DType", T::SmallInt)},
          {index("IX_Banners_DID", {QStringLiteral("DID")})}},
+        {tables::TransactionHours,
+         {of("DHour", T::Integer), of("DOP", T::Integer), text("DCashier", NameWidth),
+          of("DStarted", T::SmallInt), of("DCount", T::Integer), of("DCollected", T::Money),
+          of("DUsedTime", T::Integer)},
+         {index("UX_TransactionHours",
+                {QStringLiteral("DHour"), QStringLiteral("DOP"), QStringLiteral("DCashier"),
+                 QStringLiteral("DStarted")},
+                true)}},
     };
 }
 

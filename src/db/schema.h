@@ -6,7 +6,7 @@
 
 namespace lanora::db {
 
-// The eight tables of the program, created on first start.
+// The tables of the program, created on first start.
 //
 // How values are stored:
 // - money (amounts charged, received, prices, a member's debt): a 64-bit integer of
@@ -66,6 +66,8 @@ inline const QString Cafe = QStringLiteral("Cafe");
 inline const QString Levels = QStringLiteral("Levels");
 inline const QString Cashier = QStringLiteral("Cashier");
 inline const QString Banners = QStringLiteral("Banners");
+// The journal's money per hour, kept by the database itself: see transaction_hours.h.
+inline const QString TransactionHours = QStringLiteral("TransactionHours");
 } // namespace tables
 
 // The tables in creation order, with their fields and the indexes for the lookups the

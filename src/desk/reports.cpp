@@ -1,11 +1,13 @@
 #include "desk/reports.h"
 
 #include "db/database.h"
+#include "db/transaction_hours.h"
 #include "desk/journal.h"
 #include "operators/cashier.h"
 #include "platform/datetime.h"
 
 #include <QHash>
+#include <QMap>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -370,43 +372,111 @@ QVector<ReportStatement> summaryStatements(const BusinessWindow& window, const Q
             revenueStatement(range, dayStart), cafeteriaStatement(window, cashier)};
 }
 
-DaySummary daySummary(db::Database& db, const BusinessWindow& window, const QString& cashier,
-                      TDateTime dayStart) {
-    DaySummary out;
-    out.window = window;
-    out.dayStart = dayStart;
-    const Source range = summaryRange(window, cashier);
+namespace {
 
+// Sessions are the rows that settle one: a guest's usage, a timer, a member's usage (a member
+// row with a start time; time sold or debt collected has none).
+bool settlesSession(int code, bool started) {
+    return code == op::Usage || code == op::Timer || (code == op::Member && started);
+}
+
+void addOperation(DaySummary& out, QMap<int, MoneyLine>& byCode, int code, int count,
+                  qint64 collected) {
+    MoneyLine& line = byCode[code];
+    line.key = QString::number(code);
+    line.count += count;
+    line.collected += collected;
+    out.total += collected;
+    if (code == op::CashIncome)
+        out.cashIncome += collected;
+    else if (code == op::CashExpense)
+        out.cashExpense += collected;
+}
+
+// From the hourly sums the database keeps: a few rows per hour instead of every journal row.
+// Only a business day that starts on the hour lines up with them.
+void summaryFromHours(db::Database& db, DaySummary& out, const QString& cashier) {
+    const qint64 first = db::transactionHour(out.window.start);
+    const qint64 limit = db::transactionHour(windowLimit(out.window));
+    db::Params params{{key("H1"), first}, {key("H2"), limit}};
+    QString sql = key("SELECT DHour, DOP, DCashier, DStarted, DCount, DCollected, DUsedTime "
+                      "FROM TransactionHours WHERE DHour >= :H1 AND DHour < :H2 AND DCount > 0");
+    if (!cashier.isEmpty()) {
+        sql += key(" AND DCashier = :DS");
+        params.insert(key("DS"), cashier);
+    }
+    QMap<int, MoneyLine> byCode;
+    QMap<QString, MoneyLine> byName;
+    QVector<qint64> byDay(int((limit - first + 23) / 24), 0);
+    QSqlQuery q = db.query(sql, params);
+    while (q.next()) {
+        const qint64 offset = q.value(0).toLongLong() - first;
+        const int code = q.value(1).toInt();
+        const QString name = q.value(2).toString();
+        const int count = q.value(4).toInt();
+        const qint64 collected = q.value(5).toLongLong();
+        addOperation(out, byCode, code, count, collected);
+        MoneyLine& op = byName[name];
+        op.key = name;
+        op.count += count;
+        op.collected += collected;
+        out.minutesSold += q.value(6).toLongLong();
+        if (settlesSession(code, q.value(3).toInt() != 0))
+            out.sessions += count;
+        out.revenueByHour[int(offset % 24)] += collected;
+        byDay[int(offset / 24)] += collected;
+    }
+    out.byOperation = byCode.values().toVector();
+    out.byOperator = byName.values().toVector();
+    const QDate firstDay = dateOf(out.window.start);
+    for (int d = 0; d < byDay.size(); ++d)
+        out.revenueByDay.append({firstDay.addDays(d), byDay.at(d)});
+}
+
+// From the journal rows themselves, for a day that starts between hours or an engine that keeps
+// no hourly sums.
+void summaryFromJournal(db::Database& db, DaySummary& out, const QString& cashier) {
+    const Source range = summaryRange(out.window, cashier);
+    QMap<int, MoneyLine> byCode;
     QSqlQuery q = run(db, byOperationStatement(range));
     while (q.next()) {
-        const int code = q.value(0).toInt();
-        const qint64 collected = q.value(2).toLongLong();
-        out.byOperation.append({QString::number(code), q.value(1).toInt(), collected});
-        out.total += collected;
+        addOperation(out, byCode, q.value(0).toInt(), q.value(1).toInt(), q.value(2).toLongLong());
         out.minutesSold += q.value(3).toLongLong();
         out.sessions += q.value(4).toInt();
-        if (code == op::CashIncome)
-            out.cashIncome += collected;
-        else if (code == op::CashExpense)
-            out.cashExpense += collected;
     }
+    out.byOperation = byCode.values().toVector();
 
     q = run(db, byOperatorStatement(range));
     while (q.next())
         out.byOperator.append({q.value(0).toString(), q.value(1).toInt(), q.value(2).toLongLong()});
 
-    out.revenueByHour = QVector<qint64>(24, 0);
     QHash<QDate, qint64> byDay;
-    q = run(db, revenueStatement(range, dayStart));
+    q = run(db, revenueStatement(range, out.dayStart));
     while (q.next()) {
         byDay[dateOf(q.value(0).toDouble())] += q.value(1).toLongLong();
         for (int h = 0; h < 24; ++h)
             out.revenueByHour[h] += q.value(2 + h).toLongLong();
     }
-    for (QDate d = dateOf(window.start); d <= businessDay(window.end, dayStart); d = d.addDays(1))
+    for (QDate d = dateOf(out.window.start); d <= businessDay(out.window.end, out.dayStart);
+         d = d.addDays(1))
         out.revenueByDay.append({d, byDay.value(d)});
+}
 
-    q = run(db, cafeteriaStatement(window, cashier));
+} // namespace
+
+DaySummary daySummary(db::Database& db, const BusinessWindow& window, const QString& cashier,
+                      TDateTime dayStart) {
+    DaySummary out;
+    out.window = window;
+    out.dayStart = dayStart;
+    out.revenueByHour = QVector<qint64>(24, 0);
+    constexpr qint64 MsPerHour = 3600000;
+    if (db::keepsTransactionHours(db) && startMs(dayStart) % MsPerHour == 0)
+        summaryFromHours(db, out, cashier);
+    else
+        summaryFromJournal(db, out, cashier);
+
+    QSqlQuery q = run(db, cafeteriaStatement(window, cashier));
     if (q.next()) {
         out.cafeteriaItems = q.value(0).toInt();
         out.cafeteriaSales = q.value(1).toLongLong();

@@ -54,6 +54,9 @@ TEST_F(DatabaseTest, FreshHomeGetsEveryTableFieldAndIndexInDbFolder) {
          {s("DID"), s("DName"), s("DUrl"), s("DDesc"), s("DPeriod"), s("DSum"), s("DTotal"),
           s("DGetDate"), s("DExpireDate"), s("DStartTime"), s("DEndTime"), s("DImage"),
           s("DActive"), s("DType")}},
+        {s("TransactionHours"),
+         {s("DHour"), s("DOP"), s("DCashier"), s("DStarted"), s("DCount"), s("DCollected"),
+          s("DUsedTime")}},
     };
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
         QStringList actual = db.fieldNames(it.key());
@@ -65,12 +68,19 @@ TEST_F(DatabaseTest, FreshHomeGetsEveryTableFieldAndIndexInDbFolder) {
 
     // The lookups the program makes each have an index whose leading fields are the lookup's.
     const QList<std::pair<QString, QString>> lookups{
-        {s("Customers"), s("DUserName")},   {s("Customers"), s("DNameKey")},
-        {s("Cashier"), s("DUserName")},     {s("Levels"), s("DLevelName")},
-        {s("Cafe"), s("DItemName")},        {s("Cafe"), s("DItemId")},
-        {s("Orders"), s("DUser,DPayed")},   {s("Logging"), s("DDate")},
-        {s("Transactions"), s("DTime")},    {s("Transactions"), s("DOP")},
-        {s("Transactions"), s("DCashier")},
+        {s("Customers"), s("DUserName")},
+        {s("Customers"), s("DNameKey")},
+        {s("Cashier"), s("DUserName")},
+        {s("Levels"), s("DLevelName")},
+        {s("Cafe"), s("DItemName")},
+        {s("Cafe"), s("DItemId")},
+        {s("Orders"), s("DUser,DPayed")},
+        {s("Logging"), s("DDate")},
+        {s("Transactions"), s("DTime")},
+        {s("Transactions"), s("DOP,DTime")},
+        {s("Transactions"), s("DCashier,DTime")},
+        {s("Orders"), s("DPayed,DTime")},
+        {s("TransactionHours"), s("DHour,DOP,DCashier,DStarted")},
     };
     for (const auto& [table, fields] : lookups) {
         bool found = false;

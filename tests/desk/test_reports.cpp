@@ -341,3 +341,58 @@ TEST_F(ReportsTest, StatementsSearchIndexesInsteadOfScanningTables) {
             << text.toStdString();
     }
 }
+
+namespace {
+
+std::string summaryText(const DaySummary& d) {
+    QStringList out{QStringLiteral("total %1 sessions %2 minutes %3 cash %4/%5")
+                        .arg(d.total)
+                        .arg(d.sessions)
+                        .arg(d.minutesSold)
+                        .arg(d.cashIncome)
+                        .arg(d.cashExpense)};
+    for (const MoneyLine& l : d.byOperation + d.byOperator)
+        out << QStringLiteral("%1:%2:%3").arg(l.key).arg(l.count).arg(l.collected);
+    for (qint64 h : d.revenueByHour)
+        out << QString::number(h);
+    for (const auto& [day, money] : d.revenueByDay)
+        out << day.toString(Qt::ISODate) + QStringLiteral("=") + QString::number(money);
+    return out.join(s(" ")).toStdString();
+}
+
+} // namespace
+
+// The day close reads the hourly sums the database keeps; they follow every change of the
+// journal, and a database that lost them gets them rebuilt when it opens.
+TEST_F(ReportsTest, DaySummaryFromTheHourlySumsEqualsTheJournal) {
+    book(at(2026, 3, 10, 5, 30), "bob", op::Usage, "night", 3, 3, 20, at(2026, 3, 10, 5, 10));
+    book(at(2026, 3, 10, 7, 0), "ann", op::PrepaidLogin, "prepaid", 4, 4, 60,
+         at(2026, 3, 10, 7, 0));
+    book(at(2026, 3, 10, 9, 15), "ann", op::Member, "session", 4, 2.5, 45, at(2026, 3, 10, 8, 30));
+    book(at(2026, 3, 10, 9, 20), "ann", op::Member, "Money Collect", 1.5, 1.5);
+    book(at(2026, 3, 11, 2, 0), "bob", op::CashExpense, "milk", -30, -30);
+    // A prepaid session made unlimited drops its rows; a corrected row moves to another hour.
+    db.exec(s("delete from Transactions WHERE (DStartTime = :S)"),
+            {{s("S"), at(2026, 3, 10, 7, 0)}});
+    db.exec(s("update Transactions set DCollected = :C, DTime = :T, DCashier = 'bob' "
+              "where DDesc = 'session'"),
+            {{s("C"), toCurrency(4)}, {s("T"), at(2026, 3, 10, 22, 0)}});
+
+    const BusinessWindow w = GetEndDate(QDate(2026, 3, 9), QDate(2026, 3, 10), dayStart);
+    const DaySummary sums = daySummary(db, w, QString(), dayStart);
+    QStringList ops;
+    for (const MoneyLine& l : sums.byOperation)
+        ops << QStringLiteral("%1:%2:%3").arg(l.key).arg(l.count).arg(l.collected / 10000);
+    // The prepaid row is gone, the member's session counts its corrected 4.00.
+    EXPECT_EQ(ops.join(s(" ")).toStdString(), "1:2:5 3:1:3 8:1:-30");
+    const std::string fromSums = summaryText(sums);
+
+    db.exec(s("DROP TRIGGER TR_TransactionHours_Update"));
+    EXPECT_EQ(summaryText(daySummary(db, w, QString(), dayStart)), fromSums);
+
+    Database reopened{db.file()};
+    reopened.open();
+    EXPECT_EQ(summaryText(daySummary(reopened, w, QString(), dayStart)), fromSums);
+    EXPECT_EQ(summaryText(daySummary(reopened, w, s("bob"), dayStart)),
+              summaryText(daySummary(db, w, s("bob"), dayStart)));
+}
