@@ -14,6 +14,7 @@
 #include "ui/operator_rights.h"
 #include "ui/orders/order_desk.h"
 #include "ui/remote/remote_menus.h"
+#include "ui/shortcuts/shortcuts_page.h"
 #include "ui/side_panel.h"
 #include "ui/system_log_page.h"
 #include "ui/timers/timers_page.h"
@@ -110,6 +111,7 @@ public:
     QAction* cafeteriaMenuAction() const { return cafeteriaMenu_; }
     QAction* cafeteriaToolAction() const { return cafeteriaButton_; }
     TimersPage& timersPage() { return *timersPage_; }
+    ShortcutsPage& shortcutsPage() { return *shortcutsPage_; }
     QAction* fullReportingMenu() const { return controls_.fullReporting; }
     QAction* limitedReportingMenu() const { return controls_.limitedReporting; }
     QAction* optionsAction() const { return optionsAction_; }
@@ -234,6 +236,7 @@ private:
     QAction* cafeteriaMenu_ = nullptr;
     QAction* cafeteriaButton_ = nullptr;
     TimersPage* timersPage_ = nullptr;
+    ShortcutsPage* shortcutsPage_ = nullptr;
     OperatorControls controls_;
     QAction* optionsAction_ = nullptr;
     QAction* changeOperatorAction_ = nullptr;
