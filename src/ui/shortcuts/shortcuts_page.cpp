@@ -2,6 +2,7 @@
 
 #include "lang/translation_table.h"
 #include "operators/cashier.h"
+#include "platform/ini_file.h"
 #include "ui/attempt.h"
 #include "ui/shortcuts/shortcut_opener.h"
 
@@ -11,11 +12,13 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QPainter>
 #include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace lanora::ui {
@@ -57,12 +60,41 @@ QIcon webIcon() {
     return QIcon::fromTheme(QStringLiteral("applications-internet"), drawnGlobe());
 }
 
+// A desktop entry names its own icon: a theme's icon name or a picture's path.
+QIcon desktopEntryIcon(const QString& path) {
+    const QString name =
+        platform::IniFile(path).readString(QStringLiteral("Desktop Entry"), QStringLiteral("Icon"));
+    if (QFileInfo(name).isAbsolute())
+        return QFileInfo::exists(name) ? QIcon(name) : QIcon();
+    return name.isEmpty() ? QIcon() : QIcon::fromTheme(name);
+}
+
+// The icon the desktop's file manager shows for the file: its entry's own, else its type's
+// from the icon theme, else what the platform offers.
 QIcon fileIcon(const QString& path, const QStyle& style) {
-    const QIcon icon = QFileIconProvider().icon(QFileInfo(path));
+    const QFileInfo info(path);
+    QIcon icon;
+    if (info.suffix().compare(QLatin1String("desktop"), Qt::CaseInsensitive) == 0)
+        icon = desktopEntryIcon(path);
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(info);
+    for (const QString& name : {type.iconName(), type.genericIconName()})
+        if (icon.isNull())
+            icon = QIcon::fromTheme(name);
+    if (icon.isNull())
+        icon = QFileIconProvider().icon(info);
     return icon.isNull() ? style.standardIcon(QStyle::SP_FileIcon) : icon;
 }
 
 } // namespace
+
+void prepareInputBox(QInputDialog& box, const QString& title, const QString& label,
+                     const QString& text) {
+    box.setWindowTitle(title);
+    box.setLabelText(label);
+    box.setTextValue(text);
+    // Paths and web addresses are long: the operator sees them whole.
+    box.resize(std::max(box.sizeHint().width(), 480), box.sizeHint().height());
+}
 
 ShortcutsPrompt shortcutsPromptBoxes(QWidget* parent) {
     ShortcutsPrompt prompt;
@@ -75,10 +107,9 @@ ShortcutsPrompt shortcutsPromptBoxes(QWidget* parent) {
     };
     prompt.input = [parent](const QString& title, const QString& label,
                             const QString& text) -> std::optional<QString> {
-        bool ok = false;
-        const QString typed =
-            QInputDialog::getText(parent, title, label, QLineEdit::Normal, text, &ok);
-        return ok ? std::optional(typed) : std::nullopt;
+        QInputDialog box(parent);
+        prepareInputBox(box, title, label, text);
+        return box.exec() == QDialog::Accepted ? std::optional(box.textValue()) : std::nullopt;
     };
     prompt.openFile = [parent](const QString& title) {
         return QFileDialog::getOpenFileName(parent, title);
@@ -116,14 +147,15 @@ ShortcutsPage::ShortcutsPage(QString iniPath, std::function<const operators::TCa
     icons_->setResizeMode(QListView::Adjust);
     icons_->setWordWrap(true);
     icons_->setIconSize(QSize(LargeIcon, LargeIcon));
-    icons_->setGridSize(QSize(LargeIcon + 72, LargeIcon + 44));
+    // Wide enough for most of a web address; the tool tip has all of it.
+    icons_->setGridSize(QSize(LargeIcon + 112, LargeIcon + 44));
     icons_->setModel(&model_);
     details_ = new QTableView(stack_);
     details_->setModel(&model_);
     details_->setIconSize(QSize(SmallIcon, SmallIcon));
     details_->verticalHeader()->hide();
     details_->horizontalHeader()->setStretchLastSection(true);
-    details_->setColumnWidth(CaptionColumn, 240);
+    details_->setColumnWidth(CaptionColumn, 300);
     details_->setWordWrap(false);
     icons_->setSelectionModel(details_->selectionModel());
     for (QAbstractItemView* view :

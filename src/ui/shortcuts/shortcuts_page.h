@@ -13,6 +13,8 @@
 #include <functional>
 #include <optional>
 
+class QInputDialog;
+
 namespace lanora::operators {
 class TCashier;
 }
@@ -32,6 +34,9 @@ struct ShortcutsPrompt {
     std::function<bool(const QString& target)> open;       // OpenShortcut
 };
 ShortcutsPrompt shortcutsPromptBoxes(QWidget* parent);
+// The input box of "New Shortcut" and "WWW", ready to be shown.
+void prepareInputBox(QInputDialog& box, const QString& title, const QString& label,
+                     const QString& text);
 
 // The "Shortcuts" page: the operator's own launcher of programs, documents and web addresses
 // kept in "shortcuts.ini". The list is read from the file while the page is shown and let go

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QIcon>
 #include <QInputDialog>
+#include <QStandardPaths>
 
 #include <cstdio>
 
@@ -51,6 +52,11 @@ QString put(const QString& folder, const char* name, const QByteArray& bytes,
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // Without a desktop session there is no icon theme; the pictures show a common one.
+    QStringList iconFolders = QIcon::themeSearchPaths();
+    for (const QString& data :
+         QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        iconFolders << data + s("/icons");
+    QIcon::setThemeSearchPaths(iconFolders);
     QIcon::setThemeName(s("Adwaita"));
     const QStringList args = app.arguments();
     auto value = [&](const char* name) {
@@ -81,7 +87,8 @@ int main(int argc, char** argv) {
         {s("Price List"), put(desk, "Price List 2026.pdf", "%PDF-1.4\n")},
         {s("House Rules"), put(desk, "House Rules.txt", "No food at the PCs.\n")},
         {s("Solitaire"), put(desk, "solitaire", elf, true)},
-        {s("Calculator"), put(desk, "org.example.Calculator.desktop", "[Desktop Entry]\n")},
+        {s("Calculator"), put(desk, "org.example.Calculator.desktop",
+                              "[Desktop Entry]\nName=Calculator\nIcon=accessories-calculator\n")},
         {s("Opening Hours"), put(desk, "opening-hours.ods", "PK")},
         {s("Café Playlist"), put(desk, "playlist.m3u", "#EXTM3U\n")},
     };
@@ -116,9 +123,7 @@ int main(int argc, char** argv) {
     prompt.input = [&](const QString& title, const QString& label,
                        const QString& text) -> std::optional<QString> {
         QInputDialog box(&window);
-        box.setWindowTitle(title);
-        box.setLabelText(label);
-        box.setTextValue(text + s("www.example.org/menu"));
+        ui::prepareInputBox(box, title, label, text + s("www.example.org/menu"));
         save(box, out, "shortcuts-add-web.png");
         return std::nullopt;
     };
