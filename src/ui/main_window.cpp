@@ -19,6 +19,7 @@
 #include "ui/remote/countdown_bar.h"
 #include "ui/remote/remote_menus.h"
 #include "ui/server_status_window.h"
+#include "ui/shortcuts/shortcuts_page.h"
 #include "ui/tickets/ticket_sales.h"
 #include "ui/time_format.h"
 #include "ui/translate_form.h"

@@ -14,7 +14,6 @@
 #include "ui/operator_rights.h"
 #include "ui/orders/order_desk.h"
 #include "ui/remote/remote_menus.h"
-#include "ui/shortcuts/shortcuts_page.h"
 #include "ui/side_panel.h"
 #include "ui/system_log_page.h"
 #include "ui/timers/timers_page.h"
@@ -45,6 +44,7 @@ class TCashier;
 namespace lanora::ui {
 
 class CountdownBar;
+class ShortcutsPage;
 class TicketSales;
 
 // The front desk: the monitoring view of every client PC with its context menu and tool
@@ -105,13 +105,13 @@ public:
     QTabWidget& pages() { return *pages_; }
     QWidget& monitoringPage() { return *monitoringPage_; }
     SystemLogPage& systemLogPage() { return *logPage_; }
+    ShortcutsPage& shortcutsPage() { return *shortcutsPage_; }
     MembersPage& membersPage() { return *membersPage_; }
     OrdersPage& ordersPage() { return *ordersPage_; }
     // "Tools" > "Cafeteria..." and the tool button: the catalogue editor.
     QAction* cafeteriaMenuAction() const { return cafeteriaMenu_; }
     QAction* cafeteriaToolAction() const { return cafeteriaButton_; }
     TimersPage& timersPage() { return *timersPage_; }
-    ShortcutsPage& shortcutsPage() { return *shortcutsPage_; }
     QAction* fullReportingMenu() const { return controls_.fullReporting; }
     QAction* limitedReportingMenu() const { return controls_.limitedReporting; }
     QAction* optionsAction() const { return optionsAction_; }
@@ -231,12 +231,12 @@ private:
     QTabWidget* pages_ = nullptr;
     QWidget* monitoringPage_ = nullptr;
     SystemLogPage* logPage_ = nullptr;
+    ShortcutsPage* shortcutsPage_ = nullptr;
     MembersPage* membersPage_ = nullptr;
     OrdersPage* ordersPage_ = nullptr;
     QAction* cafeteriaMenu_ = nullptr;
     QAction* cafeteriaButton_ = nullptr;
     TimersPage* timersPage_ = nullptr;
-    ShortcutsPage* shortcutsPage_ = nullptr;
     OperatorControls controls_;
     QAction* optionsAction_ = nullptr;
     QAction* changeOperatorAction_ = nullptr;
