@@ -19,6 +19,7 @@
 #include "ui/remote/countdown_bar.h"
 #include "ui/remote/remote_menus.h"
 #include "ui/server_status_window.h"
+#include "ui/shortcuts/shortcuts_page.h"
 #include "ui/tickets/ticket_sales.h"
 #include "ui/time_format.h"
 #include "ui/translate_form.h"
@@ -268,6 +269,11 @@ void MainWindow::buildPages() {
         runtime_, [this] { return cashier_.get(); }, pages_);
     connect(this, &MainWindow::operatorChanged, ordersPage_, &OrdersPage::applyRights);
     pages_->addTab(ordersPage_, tx("Orders"));
+    shortcutsPage_ = new ShortcutsPage(
+        runtime_.home().file(platform::files::ShortcutsIni), [this] { return cashier_.get(); },
+        pages_);
+    connect(this, &MainWindow::operatorChanged, shortcutsPage_, &ShortcutsPage::applyRights);
+    pages_->addTab(shortcutsPage_, tx("Shortcuts"));
     pages_->addTab(logPage_, tx("System Log"));
     setCentralWidget(pages_);
     controls_.pages = pages_;
@@ -276,6 +282,7 @@ void MainWindow::buildPages() {
                              {operators::Window::Members, membersPage_},
                              {operators::Window::Orders, ordersPage_},
                              {operators::Window::SystemLog, logPage_}};
+    controls_.pageWidgets.push_back({operators::Window::Shortcuts, shortcutsPage_});
 }
 
 void MainWindow::buildMenus() {
@@ -373,6 +380,31 @@ void MainWindow::buildMenus() {
            [this](bool on) { runtime_.settingsStore().view().SmallIcons = on; });
     toggle("Grid", view.GridLines,
            [this](bool on) { runtime_.settingsStore().view().GridLines = on; });
+
+    // The shortcuts page's own view: large icons or details, with grid lines or not.
+    QMenu* shortcuts = viewMenu->addMenu(tx("Shortcuts"));
+    auto shortcutItem = [&](const char* caption, bool checked, auto apply) {
+        QAction* a = shortcuts->addAction(tx(caption));
+        a->setCheckable(true);
+        a->setChecked(checked);
+        connect(a, &QAction::toggled, this, [this, apply](bool on) {
+            apply(runtime_.settingsStore().view(), on);
+            runtime_.settingsStore().SaveViewSettings();
+            applyViewSettings();
+        });
+        return a;
+    };
+    auto* shortcutStyles = new QActionGroup(this);
+    for (const auto& [caption, style] : {std::pair{"Iconic", 0}, {"Detailed", 3}})
+        shortcutStyles->addAction(shortcutItem(caption,
+                                               (view.ShortcutDetailed == 3) == (style == 3),
+                                               [style](auto& settings, bool on) {
+                                                   if (on)
+                                                       settings.ShortcutDetailed = style;
+                                               }));
+    shortcuts->addSeparator();
+    shortcutItem("Grid", view.ShortcutGrid,
+                 [](auto& settings, bool on) { settings.ShortcutGrid = on; });
 }
 
 void MainWindow::buildMainMenu() {
@@ -627,6 +659,7 @@ void MainWindow::applyViewSettings() {
     icons_->setGridSize(QSize(size + 72, size + 40));
     details_->setIconSize(QSize(24, 24));
     clientBar_->setVisible(view.MonitorTool);
+    shortcutsPage_->setView(view.ShortcutDetailed == 3, view.ShortcutGrid);
 
     const QPalette palette = details_->palette();
     ZebraColors zebra;

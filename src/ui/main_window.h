@@ -44,6 +44,7 @@ class TCashier;
 namespace lanora::ui {
 
 class CountdownBar;
+class ShortcutsPage;
 class TicketSales;
 
 // The front desk: the monitoring view of every client PC with its context menu and tool
@@ -104,6 +105,7 @@ public:
     QTabWidget& pages() { return *pages_; }
     QWidget& monitoringPage() { return *monitoringPage_; }
     SystemLogPage& systemLogPage() { return *logPage_; }
+    ShortcutsPage& shortcutsPage() { return *shortcutsPage_; }
     MembersPage& membersPage() { return *membersPage_; }
     OrdersPage& ordersPage() { return *ordersPage_; }
     // "Tools" > "Cafeteria..." and the tool button: the catalogue editor.
@@ -229,6 +231,7 @@ private:
     QTabWidget* pages_ = nullptr;
     QWidget* monitoringPage_ = nullptr;
     SystemLogPage* logPage_ = nullptr;
+    ShortcutsPage* shortcutsPage_ = nullptr;
     MembersPage* membersPage_ = nullptr;
     OrdersPage* ordersPage_ = nullptr;
     QAction* cafeteriaMenu_ = nullptr;
