@@ -72,9 +72,11 @@ QVector<Table> schemaTables() {
           of("DDate", T::Date), of("DTime", T::DateTime), of("DStartTime", T::DateTime),
           of("DEndTime", T::DateTime), text("DDesc", 34), of("DCost", T::Money),
           of("DCollected", T::Money), of("DOP", T::Integer)},
+         // The reports read a time range, of one operation code or of one operator.
          {index("IX_Transactions_DTime", {QStringLiteral("DTime")}),
-          index("IX_Transactions_DOP", {QStringLiteral("DOP")}),
-          index("IX_Transactions_DCashier", {QStringLiteral("DCashier")})}},
+          index("IX_Transactions_DOP_DTime", {QStringLiteral("DOP"), QStringLiteral("DTime")}),
+          index("IX_Transactions_DCashier_DTime",
+                {QStringLiteral("DCashier"), QStringLiteral("DTime")})}},
         {tables::Logging,
          {of("DDate", T::Date), of("DTime", T::DateTime), text("DType", NameWidth),
           text("DDesc", LineWidth)},
@@ -85,7 +87,8 @@ QVector<Table> schemaTables() {
           of("DDate", T::Date), of("DTime", T::DateTime), of("DType", T::SmallInt),
           text("DCashier", NameWidth), text("DDesc", LineWidth)}, // a composite key fits
          {index("IX_Orders_DUser_DPayed", {QStringLiteral("DUser"), QStringLiteral("DPayed")}),
-          index("IX_Orders_DDesc", {QStringLiteral("DDesc")})}},
+          index("IX_Orders_DDesc", {QStringLiteral("DDesc")}),
+          index("IX_Orders_DPayed_DTime", {QStringLiteral("DPayed"), QStringLiteral("DTime")})}},
         {tables::Cafe,
          {text("DItemName", NameWidth), text("DItemId", NameWidth), of("DPrice", T::Money),
           of("DQty", T::Integer)},

@@ -83,6 +83,14 @@ void widenOrderKeys(Database& db) {
                 .arg(columnType(*key, db.driver())));
 }
 
+// The report indexes of a time range per operation code and per operator take the place of the
+// single-field ones, which every insert would otherwise keep up to date for nothing. Opening the
+// database has made the new ones already.
+void replaceReportIndexes(Database& db) {
+    for (const char* superseded : {"IX_Transactions_DOP", "IX_Transactions_DCashier"})
+        db.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(superseded)));
+}
+
 // Steps of this program's own tables. They test before they change anything, so they run at
 // every start: a database whose marker says its upgrade is complete may date from before them.
 UpgradeResult upgradeOwnTables(Database& db, UpgradeResult result) {
@@ -90,6 +98,7 @@ UpgradeResult upgradeOwnTables(Database& db, UpgradeResult result) {
         Database::Transaction transaction(db);
         addNameKeys(db);
         widenOrderKeys(db);
+        replaceReportIndexes(db);
         transaction.commit();
     } catch (const DbError& e) {
         result.error = e.message;

@@ -9,10 +9,10 @@ namespace lanora::desk {
 
 // What an exported page says above its table; texts already translated.
 struct ExportHeading {
-    QString caption;            // the window's caption: title and heading of the page
-    QDate startDate, endDate;   // the pickers' days, shown unless showAll
+    QString caption;          // the window's caption: title and heading of the page
+    QDate startDate, endDate; // the pickers' days, shown unless showAll
     bool showAll = false;
-    QVector<QString> captions;  // translated column captions, in the report's column order
+    QVector<QString> captions; // translated column captions, in the report's column order
 };
 
 // The report as an XHTML 1.0 Transitional page in UTF-8. Every text is escaped, so a name such

@@ -7,8 +7,13 @@
 #include <QVariant>
 #include <QVector>
 
+#include <stdexcept>
+
 namespace lanora::db {
 class Database;
+}
+namespace lanora::operators {
+class TCashier;
 }
 
 namespace lanora::desk {
@@ -27,6 +32,27 @@ BusinessWindow GetEndDate(const QDate& startDate, const QDate& endDate,
 // The business day that a moment belongs to: before the day's start it is still yesterday's.
 QDate businessDay(platform::TDateTime now, platform::TDateTime dayStart);
 
+// The moment just after a window: the start of the next business day. Rows are taken while
+// DTime is below it, so a row written in the last second of the day (05:59:59.700) still
+// belongs to it.
+platform::TDateTime windowLimit(const BusinessWindow& window);
+
+// Which reports an operator may read, as the window's two "Reporting" menus show them: the
+// administrator, and anyone not denied "Check all reports", every report; anyone else only his
+// own transactions of the current business day, unless the window flag "Reporting" or the
+// right "Transactions Report" takes that away too. No operator: every report.
+enum class ReportAccess { Full, OwnRows, None };
+ReportAccess reportAccess(const operators::TCashier* cashier);
+
+// A report that cannot be read as asked (own rows without an operator).
+class ReportError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The untranslated name of an operation code, as the day close lists it ("Payment", ...).
+QString operationCaption(int code);
+
 // The four report windows of the desk and the rows they read.
 enum class ReportKind { Transactions, Cash, Cafeteria, Timers };
 
@@ -43,9 +69,9 @@ struct ReportFilter {
     ReportKind kind = ReportKind::Transactions;
     int operation = reportop::All; // transactions: an operation code, All or OwnRows
     CashKind cash = CashKind::General;
-    bool showAll = false;     // no date condition
-    BusinessWindow window;    // ignored with showAll
-    QString cashier;          // empty: all cashiers; with OwnRows the logged-in operator
+    bool showAll = false;  // no date condition
+    BusinessWindow window; // ignored with showAll
+    QString cashier;       // empty: all cashiers; with OwnRows the logged-in operator
 };
 
 // How a column's values are shown and exported.
@@ -75,10 +101,22 @@ struct Report {
     ReportTotals totals;
 };
 
-// Reads the report with parameters only: no text of the filter is ever part of the SQL.
+// Reads the report with parameters only: no text of the filter is ever part of the SQL. Rows
+// come ordered by time, then by their order of writing. OwnRows always reads a date window
+// (showAll is ignored) and only the rows of `cashier`; an empty cashier is refused with
+// ReportError.
 Report runReport(db::Database& db, const ReportFilter& filter);
 // The footer alone, from the database's sums.
 ReportTotals reportTotals(db::Database& db, const ReportFilter& filter);
+
+// A statement a report reads with and its parameters: for checking that the database answers it
+// from its indexes, and for measuring it.
+struct ReportStatement {
+    QString sql;
+    QVariantMap params;
+};
+// The rows and the totals of a report, in that order.
+QVector<ReportStatement> reportStatements(const ReportFilter& filter);
 
 // The day close of a range of business days: money by operation code and by operator, sessions,
 // hours sold, cafeteria, and the revenue series the charts draw.
@@ -91,17 +129,27 @@ struct DaySummary {
     BusinessWindow window;
     QVector<MoneyLine> byOperation; // ordered by code
     QVector<MoneyLine> byOperator;  // ordered by name
-    int sessions = 0;               // rows that close a PC session (usage, member usage, timers)
-    qint64 minutesSold = 0;
+    // Rows that settle a session's use: a guest's usage (code 3, every payment of a PC session
+    // that is no member's, prepaid ones included), a member session paid, ended at its PC or
+    // moved to the debt (code 1 with a session start; time sold and debts collected have none)
+    // and a standalone timer's payment (code 6).
+    int sessions = 0;
+    qint64 minutesSold = 0; // every row's DUsedTime, as the transaction report's "Used Time"
     int cafeteriaItems = 0; // paid order lines' quantities
     qint64 cafeteriaSales = 0;
     qint64 cashIncome = 0;
-    qint64 cashExpense = 0;        // negative, as stored
-    qint64 total = 0;              // everything collected in the window
-    QVector<qint64> revenueByHour; // 24 values, index 0 = the business day's first hour
+    qint64 cashExpense = 0; // negative, as stored
+    qint64 total = 0;       // everything collected in the window
+    // 24 values of money collected, index 0 = the first hour from the business day's start time
+    QVector<qint64> revenueByHour;
     QVector<QPair<QDate, qint64>> revenueByDay; // every business day of the range, in order
 };
+// The summary of the rows of the window; a cashier's rows only unless cashier is empty. Answered
+// by a few grouped queries over the indexes, never by reading rows one by one.
 DaySummary daySummary(db::Database& db, const BusinessWindow& window, const QString& cashier,
                       platform::TDateTime dayStart);
+// The grouped statements of the summary.
+QVector<ReportStatement> summaryStatements(const BusinessWindow& window, const QString& cashier,
+                                           platform::TDateTime dayStart);
 
 } // namespace lanora::desk
