@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <gtest/gtest.h>
 
@@ -204,6 +205,32 @@ TEST_F(UpgradeTest, FoldedNameKeysAreAddedToEveryDatabaseThatLacksThem) {
                       1);
         }
     }
+}
+
+TEST_F(UpgradeTest, ReportIndexesReplaceTheSingleFieldOnes) {
+    {
+        ScopedConnection connection(s("QSQLITE"));
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QSqlDatabase raw = connection.database();
+        raw.setDatabaseName(file);
+        ASSERT_TRUE(raw.open());
+        QSqlQuery sql(raw);
+        ASSERT_TRUE(sql.exec(s("CREATE TABLE Transactions (DID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                               "DCashier VARCHAR(64), DTime DOUBLE PRECISION, DOP INTEGER)")));
+        ASSERT_TRUE(sql.exec(s("CREATE INDEX IX_Transactions_DOP ON Transactions (DOP)")));
+        ASSERT_TRUE(
+            sql.exec(s("CREATE INDEX IX_Transactions_DCashier ON Transactions (DCashier)")));
+    }
+    Database db(file);
+    db.open();
+    ASSERT_TRUE(UpgradeDatabase(db, home.home()).ok());
+    QStringList names;
+    for (const QSqlRecord& row :
+         db.rows(s("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = "
+                   "'Transactions' ORDER BY name")))
+        names << row.value(0).toString();
+    EXPECT_EQ(names.join(s(" ")).toStdString(),
+              "IX_Transactions_DCashier_DTime IX_Transactions_DOP_DTime IX_Transactions_DTime");
 }
 
 TEST_F(UpgradeTest, FailureLeavesStatusRunningAndChangesNothing) {
