@@ -415,8 +415,7 @@ void MainWindow::buildMainMenu() {
         for (const ReportSpec& spec : items)
             sub->addAction(tx(spec.item), this, [this, &spec] { openReport(spec); });
     }
-    full->addAction(tx(cafeteriaReport().item), this,
-                    [this] { openReport(cafeteriaReport()); });
+    full->addAction(tx(cafeteriaReport().item), this, [this] { openReport(cafeteriaReport()); });
     full->addAction(tx("Member Debts..."), this, [this] {
         MemberDebtsWindow report(runtime_, this);
         report.setWindowState(Qt::WindowMaximized);

@@ -152,8 +152,7 @@ QImage QtChartRenderer::barChart(const QString& title,
         painter.save();
         painter.translate(centre, plotBottom + 6);
         painter.rotate(-45);
-        painter.drawText(QRectF(-labelWidth, -metrics.height() / 2.0, labelWidth,
-                                metrics.height()),
+        painter.drawText(QRectF(-labelWidth, -metrics.height() / 2.0, labelWidth, metrics.height()),
                          Qt::AlignRight | Qt::AlignVCenter, bars.at(i).first);
         painter.restore();
     }

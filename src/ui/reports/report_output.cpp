@@ -56,8 +56,7 @@ void printReportPage(desk::ServerRuntime& runtime, const QByteArray& html, Repor
     BusyCursor busy;
     QString error;
     QtDocumentPrinter printing;
-    const bool printed =
-        printing.print({desk::PrintDocument::Format::Html, html}, printer, &error);
+    const bool printed = printing.print({desk::PrintDocument::Format::Html, html}, printer, &error);
     busy.release();
     if (!printed)
         prompt.error(error);
@@ -65,8 +64,9 @@ void printReportPage(desk::ServerRuntime& runtime, const QByteArray& html, Repor
 
 void saveReportPdf(const QByteArray& html, const QString& proposedName, ReportPrompt& prompt) {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString path = prompt.saveFile(tx("Save as PDF"), tx("PDF files") + QStringLiteral(" (*.pdf)"),
-                                         QDir(folder).filePath(proposedName));
+    const QString path =
+        prompt.saveFile(tx("Save as PDF"), tx("PDF files") + QStringLiteral(" (*.pdf)"),
+                        QDir(folder).filePath(proposedName));
     if (path.isEmpty())
         return;
     BusyCursor busy;

@@ -24,7 +24,7 @@ const ReportSpec CashItems[] = {
     {"Cash", "Expense...", ReportKind::Cash, desk::reportop::All, CashKind::Expense},
 };
 
-const ReportSpec CafeteriaItem{"Reporting", "Cafeteria...", ReportKind::Cafeteria,
+const ReportSpec CafeteriaItem{"Reporting",         "Cafeteria...",    ReportKind::Cafeteria,
                                desk::reportop::All, CashKind::General, "Order Report"};
 
 const ReportSpec OwnTransactionsItem{"Reporting", "Transactions...", ReportKind::Transactions,

@@ -21,7 +21,6 @@ using lang::tx;
 
 namespace {
 
-
 bool showsUsedTime(desk::ReportKind kind) {
     return kind == desk::ReportKind::Transactions || kind == desk::ReportKind::Timers;
 }
@@ -36,8 +35,8 @@ ReportWindow::ReportWindow(desk::ServerRuntime& runtime, const ReportSpec& spec,
       grid_(new QTableView(this)), count_(new QLabel(this)), usedTime_(new QLabel(this)),
       total_(new QLabel(this)) {
     setWindowFlag(Qt::WindowMaximizeButtonHint);
-    const QDate today = desk::businessDay(runtime.clock().now(),
-                                          runtime.settingsStore().server().RStartTime);
+    const QDate today =
+        desk::businessDay(runtime.clock().now(), runtime.settingsStore().server().RStartTime);
     for (QDateEdit* date : {startDate_, endDate_}) {
         date->setCalendarPopup(true);
         date->setDate(today);
@@ -142,8 +141,8 @@ void ReportWindow::rebuild() {
 }
 
 void ReportWindow::showFooter(const desk::ReportTotals& totals) {
-    const QString money = sessions::FormatMoney(platform::fromCurrency(totals.total),
-                                                runtime_.hub().Currency());
+    const QString money =
+        sessions::FormatMoney(platform::fromCurrency(totals.total), runtime_.hub().Currency());
     count_->setText(QStringLiteral("   %1: %2").arg(tx("Count")).arg(totals.count));
     total_->setText(QStringLiteral("%1: %2   ").arg(tx("Total"), money));
     usedTime_->setText(QStringLiteral("%1: %2 (%3 %4)")
@@ -159,8 +158,8 @@ desk::ExportHeading ReportWindow::heading() const {
     heading.startDate = startDate_->date();
     heading.endDate = endDate_->date();
     if (ownRows()) {
-        const QDate today = desk::businessDay(runtime_.clock().now(),
-                                              runtime_.settingsStore().server().RStartTime);
+        const QDate today =
+            desk::businessDay(runtime_.clock().now(), runtime_.settingsStore().server().RStartTime);
         heading.startDate = heading.endDate = today;
     }
     for (const desk::ReportColumn& column : desk::reportColumns(spec_.kind))
@@ -223,10 +222,10 @@ void ReportWindow::savePdf() {
         return;
     }
     const desk::ExportHeading h = heading();
-    const QString name = h.showAll ? QStringLiteral("report.pdf")
-                                   : QStringLiteral("report-%1-%2.pdf")
-                                         .arg(h.startDate.toString(Qt::ISODate),
-                                              h.endDate.toString(Qt::ISODate));
+    const QString name =
+        h.showAll ? QStringLiteral("report.pdf")
+                  : QStringLiteral("report-%1-%2.pdf")
+                        .arg(h.startDate.toString(Qt::ISODate), h.endDate.toString(Qt::ISODate));
     saveReportPdf(page, name, prompt_);
 }
 

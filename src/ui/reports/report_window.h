@@ -61,8 +61,8 @@ private:
     desk::ExportHeading heading() const;
     desk::Report readAgain();
     // Writes the export into the program folder and offers to open it.
-    void exportFile(const char* name, QByteArray (*write)(const desk::Report&,
-                                                          const desk::ExportHeading&),
+    void exportFile(const char* name,
+                    QByteArray (*write)(const desk::Report&, const desk::ExportHeading&),
                     const char* question);
     void showFooter(const desk::ReportTotals& totals);
     void removeHtmlExport();

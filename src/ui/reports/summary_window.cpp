@@ -1,6 +1,5 @@
 #include "ui/reports/summary_window.h"
 
-#include "desk/journal.h"
 #include "desk/report_export.h"
 #include "desk/server_runtime.h"
 #include "lang/translation_table.h"
@@ -22,8 +21,8 @@
 #include <QHeaderView>
 #include <QLineSeries>
 #include <QSplitter>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 
 #include <algorithm>
 
@@ -130,7 +129,6 @@ QString dayLabel(const QDate& day) {
     return day.toString(QStringLiteral("dd.MM"));
 }
 
-
 } // namespace
 
 QStringList businessHourLabels(platform::TDateTime dayStart) {
@@ -141,49 +139,21 @@ QStringList businessHourLabels(platform::TDateTime dayStart) {
     return labels;
 }
 
-QString operationName(int code) {
-    switch (code) {
-    case desk::op::AddTime:
-        return tx("Add Time");
-    case desk::op::Member:
-        return tx("Member");
-    case desk::op::PrepaidLogin:
-        return tx("Prepaid Login");
-    case desk::op::Usage:
-        return tx("Payment");
-    case desk::op::Cafeteria:
-        return tx("Cafeteria");
-    case desk::op::CancelPayment:
-        return tx("Cancel Payment");
-    case desk::op::Timer:
-        return tx("Timer");
-    case desk::op::CashIncome:
-        return tx("Cash Income");
-    case desk::op::CashExpense:
-        return tx("Cash Expense");
-    case desk::op::Ticket:
-        return tx("Ticket");
-    default:
-        return QString::number(code);
-    }
-}
-
 SummaryWindow::SummaryWindow(desk::ServerRuntime& runtime, QWidget* parent)
     : QDialog(parent), runtime_(runtime), prompt_(reportPromptBoxes(this)),
-      toolBar_(new QToolBar(this)), startDate_(new QDateEdit(this)),
-      endDate_(new QDateEdit(this)), cashier_(new QComboBox(this)),
+      toolBar_(new QToolBar(this)), startDate_(new QDateEdit(this)), endDate_(new QDateEdit(this)),
+      cashier_(new QComboBox(this)),
       figures_(makeTable({QStringLiteral("Figure"), QStringLiteral("Value")}, this)),
       byOperation_(makeTable(
           {QStringLiteral("Operation"), QStringLiteral("Count"), QStringLiteral("Collected")},
           this)),
       byOperator_(makeTable(
-          {QStringLiteral("Cashier"), QStringLiteral("Count"), QStringLiteral("Collected")},
-          this)),
+          {QStringLiteral("Cashier"), QStringLiteral("Count"), QStringLiteral("Collected")}, this)),
       hourChart_(new QChartView(this)), dayChart_(new QChartView(this)) {
     setWindowTitle(QStringLiteral("Summary"));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
-    const QDate today = desk::businessDay(runtime.clock().now(),
-                                          runtime.settingsStore().server().RStartTime);
+    const QDate today =
+        desk::businessDay(runtime.clock().now(), runtime.settingsStore().server().RStartTime);
     for (QDateEdit* date : {startDate_, endDate_}) {
         date->setCalendarPopup(true);
         date->setDate(today);
@@ -280,7 +250,8 @@ void SummaryWindow::showTables() {
             const desk::MoneyLine& line = lines.at(row);
             bool numeric = false;
             const int code = line.key.toInt(&numeric);
-            const QString name = operations && numeric ? operationName(code) : line.key;
+            const QString name =
+                operations && numeric ? lang::Translate(desk::operationCaption(code)) : line.key;
             setRow(table, row, {name, QString::number(line.count), money(line.collected)});
         }
     };
@@ -337,8 +308,7 @@ QByteArray SummaryWindow::page() const {
     const QStringList hours = businessHourLabels(runtime_.settingsStore().server().RStartTime);
     QVector<QPair<QString, double>> perHour, perDay;
     for (int i = 0; i < 24; ++i)
-        perHour << qMakePair(hours.at(i),
-                             platform::fromCurrency(summary_.revenueByHour.value(i)));
+        perHour << qMakePair(hours.at(i), platform::fromCurrency(summary_.revenueByHour.value(i)));
     for (const auto& [day, value] : summary_.revenueByDay)
         perDay << qMakePair(dayLabel(day), platform::fromCurrency(value));
     return desk::summaryHtml(summary_, heading(),
@@ -351,9 +321,9 @@ void SummaryWindow::print() {
 }
 
 void SummaryWindow::savePdf() {
-    const QString name = QStringLiteral("summary-%1-%2.pdf")
-                             .arg(startDate_->date().toString(Qt::ISODate),
-                                  endDate_->date().toString(Qt::ISODate));
+    const QString name =
+        QStringLiteral("summary-%1-%2.pdf")
+            .arg(startDate_->date().toString(Qt::ISODate), endDate_->date().toString(Qt::ISODate));
     saveReportPdf(page(), name, prompt_);
 }
 

@@ -23,8 +23,6 @@ namespace lanora::ui {
 
 // The hours of a business day from its start hour on: "06", "07", ... "05".
 QStringList businessHourLabels(platform::TDateTime dayStart);
-// The name of an operation code as the day close shows it ("Payment", "Cash Income", ...).
-QString operationName(int code);
 
 // The day close ("Summary..."): the money of a range of business days by operation and by
 // operator, the day's figures, and its revenue per hour of the business day and per day as
