@@ -374,6 +374,7 @@ DaySummary daySummary(db::Database& db, const BusinessWindow& window, const QStr
                       TDateTime dayStart) {
     DaySummary out;
     out.window = window;
+    out.dayStart = dayStart;
     const Source range = summaryRange(window, cashier);
 
     QSqlQuery q = run(db, byOperationStatement(range));

@@ -127,8 +127,9 @@ struct MoneyLine {
 };
 struct DaySummary {
     BusinessWindow window;
-    QVector<MoneyLine> byOperation; // ordered by code
-    QVector<MoneyLine> byOperator;  // ordered by name
+    platform::TDateTime dayStart = 0; // the start setting the hours count from
+    QVector<MoneyLine> byOperation;   // ordered by code
+    QVector<MoneyLine> byOperator;    // ordered by name
     // Rows that settle a session's use: a guest's usage (code 3, every payment of a PC session
     // that is no member's, prepaid ones included), a member session paid, ended at its PC or
     // moved to the debt (code 1 with a session start; time sold and debts collected have none)
