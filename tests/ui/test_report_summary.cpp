@@ -1,4 +1,5 @@
 #include "desk/journal.h"
+#include "operators/cashier.h"
 #include "platform/datetime.h"
 #include "qt_app.h"
 #include "server/vorn_class.h"
@@ -66,16 +67,6 @@ TEST(ChartRendererTest, DrawsABarWhereThereIsMoneyAndNoneWhereThereIsNone) {
     EXPECT_EQ(QImage::fromData(png).size(), QSize(600, 300));
 }
 
-TEST(ChartLabelsTest, HoursCountFromTheBusinessDaysStart) {
-    const QStringList six = ui::businessHourLabels(encodeTime(6, 0, 0));
-    ASSERT_EQ(six.size(), 24);
-    EXPECT_EQ(six.front(), s("06"));
-    EXPECT_EQ(six.at(17), s("23"));
-    EXPECT_EQ(six.at(18), s("00"));
-    EXPECT_EQ(six.back(), s("05"));
-    EXPECT_EQ(ui::businessHourLabels(encodeTime(14, 0, 0)).front(), s("14"));
-}
-
 class SummaryWindowTest : public test::StartedRuntime {
 protected:
     void SetUp() override {
@@ -83,6 +74,15 @@ protected:
         StartedRuntime::SetUp();
         if (!started())
             return;
+        // The operator box lists the accounts.
+        runtime->cashiers().AddLevel(s("Desk"), 0, 0);
+        for (const char* name : {"anna", "bob"}) {
+            auto cashier = runtime->cashiers().AddCashier();
+            cashier->setUsername(s(name));
+            cashier->setPassword(s("pw"));
+            cashier->setLevel(s("Desk"));
+            cashier->Save();
+        }
         book("anna", encodeTime(8, 15, 0), desk::op::Usage, 2.50, 60);
         book("anna", encodeTime(8, 40, 0), desk::op::Cafeteria, 1.75, 0);
         book("bob", encodeTime(11, 5, 0), desk::op::Usage, 4.00, 120);

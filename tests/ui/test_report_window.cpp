@@ -1,5 +1,6 @@
 #include "desk/journal.h"
 #include "desk/report_export.h"
+#include "operators/cashier.h"
 #include "platform/money.h"
 #include "qt_app.h"
 #include "server/vorn_class.h"
@@ -57,6 +58,7 @@ TEST(ReportCellTest, ValuesAsTheGridShowsThem) {
         {1500, F::Minutes, s("25:00:00")}, // a month's sum keeps its hours
         {0, F::Minutes, s("00:00:00")},
         {at, F::Time, s("14:20:05")},
+        {at, F::DateTime, s("2026-05-09 14:20:05")},
         {0.0, F::DateTime, QString()}, // a row that times nothing
         {0.0, F::Time, QString()},
         {QVariant(), F::Money, QString()},
@@ -66,7 +68,6 @@ TEST(ReportCellTest, ValuesAsTheGridShowsThem) {
     for (const auto& c : cases)
         EXPECT_EQ(ui::reportCellText(c.value, c.format, currency), c.text)
             << qPrintable(c.value.toString());
-    EXPECT_TRUE(ui::reportCellText(at, F::DateTime, currency).endsWith(s(" 14:20:05")));
 }
 
 // A café's business day of 9 May (06:00 to 05:59:59 on the 10th) and rows around it, seen at
@@ -79,6 +80,15 @@ protected:
         StartedRuntime::SetUp();
         if (!started())
             return;
+        // The operator box lists the accounts.
+        runtime->cashiers().AddLevel(s("Desk"), 0, 0);
+        for (const char* name : {"anna", "bob"}) {
+            auto cashier = runtime->cashiers().AddCashier();
+            cashier->setUsername(s(name));
+            cashier->setPassword(s("pw"));
+            cashier->setLevel(s("Desk"));
+            cashier->Save();
+        }
         book("anna", encodeDate(2026, 5, 9) + encodeTime(5, 0, 0), desk::op::Usage, 9.00, 90);
         book("anna", encodeDate(2026, 5, 9) + encodeTime(8, 0, 0), desk::op::Usage, 2.50, 60);
         book("bob", encodeDate(2026, 5, 9) + encodeTime(13, 30, 0), desk::op::Cafeteria, 1.75, 0);
@@ -206,7 +216,10 @@ TEST_F(ReportWindowTest, ExportsWriteTheFileAndOpenItOnlyWhenAsked) {
         {&ui::ReportWindow::exportHtml, desk::ReportHtmlFile,
          "HTML file created. Would you like to open now?", "<?xml", false},
         {&ui::ReportWindow::exportCsv, desk::ReportCsvFile,
-         "CSV file created. Would you like to open now?", "Date;Username;", true},
+         "CSV file created. Would you like to open now?",
+         "\xEF\xBB\xBF"
+         "Date;Username;",
+         true},
     };
     for (const auto& c : cases) {
         const QString path = home.file(s(c.file));

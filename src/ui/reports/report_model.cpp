@@ -1,11 +1,7 @@
 #include "ui/reports/report_model.h"
 
+#include "desk/report_export.h"
 #include "lang/translation_table.h"
-#include "platform/datetime.h"
-#include "platform/money.h"
-#include "sessions/price_format.h"
-
-#include <QLocale>
 
 namespace lanora::ui {
 
@@ -16,10 +12,6 @@ namespace {
 bool alignsRight(ColumnFormat format) {
     return format == ColumnFormat::Money || format == ColumnFormat::Minutes ||
            format == ColumnFormat::Integer;
-}
-
-QString timeText(const QDateTime& at) {
-    return at.time().toString(QStringLiteral("hh:mm:ss"));
 }
 
 } // namespace
@@ -37,31 +29,10 @@ QString reportCellText(const QVariant& value, ColumnFormat format,
                        const net::TCurrencyInfo& currency) {
     if (!value.isValid() || value.isNull())
         return {};
-    switch (format) {
-    case ColumnFormat::Text:
-        return value.toString();
-    case ColumnFormat::Money:
-        return sessions::FormatMoney(platform::fromCurrency(value.toLongLong()), currency);
-    case ColumnFormat::Minutes:
+    // The grid reads used minutes as a duration; everything else as the exported page shows it.
+    if (format == ColumnFormat::Minutes)
         return minutesAsHhNnSs(value.toLongLong());
-    case ColumnFormat::Integer:
-        return QString::number(value.toLongLong());
-    case ColumnFormat::DateTime:
-    case ColumnFormat::Date:
-    case ColumnFormat::Time:
-        break;
-    }
-    // Day 0 is the empty date-time of the rows that time nothing (cash entries, tickets).
-    const double stored = value.toDouble();
-    if (stored == 0)
-        return {};
-    const QDateTime at = platform::toQDateTime(stored);
-    const QLocale locale;
-    if (format == ColumnFormat::Time)
-        return timeText(at);
-    if (format == ColumnFormat::Date)
-        return locale.toString(at.date(), QLocale::ShortFormat);
-    return locale.toString(at.date(), QLocale::ShortFormat) + QLatin1Char(' ') + timeText(at);
+    return desk::cellText(value, format, currency);
 }
 
 ReportModel::ReportModel(net::TCurrencyInfo currency, QObject* parent)

@@ -7,9 +7,8 @@
 
 namespace lanora::ui {
 
-// A report value as the grid and the window's footer show it: money with the currency, used
-// minutes as "hh:nn:ss" (hours beyond a day keep counting), date-times as local text; a
-// date-time that was never set shows nothing.
+// A report value as the grid shows it: as the exported page shows it, but used minutes as
+// "hh:nn:ss" (hours beyond a day keep counting).
 QString reportCellText(const QVariant& value, desk::ColumnFormat format,
                        const net::TCurrencyInfo& currency);
 // Minutes as "hh:nn:ss"; a sum of a month stays readable as 250:00:00.

@@ -157,6 +157,7 @@ desk::ExportHeading ReportWindow::heading() const {
     heading.showAll = filter().showAll;
     heading.startDate = startDate_->date();
     heading.endDate = endDate_->date();
+    heading.currency = runtime_.hub().Currency();
     if (ownRows()) {
         const QDate today =
             desk::businessDay(runtime_.clock().now(), runtime_.settingsStore().server().RStartTime);

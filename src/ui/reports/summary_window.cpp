@@ -37,6 +37,16 @@ constexpr int DayBarsUpTo = 31;
 
 const QColor BarColor(0x2f, 0x6f, 0xb8);
 
+// The same round steps as the printed charts.
+QValueAxis* moneyAxis(double low, double high) {
+    const QVector<double> ticks = axisTicks(low, high);
+    auto* amounts = new QValueAxis;
+    amounts->setRange(ticks.front(), ticks.back());
+    amounts->setTickCount(int(ticks.size()));
+    amounts->setLabelFormat(QStringLiteral("%.2f"));
+    return amounts;
+}
+
 QTableWidget* makeTable(const QStringList& headers, QWidget* parent) {
     auto* table = new QTableWidget(0, int(headers.size()), parent);
     table->setHorizontalHeaderLabels(headers);
@@ -65,13 +75,14 @@ void setRow(QTableWidget& table, int row, const QStringList& cells, bool bold = 
     }
 }
 
-QChart* barChart(const QString& title, const QStringList& labels, const QVector<qint64>& values) {
+QChart* barChart(const QString& title, const QVector<QPair<QString, double>>& bars) {
     auto* set = new QBarSet(tx("Revenue"));
     set->setColor(BarColor);
     set->setBorderColor(BarColor);
+    QStringList labels;
     double high = 0, low = 0;
-    for (qint64 value : values) {
-        const double money = platform::fromCurrency(value);
+    for (const auto& [label, money] : bars) {
+        labels << label;
         *set << money;
         high = std::max(high, money);
         low = std::min(low, money);
@@ -86,13 +97,8 @@ QChart* barChart(const QString& title, const QStringList& labels, const QVector<
     categories->append(labels);
     chart->addAxis(categories, Qt::AlignBottom);
     series->attachAxis(categories);
-    const QVector<double> ticks = axisTicks(low, high);
-    auto* amounts = new QValueAxis;
-    amounts->setRange(ticks.front(), ticks.back());
-    amounts->setTickCount(int(ticks.size()));
-    amounts->setLabelFormat(QStringLiteral("%.2f"));
-    chart->addAxis(amounts, Qt::AlignLeft);
-    series->attachAxis(amounts);
+    chart->addAxis(moneyAxis(low, high), Qt::AlignLeft);
+    series->attachAxis(chart->axes(Qt::Vertical).front());
     return chart;
 }
 
@@ -115,29 +121,12 @@ QChart* dayLineChart(const QString& title, const QVector<QPair<QDate, qint64>>& 
     dates->setTickCount(8);
     chart->addAxis(dates, Qt::AlignBottom);
     series->attachAxis(dates);
-    const QVector<double> ticks = axisTicks(low, high);
-    auto* amounts = new QValueAxis;
-    amounts->setRange(ticks.front(), ticks.back());
-    amounts->setTickCount(int(ticks.size()));
-    amounts->setLabelFormat(QStringLiteral("%.2f"));
-    chart->addAxis(amounts, Qt::AlignLeft);
-    series->attachAxis(amounts);
+    chart->addAxis(moneyAxis(low, high), Qt::AlignLeft);
+    series->attachAxis(chart->axes(Qt::Vertical).front());
     return chart;
 }
 
-QString dayLabel(const QDate& day) {
-    return day.toString(QStringLiteral("dd.MM"));
-}
-
 } // namespace
-
-QStringList businessHourLabels(platform::TDateTime dayStart) {
-    const int first = platform::toQDateTime(dayStart).time().hour();
-    QStringList labels;
-    for (int i = 0; i < 24; ++i)
-        labels << QStringLiteral("%1").arg((first + i) % 24, 2, 10, QLatin1Char('0'));
-    return labels;
-}
 
 SummaryWindow::SummaryWindow(desk::ServerRuntime& runtime, QWidget* parent)
     : QDialog(parent), runtime_(runtime), prompt_(reportPromptBoxes(this)),
@@ -260,22 +249,10 @@ void SummaryWindow::showTables() {
 }
 
 void SummaryWindow::showCharts() {
-    const QStringList hours = businessHourLabels(runtime_.settingsStore().server().RStartTime);
-    QVector<qint64> perHour = summary_.revenueByHour;
-    perHour.resize(24);
-    QChart* hourChart = barChart(tx("Revenue per Hour"), hours, perHour);
-    QChart* dayChart = nullptr;
-    if (summary_.revenueByDay.size() <= DayBarsUpTo) {
-        QStringList days;
-        QVector<qint64> perDay;
-        for (const auto& [day, value] : summary_.revenueByDay) {
-            days << dayLabel(day);
-            perDay << value;
-        }
-        dayChart = barChart(tx("Revenue per Day"), days, perDay);
-    } else {
-        dayChart = dayLineChart(tx("Revenue per Day"), summary_.revenueByDay);
-    }
+    QChart* hourChart = barChart(tx("Revenue per Hour"), desk::revenueHourBars(summary_));
+    QChart* dayChart = summary_.revenueByDay.size() <= DayBarsUpTo
+                           ? barChart(tx("Revenue per Day"), desk::revenueDayBars(summary_))
+                           : dayLineChart(tx("Revenue per Day"), summary_.revenueByDay);
     for (QChart* chart : {hourChart, dayChart}) {
         chart->legend()->hide();
         chart->setMargins(QMargins(4, 4, 4, 4));
@@ -298,6 +275,7 @@ desk::ExportHeading SummaryWindow::heading() const {
     heading.caption = windowTitle();
     heading.startDate = startDate_->date();
     heading.endDate = endDate_->date();
+    heading.currency = runtime_.hub().Currency();
     if (cashier_->currentIndex() > 0)
         heading.caption += QStringLiteral(" - ") + cashier_->currentText();
     return heading;
@@ -305,15 +283,7 @@ desk::ExportHeading SummaryWindow::heading() const {
 
 QByteArray SummaryWindow::page() const {
     QtChartRenderer renderer(runtime_.hub().Currency());
-    const QStringList hours = businessHourLabels(runtime_.settingsStore().server().RStartTime);
-    QVector<QPair<QString, double>> perHour, perDay;
-    for (int i = 0; i < 24; ++i)
-        perHour << qMakePair(hours.at(i), platform::fromCurrency(summary_.revenueByHour.value(i)));
-    for (const auto& [day, value] : summary_.revenueByDay)
-        perDay << qMakePair(dayLabel(day), platform::fromCurrency(value));
-    return desk::summaryHtml(summary_, heading(),
-                             renderer.barChartPng(tx("Revenue per Hour"), perHour),
-                             renderer.barChartPng(tx("Revenue per Day"), perDay));
+    return desk::summaryPage(summary_, heading(), &renderer);
 }
 
 void SummaryWindow::print() {

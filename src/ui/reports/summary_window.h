@@ -21,9 +21,6 @@ struct ExportHeading;
 
 namespace lanora::ui {
 
-// The hours of a business day from its start hour on: "06", "07", ... "05".
-QStringList businessHourLabels(platform::TDateTime dayStart);
-
 // The day close ("Summary..."): the money of a range of business days by operation and by
 // operator, the day's figures, and its revenue per hour of the business day and per day as
 // charts; printed and saved as a PDF with the same charts.
