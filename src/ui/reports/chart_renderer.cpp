@@ -128,9 +128,11 @@ QImage QtChartRenderer::barChart(const QString& title,
     const double zero = yOf(0);
     for (int i = 0; i < bars.size(); ++i) {
         const double value = bars.at(i).second;
-        const double left = plotLeft + i * slot + slot * 0.15;
+        // A short range keeps slim bars rather than one slab across the chart.
+        const double width = std::min(slot * 0.7, 48.0);
+        const double left = plotLeft + (i + 0.5) * slot - width / 2;
         const double top = std::min(zero, yOf(value));
-        const QRectF bar(left, top, slot * 0.7, std::abs(yOf(value) - zero));
+        const QRectF bar(left, top, width, std::abs(yOf(value) - zero));
         painter.fillRect(bar, value < 0 ? QColor(0xc0, 0x30, 0x30) : BarColor);
         if (valuesFit && value != 0) {
             painter.setFont(valueFont);

@@ -12,7 +12,9 @@ namespace lanora::ui {
 // needs no widgets, so the headless server draws the same pictures as the window.
 class QtChartRenderer final : public desk::ChartRenderer {
 public:
-    explicit QtChartRenderer(net::TCurrencyInfo currency, QSize size = {1000, 380});
+    // The size fits the text width of a printed A4 or Letter page, where a picture's pixels are
+    // laid out as a screen's.
+    explicit QtChartRenderer(net::TCurrencyInfo currency, QSize size = {660, 270});
 
     QByteArray barChartPng(const QString& title,
                            const QVector<QPair<QString, double>>& bars) override;

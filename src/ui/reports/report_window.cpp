@@ -70,7 +70,6 @@ ReportWindow::ReportWindow(desk::ServerRuntime& runtime, const ReportSpec& spec,
     grid_->verticalHeader()->hide();
     grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 8);
-    grid_->horizontalHeader()->setStretchLastSection(true);
 
     QFont bold = count_->font();
     bold.setBold(true);
@@ -137,7 +136,23 @@ void ReportWindow::rebuild() {
     }
     showFooter(report.totals);
     model_.setReport(std::move(report));
+    fitColumns();
+}
+
+// Every column as wide as its values with room to breathe; the description (the item of an
+// order) takes what is left, since the operator reads it most.
+void ReportWindow::fitColumns() {
+    QHeaderView& header = *grid_->horizontalHeader();
+    header.setStretchLastSection(false);
+    for (int c = 0; c < model_.columnCount(); ++c)
+        header.setSectionResizeMode(c, QHeaderView::Interactive);
     grid_->resizeColumnsToContents();
+    for (int c = 0; c < model_.columnCount(); ++c) {
+        grid_->setColumnWidth(c, grid_->columnWidth(c) + 12);
+        const QString field = model_.report().columns.at(c).field;
+        if (field == QLatin1String("DDesc") || field == QLatin1String("DItem"))
+            header.setSectionResizeMode(c, QHeaderView::Stretch);
+    }
 }
 
 void ReportWindow::showFooter(const desk::ReportTotals& totals) {

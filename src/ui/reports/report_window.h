@@ -65,6 +65,7 @@ private:
                     QByteArray (*write)(const desk::Report&, const desk::ExportHeading&),
                     const char* question);
     void showFooter(const desk::ReportTotals& totals);
+    void fitColumns();
     void removeHtmlExport();
 
     desk::ServerRuntime& runtime_;

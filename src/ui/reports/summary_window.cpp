@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineSeries>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -61,6 +62,14 @@ QTableWidget* makeTable(const QStringList& headers, QWidget* parent) {
     return table;
 }
 
+// A table as tall as its rows, so that the three stand together without gaps.
+void fitHeight(QTableWidget& table) {
+    int height = table.horizontalHeader()->sizeHint().height() + 2 * table.frameWidth();
+    for (int row = 0; row < table.rowCount(); ++row)
+        height += table.rowHeight(row);
+    table.setFixedHeight(height);
+}
+
 void setRow(QTableWidget& table, int row, const QStringList& cells, bool bold = false) {
     for (int c = 0; c < cells.size(); ++c) {
         auto* item = new QTableWidgetItem(cells.at(c));
@@ -89,7 +98,8 @@ QChart* barChart(const QString& title, const QVector<QPair<QString, double>>& ba
     }
     auto* series = new QBarSeries;
     series->append(set);
-    series->setBarWidth(0.75);
+    // A short range keeps slim bars rather than one slab across the chart.
+    series->setBarWidth(std::min(0.75, 0.1 * std::max<qsizetype>(1, bars.size())));
     auto* chart = new QChart;
     chart->addSeries(series);
     chart->setTitle(title);
@@ -171,16 +181,22 @@ SummaryWindow::SummaryWindow(desk::ServerRuntime& runtime, QWidget* parent)
     auto* tables = new QWidget(this);
     auto* left = new QVBoxLayout(tables);
     left->setContentsMargins(0, 0, 0, 0);
-    left->addWidget(figures_, 3);
-    left->addWidget(byOperation_, 4);
-    left->addWidget(byOperator_, 2);
+    left->addWidget(figures_);
+    left->addWidget(byOperation_);
+    left->addWidget(byOperator_);
+    left->addStretch();
     auto* charts = new QWidget(this);
     auto* right = new QVBoxLayout(charts);
     right->setContentsMargins(0, 0, 0, 0);
     right->addWidget(hourChart_);
     right->addWidget(dayChart_);
+    // A café with many operators scrolls its tables rather than squeezing the charts.
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidget(tables);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
     auto* splitter = new QSplitter(this);
-    splitter->addWidget(tables);
+    splitter->addWidget(scroll);
     splitter->addWidget(charts);
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({380, 820});
@@ -246,6 +262,8 @@ void SummaryWindow::showTables() {
     };
     fill(*byOperation_, summary_.byOperation, true);
     fill(*byOperator_, summary_.byOperator, false);
+    for (QTableWidget* table : {figures_, byOperation_, byOperator_})
+        fitHeight(*table);
 }
 
 void SummaryWindow::showCharts() {
