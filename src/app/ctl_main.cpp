@@ -7,7 +7,11 @@
 //
 // The request acts as the operator logged in at the server's window, or with --operator as
 // that operator, whose password is the first line of standard input (asked for without echo
-// on a terminal). Secrets a command needs follow on the next lines.
+// on a terminal). Secrets a command needs follow on the next lines. After the command,
+// --operator names the operator a command is about (a report's rows), sent as "cashier".
+//
+// A report in csv, html or pdf comes back as a document: written to --out FILE, or without it
+// to standard output.
 
 #include "platform/paths.h"
 #include "settings/setting_table.h"
@@ -82,7 +86,9 @@ Invocation parse(const QStringList& words) {
             continue;
         }
         const qsizetype eq = w.indexOf(QLatin1Char('='));
-        const QString name = w.mid(2, eq < 0 ? -1 : eq - 2);
+        QString name = w.mid(2, eq < 0 ? -1 : eq - 2);
+        if (name == QLatin1String("operator"))
+            name = QStringLiteral("cashier");
         if (name.isEmpty() || name == QLatin1String("cmd") || name == QLatin1String("args")) {
             inv.error = QStringLiteral("%1 is not an option").arg(w);
             return inv;
@@ -301,6 +307,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     QJsonObject answer = document.object();
+    // A report's document without --out is the output itself.
+    if (inv.request.value(QStringLiteral("cmd")) == QLatin1String("report") &&
+        local.out.isEmpty() && answer.value(QStringLiteral("data")).isString()) {
+        const QByteArray data =
+            QByteArray::fromBase64(answer.value(QStringLiteral("data")).toString().toLatin1());
+        std::fwrite(data.constData(), 1, size_t(data.size()), stdout);
+        return answer.value(QStringLiteral("ok")).toBool() ? 0 : 1;
+    }
     for (const auto& [field, out] : {std::pair{"data", local.out}, std::pair{"pdf", local.pdf}})
         if (const QString failed = saveBytes(answer, field, out); !failed.isEmpty()) {
             say(failed);

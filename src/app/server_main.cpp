@@ -10,6 +10,7 @@
 #include "desk/error_log.h"
 #include "desk/member_commands.h"
 #include "desk/remote_commands.h"
+#include "desk/report_commands.h"
 #include "desk/server_runtime.h"
 #include "desk/session_commands.h"
 #include "desk/ticket_commands.h"
@@ -152,6 +153,7 @@ int main(int argc, char** argv) {
     desk::addRemoteCommands(control.commands(), runtime);
     desk::addTimerCommands(control.commands(), runtime);
     desk::addCafeCommands(control.commands(), runtime);
+    desk::addReportCommands(control.commands(), runtime, &printer, nullptr);
     if (!control.listen()) {
         runtime.shutdown();
         return fail(control.error());

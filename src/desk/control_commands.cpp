@@ -2,6 +2,7 @@
 
 #include "db/database.h"
 #include "desk/menu_rules.h"
+#include "desk/reports.h"
 #include "desk/server_figures.h"
 #include "desk/system_log.h"
 #include "net/cafe_record.h"
@@ -412,6 +413,11 @@ QJsonObject logEntries(const ControlContext& ctx, const ControlRequest& r) {
 }
 
 QJsonObject transactions(const ControlContext& ctx, const ControlRequest& r) {
+    // Every row of every operator: what the full "Reporting" menu shows.
+    if (reportAccess(r.actingOperator()) != ReportAccess::Full)
+        throw ControlError(QStringLiteral("%1 may read only his own transactions (report "
+                                          "transactions)")
+                               .arg(r.actingOperator()->Username()));
     const auto [from, to] = dayRange(r, ctx.clock);
     const auto rows = ctx.database.rows(
         QStringLiteral("select * from Transactions where DDate >= :D1 and DDate <= :D2 "

@@ -1,17 +1,15 @@
 #include "ui/operator_rights.h"
 
+#include "desk/reports.h"
+
 namespace lanora::ui {
 
-using operators::Right;
-using operators::Window;
-
 bool fullReportingVisible(const operators::TCashier& cashier) {
-    return cashier.Admin() || !cashier.Denied(Right::CheckAllReports);
+    return desk::reportAccess(&cashier) == desk::ReportAccess::Full;
 }
 
 bool limitedReportingVisible(const operators::TCashier& cashier) {
-    return !fullReportingVisible(cashier) && !cashier.Hidden(Window::Reporting) &&
-           !cashier.Denied(Right::TransactionReport);
+    return desk::reportAccess(&cashier) == desk::ReportAccess::OwnRows;
 }
 
 void ApplyOperatorRights(const operators::TCashier& cashier, OperatorControls& controls) {

@@ -14,6 +14,7 @@
 
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -167,6 +168,33 @@ TEST_F(CafeDay, EveryCentOfTheDayIsInTheJournal) {
 
     const QJsonObject alice = must(words("member show alice"));
     EXPECT_EQ(cents(alice[u"debt"].toDouble()), memberCost) << "only her session is owed";
+
+    // The reports count business days, the journal calendar days: ranges wide enough that both
+    // hold every row of the day, whatever the hour, read the same money.
+    const QDate today = QDate::currentDate();
+    const auto day = [&today](int offset) { return today.addDays(offset).toString(Qt::ISODate); };
+    const QJsonObject calendar = must({QStringLiteral("transactions"), QStringLiteral("--from"),
+                                       day(-1), QStringLiteral("--to"), day(1)});
+    const QStringList business{QStringLiteral("--from"), day(-2), QStringLiteral("--to"), day(1)};
+    const QJsonObject report =
+        must(QStringList{QStringLiteral("report"), QStringLiteral("transactions")} + business);
+    EXPECT_EQ(cents(report[u"totals"][u"total"].toDouble()),
+              cents(calendar[u"totalCollected"].toDouble()));
+    EXPECT_EQ(cents(report[u"totals"][u"total"].toDouble()), 600 + 600 + 300 + 950);
+    EXPECT_EQ(report[u"rows"].toArray().size(), expected.size());
+    const QJsonObject summary =
+        must(QStringList{QStringLiteral("report"), QStringLiteral("summary")} + business);
+    EXPECT_EQ(cents(summary[u"totals"][u"total"].toDouble()),
+              cents(calendar[u"totalCollected"].toDouble()));
+
+    // The day close printed into a file on this side.
+    const QString pdf = home_.file(QStringLiteral("day.pdf"));
+    must(QStringList{QStringLiteral("report"), QStringLiteral("summary")} + business +
+         QStringList{QStringLiteral("--format"), QStringLiteral("pdf"), QStringLiteral("--out"),
+                     pdf});
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(5).startsWith("%PDF")) << "not a PDF: " << qPrintable(pdf);
 }
 
 } // namespace
