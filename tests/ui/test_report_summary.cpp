@@ -116,11 +116,10 @@ protected:
 };
 
 TEST_F(SummaryWindowTest, TheDayByOperationByOperatorAndByHour) {
-    ui::SummaryWindow window(*runtime);
     QStringList errors;
     ui::ReportPrompt prompt;
     prompt.error = [&](const QString& e) { errors << e; };
-    window.setPrompt(prompt);
+    ui::SummaryWindow window(*runtime, nullptr, prompt);
     EXPECT_EQ(window.startDate().date(), QDate(2026, 5, 9));
 
     EXPECT_EQ(rows(window.byOperation()), (QStringList{s("Usage Cost | 2 | ") + money(6.50),

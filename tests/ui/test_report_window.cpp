@@ -116,7 +116,6 @@ protected:
     }
 
     void open(const ui::ReportSpec& spec) {
-        window = std::make_unique<ui::ReportWindow>(*runtime, spec);
         ui::ReportPrompt prompt;
         prompt.ask = [this](const QString& q) {
             asked << q;
@@ -128,7 +127,7 @@ protected:
         prompt.saveFile = [this](const QString&, const QString&, const QString&) {
             return chosenFile;
         };
-        window->setPrompt(prompt);
+        window = std::make_unique<ui::ReportWindow>(*runtime, spec, nullptr, prompt);
     }
 
     QString money(double amount) const {

@@ -27,8 +27,10 @@ bool showsUsedTime(desk::ReportKind kind) {
 
 } // namespace
 
-ReportWindow::ReportWindow(desk::ServerRuntime& runtime, const ReportSpec& spec, QWidget* parent)
-    : QDialog(parent), runtime_(runtime), spec_(spec), prompt_(reportPromptBoxes(this)),
+ReportWindow::ReportWindow(desk::ServerRuntime& runtime, const ReportSpec& spec, QWidget* parent,
+                           ReportPrompt prompt)
+    : QDialog(parent), runtime_(runtime), spec_(spec),
+      prompt_(prompt.error ? std::move(prompt) : reportPromptBoxes(this)),
       model_(runtime.hub().Currency()), toolBar_(new QToolBar(this)),
       startDate_(new QDateEdit(this)), endDate_(new QDateEdit(this)),
       showAll_(new QCheckBox(QStringLiteral("Show all"), this)), cashier_(new QComboBox(this)),

@@ -26,7 +26,10 @@ namespace lanora::ui {
 class ReportWindow : public QDialog {
     Q_OBJECT
 public:
-    ReportWindow(desk::ServerRuntime& runtime, const ReportSpec& spec, QWidget* parent = nullptr);
+    // Without a prompt the window asks with message boxes. The rows are read at once, so a
+    // failure to read them already goes to the prompt given here.
+    ReportWindow(desk::ServerRuntime& runtime, const ReportSpec& spec, QWidget* parent = nullptr,
+                 ReportPrompt prompt = {});
     ~ReportWindow() override;
 
     void setPrompt(ReportPrompt prompt) { prompt_ = std::move(prompt); }

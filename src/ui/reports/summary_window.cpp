@@ -138,8 +138,9 @@ QChart* dayLineChart(const QString& title, const QVector<QPair<QDate, qint64>>& 
 
 } // namespace
 
-SummaryWindow::SummaryWindow(desk::ServerRuntime& runtime, QWidget* parent)
-    : QDialog(parent), runtime_(runtime), prompt_(reportPromptBoxes(this)),
+SummaryWindow::SummaryWindow(desk::ServerRuntime& runtime, QWidget* parent, ReportPrompt prompt)
+    : QDialog(parent), runtime_(runtime),
+      prompt_(prompt.error ? std::move(prompt) : reportPromptBoxes(this)),
       toolBar_(new QToolBar(this)), startDate_(new QDateEdit(this)), endDate_(new QDateEdit(this)),
       cashier_(new QComboBox(this)),
       figures_(makeTable({QStringLiteral("Figure"), QStringLiteral("Value")}, this)),

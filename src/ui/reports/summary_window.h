@@ -27,7 +27,10 @@ namespace lanora::ui {
 class SummaryWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit SummaryWindow(desk::ServerRuntime& runtime, QWidget* parent = nullptr);
+    // Without a prompt the window asks with message boxes; a failure to read the first summary
+    // already goes to the prompt given here.
+    explicit SummaryWindow(desk::ServerRuntime& runtime, QWidget* parent = nullptr,
+                           ReportPrompt prompt = {});
 
     void setPrompt(ReportPrompt prompt) { prompt_ = std::move(prompt); }
 
