@@ -294,6 +294,21 @@ TEST_F(ReportMenuTest, TheReportingMenusOpenEveryReport) {
     EXPECT_EQ(window.cashToolAction()->text(), s("Cash"));
     EXPECT_TRUE(window.cashMenuAction()->isVisible());
     EXPECT_TRUE(window.cashToolAction()->isVisible());
+
+    // The window flag "Cash" hides the cash book; without "Check all reports" only the
+    // operator's own report is left.
+    runtime->cashiers().AddLevel(s("Desk"), qint64(1) << int(operators::Window::Cash),
+                                 qint64(1) << int(operators::Right::CheckAllReports));
+    operators::TCashier op(runtime->cashiers());
+    op.setUsername(s("anna"));
+    op.setPassword(s("pw"));
+    op.setLevel(s("Desk"));
+    op.Save();
+    window.SetCashier(s("anna"), false);
+    EXPECT_FALSE(window.cashMenuAction()->isVisible());
+    EXPECT_FALSE(window.cashToolAction()->isVisible());
+    EXPECT_FALSE(window.fullReportingMenu()->isVisible());
+    EXPECT_TRUE(window.limitedReportingMenu()->isVisible());
 }
 
 } // namespace
