@@ -220,31 +220,30 @@ void ReportWindow::exportCsv() {
                "CSV file created. Would you like to open now?");
 }
 
-void ReportWindow::print() {
-    QByteArray page;
+std::optional<QByteArray> ReportWindow::printablePage() {
     try {
-        page = desk::reportXhtml(readAgain(), heading());
+        return desk::reportXhtml(readAgain(), heading());
     } catch (const std::exception& e) {
         prompt_.error(QString::fromUtf8(e.what()));
-        return;
+        return std::nullopt;
     }
-    printReportPage(runtime_, page, prompt_);
+}
+
+void ReportWindow::print() {
+    if (const auto page = printablePage())
+        printReportPage(runtime_, *page, prompt_);
 }
 
 void ReportWindow::savePdf() {
-    QByteArray page;
-    try {
-        page = desk::reportXhtml(readAgain(), heading());
-    } catch (const std::exception& e) {
-        prompt_.error(QString::fromUtf8(e.what()));
+    const auto page = printablePage();
+    if (!page)
         return;
-    }
     const desk::ExportHeading h = heading();
     const QString name =
         h.showAll ? QStringLiteral("report.pdf")
                   : QStringLiteral("report-%1-%2.pdf")
                         .arg(h.startDate.toString(Qt::ISODate), h.endDate.toString(Qt::ISODate));
-    saveReportPdf(page, name, prompt_);
+    saveReportPdf(*page, name, prompt_);
 }
 
 void ReportWindow::done(int result) {

@@ -13,6 +13,8 @@
 #include <QTableView>
 #include <QToolBar>
 
+#include <optional>
+
 namespace lanora::desk {
 class ServerRuntime;
 }
@@ -63,6 +65,9 @@ private:
     bool ownRows() const { return spec_.operation == desk::reportop::OwnRows; }
     desk::ExportHeading heading() const;
     desk::Report readAgain();
+    // The page that is printed and saved as a PDF; none (and the error told) when the rows
+    // could not be read.
+    std::optional<QByteArray> printablePage();
     // Writes the export into the program folder and offers to open it.
     void exportFile(const char* name,
                     QByteArray (*write)(const desk::Report&, const desk::ExportHeading&),
