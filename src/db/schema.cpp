@@ -72,11 +72,17 @@ QVector<Table> schemaTables() {
           of("DDate", T::Date), of("DTime", T::DateTime), of("DStartTime", T::DateTime),
           of("DEndTime", T::DateTime), text("DDesc", 34), of("DCost", T::Money),
           of("DCollected", T::Money), of("DOP", T::Integer)},
-         // The reports read a time range, of one operation code or of one operator.
-         {index("IX_Transactions_DTime", {QStringLiteral("DTime")}),
-          index("IX_Transactions_DOP_DTime", {QStringLiteral("DOP"), QStringLiteral("DTime")}),
-          index("IX_Transactions_DCashier_DTime",
-                {QStringLiteral("DCashier"), QStringLiteral("DTime")})}},
+         // The reports read a time range, of one operation code or of one operator; the money
+         // and the minutes ride along, so that their sums never visit the table's rows.
+         {index(
+              "IX_Transactions_DTime_Money",
+              {QStringLiteral("DTime"), QStringLiteral("DCollected"), QStringLiteral("DUsedTime")}),
+          index("IX_Transactions_DOP_DTime_Money",
+                {QStringLiteral("DOP"), QStringLiteral("DTime"), QStringLiteral("DCollected"),
+                 QStringLiteral("DUsedTime"), QStringLiteral("DStartTime")}),
+          index("IX_Transactions_DCashier_DTime_Money",
+                {QStringLiteral("DCashier"), QStringLiteral("DTime"),
+                 QStringLiteral("DCollected")})}},
         {tables::Logging,
          {of("DDate", T::Date), of("DTime", T::DateTime), text("DType", NameWidth),
           text("DDesc", LineWidth)},
@@ -88,7 +94,10 @@ QVector<Table> schemaTables() {
           text("DCashier", NameWidth), text("DDesc", LineWidth)}, // a composite key fits
          {index("IX_Orders_DUser_DPayed", {QStringLiteral("DUser"), QStringLiteral("DPayed")}),
           index("IX_Orders_DDesc", {QStringLiteral("DDesc")}),
-          index("IX_Orders_DPayed_DTime", {QStringLiteral("DPayed"), QStringLiteral("DTime")})}},
+          // The paid lines of a time range, with what the day close sums of them.
+          index("IX_Orders_DPayed_DTime_Money",
+                {QStringLiteral("DPayed"), QStringLiteral("DTime"), QStringLiteral("DQty"),
+                 QStringLiteral("DCost")})}},
         {tables::Cafe,
          {text("DItemName", NameWidth), text("DItemId", NameWidth), of("DPrice", T::Money),
           of("DQty", T::Integer)},

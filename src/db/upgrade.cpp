@@ -83,11 +83,13 @@ void widenOrderKeys(Database& db) {
                 .arg(columnType(*key, db.driver())));
 }
 
-// The report indexes of a time range per operation code and per operator take the place of the
-// single-field ones, which every insert would otherwise keep up to date for nothing. Opening the
-// database has made the new ones already.
+// The report indexes (a time range, of one operation code or of one operator, with the money)
+// take the place of the narrower ones, which every insert would otherwise keep up to date for
+// nothing. Opening the database has made the new ones already.
 void replaceReportIndexes(Database& db) {
-    for (const char* superseded : {"IX_Transactions_DOP", "IX_Transactions_DCashier"})
+    for (const char* superseded :
+         {"IX_Transactions_DTime", "IX_Transactions_DOP", "IX_Transactions_DCashier",
+          "IX_Transactions_DOP_DTime", "IX_Transactions_DCashier_DTime", "IX_Orders_DPayed_DTime"})
         db.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(superseded)));
 }
 

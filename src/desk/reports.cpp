@@ -5,10 +5,10 @@
 #include "operators/cashier.h"
 #include "platform/datetime.h"
 
-#include <QHash>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <algorithm>
 #include <cmath>
 
 namespace lanora::desk {
@@ -160,55 +160,89 @@ Source summaryRange(const BusinessWindow& window, const QString& cashier) {
     return sourceOf(filter);
 }
 
-// Per operation code: count, money, minutes and the sessions the rows settle (see
-// DaySummary::sessions).
+// Per operation code the journal writes: count, money, minutes and the sessions the rows settle
+// (see DaySummary::sessions). Listing the codes lets the database read each code's range of
+// its index in turn, already grouped, instead of sorting the window's rows.
 ReportStatement byOperationStatement(const Source& range) {
-    db::Params params = range.params;
-    params.insert(key("Guest"), op::Usage);
-    params.insert(key("Timer"), op::Timer);
-    params.insert(key("Member"), op::Member);
+    Source s = range;
+    QStringList codes;
+    for (int code = op::AddTime; code <= op::Ticket; ++code) {
+        codes << QStringLiteral(":Code%1").arg(code);
+        s.params.insert(QStringLiteral("Code%1").arg(code), code);
+    }
+    s.where.prepend(QStringLiteral("DOP IN (%1)").arg(codes.join(key(", "))));
+    s.params.insert(key("Guest"), op::Usage);
+    s.params.insert(key("Timer"), op::Timer);
+    s.params.insert(key("Member"), op::Member);
     return {QStringLiteral("SELECT DOP, COUNT(*), SUM(DCollected), SUM(DUsedTime), "
                            "SUM(CASE WHEN DOP = :Guest OR DOP = :Timer OR "
                            "(DOP = :Member AND DStartTime > 0) THEN 1 ELSE 0 END) "
                            "FROM Transactions%1 GROUP BY DOP ORDER BY DOP")
-                .arg(range.whereClause()),
+                .arg(s.whereClause()),
+            s.params};
+}
+
+// Per operator: the names come from their index one after the other (each the least name
+// above the one before), and each name's rows of the window from its range of that index.
+ReportStatement byOperatorStatement(const BusinessWindow& window, const QString& cashier) {
+    db::Params params;
+    for (const char* suffix : {"A", "B"}) {
+        params.insert(key("Date1") + QLatin1String(suffix), window.start);
+        params.insert(key("Date2") + QLatin1String(suffix), windowLimit(window));
+    }
+    QString only;
+    if (!cashier.isEmpty()) {
+        only = key(" AND name = :DS");
+        params.insert(key("DS"), cashier);
+    }
+    return {QStringLiteral(
+                "WITH RECURSIVE names(name) AS ("
+                "SELECT MIN(DCashier) FROM Transactions UNION ALL "
+                "SELECT (SELECT MIN(DCashier) FROM Transactions WHERE DCashier > names.name) "
+                "FROM names WHERE names.name IS NOT NULL) "
+                "SELECT name, "
+                "(SELECT COUNT(*) FROM Transactions WHERE DCashier = names.name "
+                "AND DTime >= :Date1A AND DTime < :Date2A), "
+                "(SELECT SUM(DCollected) FROM Transactions WHERE DCashier = names.name "
+                "AND DTime >= :Date1B AND DTime < :Date2B) "
+                "FROM names WHERE name IS NOT NULL%1 ORDER BY name")
+                .arg(only),
             params};
 }
 
-ReportStatement byOperatorStatement(const Source& range) {
-    return {QStringLiteral("SELECT DCashier, COUNT(*), SUM(DCollected) FROM Transactions%1 "
-                           "GROUP BY DCashier ORDER BY DCashier")
-                .arg(range.whereClause()),
-            range.params};
+// The hours of the window from its start.
+int hourSlots(const BusinessWindow& window) {
+    return std::max(1, int(std::ceil((windowLimit(window) - window.start) * 24 - HalfMs * 24)));
 }
 
-// Money per business day and per hour of it, in one grouped pass. A row's time of day is its
-// DTime less its DDate (the journal writes the day of DTime there), so the grouping needs no
-// rounding function that engines spell differently; its business time (BT) counts from the
-// day's start and wraps past midnight.
-ReportStatement revenueStatement(const Source& range, TDateTime dayStart) {
-    const double start = double(startMs(dayStart)) / double(MsPerDay);
-    db::Params params = range.params;
-    params.insert(key("DayStartA"), start - HalfMs);
-    params.insert(key("DayStartB"), start - HalfMs);
-    params.insert(key("StartA"), start);
-    params.insert(key("StartB"), start);
-    QStringList hours;
-    for (int h = 0; h < 24; ++h) {
-        const QString from = QStringLiteral("H%1").arg(h), to = QStringLiteral("H%1to").arg(h);
-        params.insert(from, h / 24.0 - HalfMs);
-        params.insert(to, h == 23 ? 2.0 : (h + 1) / 24.0 - HalfMs);
-        hours << QStringLiteral("SUM(CASE WHEN BT >= :%1 AND BT < :%2 THEN DCollected ELSE 0 END)")
-                     .arg(from, to);
+// Money per hour of the window, hour n from its start: n / 24 is the business day, n % 24 the
+// hour of it. Each hour is one range of the time index, so nothing is sorted; its bounds sit
+// half a millisecond before the hour, so that a row written at the hour itself is never taken
+// for the hour before, and the first and the last are the window's own.
+ReportStatement revenueStatement(const BusinessWindow& window, const QString& cashier) {
+    db::Params params;
+    params.insert(key("Slots"), hourSlots(window));
+    params.insert(key("SlotsB"), hourSlots(window));
+    params.insert(key("Date1"), window.start);
+    params.insert(key("Date2"), windowLimit(window));
+    for (const char* suffix : {"A", "B"}) {
+        params.insert(key("Origin") + QLatin1String(suffix), window.start);
+        params.insert(key("Hour") + QLatin1String(suffix), 1.0 / 24);
+        params.insert(key("Half") + QLatin1String(suffix), HalfMs);
     }
-    return {QStringLiteral(
-                "SELECT BDay, SUM(DCollected), %1 FROM ("
-                "SELECT DCollected, "
-                "CASE WHEN DTime - DDate >= :DayStartA THEN DDate ELSE DDate - 1 END AS BDay, "
-                "CASE WHEN DTime - DDate >= :DayStartB THEN DTime - DDate - :StartA "
-                "ELSE DTime - DDate - :StartB + 1 END AS BT "
-                "FROM Transactions%2) AS R GROUP BY BDay")
-                .arg(hours.join(key(", ")), range.whereClause()),
+    QString only;
+    if (!cashier.isEmpty()) {
+        only = key(" AND DCashier = :DS");
+        params.insert(key("DS"), cashier);
+    }
+    return {QStringLiteral("WITH RECURSIVE slots(n) AS (SELECT 0 UNION ALL "
+                           "SELECT n + 1 FROM slots WHERE n + 1 < :Slots) "
+                           "SELECT n, (SELECT SUM(DCollected) FROM Transactions WHERE "
+                           "DTime >= CASE WHEN n = 0 THEN :Date1 "
+                           "ELSE :OriginA + n * :HourA - :HalfA END AND "
+                           "DTime < CASE WHEN n + 1 = :SlotsB THEN :Date2 "
+                           "ELSE :OriginB + (n + 1) * :HourB - :HalfB END%1) FROM slots ORDER BY n")
+                .arg(only),
             params};
 }
 
@@ -364,10 +398,10 @@ Report runReport(db::Database& db, const ReportFilter& filter) {
 }
 
 QVector<ReportStatement> summaryStatements(const BusinessWindow& window, const QString& cashier,
-                                           TDateTime dayStart) {
-    const Source range = summaryRange(window, cashier);
-    return {byOperationStatement(range), byOperatorStatement(range),
-            revenueStatement(range, dayStart), cafeteriaStatement(window, cashier)};
+                                           TDateTime) {
+    return {byOperationStatement(summaryRange(window, cashier)),
+            byOperatorStatement(window, cashier), revenueStatement(window, cashier),
+            cafeteriaStatement(window, cashier)};
 }
 
 DaySummary daySummary(db::Database& db, const BusinessWindow& window, const QString& cashier,
@@ -375,14 +409,12 @@ DaySummary daySummary(db::Database& db, const BusinessWindow& window, const QStr
     DaySummary out;
     out.window = window;
     out.dayStart = dayStart;
-    const Source range = summaryRange(window, cashier);
 
-    QSqlQuery q = run(db, byOperationStatement(range));
+    QSqlQuery q = run(db, byOperationStatement(summaryRange(window, cashier)));
     while (q.next()) {
         const int code = q.value(0).toInt();
         const qint64 collected = q.value(2).toLongLong();
         out.byOperation.append({QString::number(code), q.value(1).toInt(), collected});
-        out.total += collected;
         out.minutesSold += q.value(3).toLongLong();
         out.sessions += q.value(4).toInt();
         if (code == op::CashIncome)
@@ -391,20 +423,23 @@ DaySummary daySummary(db::Database& db, const BusinessWindow& window, const QStr
             out.cashExpense += collected;
     }
 
-    q = run(db, byOperatorStatement(range));
+    q = run(db, byOperatorStatement(window, cashier));
     while (q.next())
-        out.byOperator.append({q.value(0).toString(), q.value(1).toInt(), q.value(2).toLongLong()});
+        if (const int count = q.value(1).toInt(); count > 0)
+            out.byOperator.append({q.value(0).toString(), count, q.value(2).toLongLong()});
 
     out.revenueByHour = QVector<qint64>(24, 0);
-    QHash<QDate, qint64> byDay;
-    q = run(db, revenueStatement(range, dayStart));
+    const QDate first = dateOf(window.start);
+    q = run(db, revenueStatement(window, cashier));
     while (q.next()) {
-        byDay[dateOf(q.value(0).toDouble())] += q.value(1).toLongLong();
-        for (int h = 0; h < 24; ++h)
-            out.revenueByHour[h] += q.value(2 + h).toLongLong();
+        const int slot = q.value(0).toInt();
+        const qint64 money = q.value(1).toLongLong();
+        out.total += money;
+        out.revenueByHour[slot % 24] += money;
+        if (slot % 24 == 0)
+            out.revenueByDay.append({first.addDays(slot / 24), 0});
+        out.revenueByDay.last().second += money;
     }
-    for (QDate d = dateOf(window.start); d <= businessDay(window.end, dayStart); d = d.addDays(1))
-        out.revenueByDay.append({d, byDay.value(d)});
 
     q = run(db, cafeteriaStatement(window, cashier));
     if (q.next()) {

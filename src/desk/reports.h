@@ -50,7 +50,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The untranslated name of an operation code, as the day close lists it ("Payment", ...).
+// The untranslated name of an operation code, as the day close lists it ("Usage Cost", ...).
 QString operationCaption(int code);
 
 // The four report windows of the desk and the rows they read.
@@ -128,28 +128,30 @@ struct MoneyLine {
 struct DaySummary {
     BusinessWindow window;
     platform::TDateTime dayStart = 0; // the start setting the hours count from
-    QVector<MoneyLine> byOperation;   // ordered by code
-    QVector<MoneyLine> byOperator;    // ordered by name
+    QVector<MoneyLine> byOperation;   // the journal's codes 0 to 9 that occur, ordered by code
+    QVector<MoneyLine> byOperator;    // the operators with rows in the window, ordered by name
     // Rows that settle a session's use: a guest's usage (code 3, every payment of a PC session
     // that is no member's, prepaid ones included), a member session paid, ended at its PC or
     // moved to the debt (code 1 with a session start; time sold and debts collected have none)
     // and a standalone timer's payment (code 6).
     int sessions = 0;
-    qint64 minutesSold = 0; // every row's DUsedTime, as the transaction report's "Used Time"
+    qint64 minutesSold = 0; // the rows' DUsedTime, as the transaction report's "Used Time"
     int cafeteriaItems = 0; // paid order lines' quantities
     qint64 cafeteriaSales = 0;
     qint64 cashIncome = 0;
     qint64 cashExpense = 0; // negative, as stored
-    qint64 total = 0;       // everything collected in the window
+    qint64 total = 0;       // everything collected in the window, as the transaction report
     // 24 values of money collected, index 0 = the first hour from the business day's start time
     QVector<qint64> revenueByHour;
     QVector<QPair<QDate, qint64>> revenueByDay; // every business day of the range, in order
 };
 // The summary of the rows of the window; a cashier's rows only unless cashier is empty. Answered
-// by a few grouped queries over the indexes, never by reading rows one by one.
+// by a few queries that read ranges of the indexes, never by reading rows one by one: a year of
+// a million rows is summed without sorting them.
 DaySummary daySummary(db::Database& db, const BusinessWindow& window, const QString& cashier,
                       platform::TDateTime dayStart);
-// The grouped statements of the summary.
+// The statements of the summary (dayStart no longer changes them: hours count from the window's
+// start).
 QVector<ReportStatement> summaryStatements(const BusinessWindow& window, const QString& cashier,
                                            platform::TDateTime dayStart);
 

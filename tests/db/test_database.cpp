@@ -65,12 +65,18 @@ TEST_F(DatabaseTest, FreshHomeGetsEveryTableFieldAndIndexInDbFolder) {
 
     // The lookups the program makes each have an index whose leading fields are the lookup's.
     const QList<std::pair<QString, QString>> lookups{
-        {s("Customers"), s("DUserName")},   {s("Customers"), s("DNameKey")},
-        {s("Cashier"), s("DUserName")},     {s("Levels"), s("DLevelName")},
-        {s("Cafe"), s("DItemName")},        {s("Cafe"), s("DItemId")},
-        {s("Orders"), s("DUser,DPayed")},   {s("Logging"), s("DDate")},
-        {s("Transactions"), s("DTime")},    {s("Transactions"), s("DOP")},
-        {s("Transactions"), s("DCashier")},
+        {s("Customers"), s("DUserName")},
+        {s("Customers"), s("DNameKey")},
+        {s("Cashier"), s("DUserName")},
+        {s("Levels"), s("DLevelName")},
+        {s("Cafe"), s("DItemName")},
+        {s("Cafe"), s("DItemId")},
+        {s("Orders"), s("DUser,DPayed")},
+        {s("Logging"), s("DDate")},
+        {s("Transactions"), s("DTime")},
+        {s("Transactions"), s("DOP,DTime")},
+        {s("Transactions"), s("DCashier,DTime")},
+        {s("Orders"), s("DPayed,DTime")},
     };
     for (const auto& [table, fields] : lookups) {
         bool found = false;
@@ -82,7 +88,8 @@ TEST_F(DatabaseTest, FreshHomeGetsEveryTableFieldAndIndexInDbFolder) {
                  db.rows(s("SELECT name FROM pragma_index_info(:I) ORDER BY seqno"),
                          {{s("I"), index.value(0)}}))
                 columns << c.value(0).toString();
-            found = found || columns.join(QLatin1Char(',')) == fields;
+            found = found || (columns.join(QLatin1Char(',')) + QLatin1Char(','))
+                                 .startsWith(fields + QLatin1Char(','));
         }
         EXPECT_TRUE(found) << table.toStdString() << " " << fields.toStdString();
     }

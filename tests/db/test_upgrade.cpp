@@ -215,8 +215,11 @@ TEST_F(UpgradeTest, ReportIndexesReplaceTheSingleFieldOnes) {
         raw.setDatabaseName(file);
         ASSERT_TRUE(raw.open());
         QSqlQuery sql(raw);
-        ASSERT_TRUE(sql.exec(s("CREATE TABLE Transactions (DID INTEGER PRIMARY KEY AUTOINCREMENT, "
-                               "DCashier VARCHAR(64), DTime DOUBLE PRECISION, DOP INTEGER)")));
+        ASSERT_TRUE(
+            sql.exec(s("CREATE TABLE Transactions (DID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                       "DCashier VARCHAR(64), DTime DOUBLE PRECISION, DOP INTEGER, "
+                       "DCollected BIGINT, DUsedTime INTEGER, DStartTime DOUBLE PRECISION)")));
+        ASSERT_TRUE(sql.exec(s("CREATE INDEX IX_Transactions_DTime ON Transactions (DTime)")));
         ASSERT_TRUE(sql.exec(s("CREATE INDEX IX_Transactions_DOP ON Transactions (DOP)")));
         ASSERT_TRUE(
             sql.exec(s("CREATE INDEX IX_Transactions_DCashier ON Transactions (DCashier)")));
@@ -230,7 +233,8 @@ TEST_F(UpgradeTest, ReportIndexesReplaceTheSingleFieldOnes) {
                    "'Transactions' ORDER BY name")))
         names << row.value(0).toString();
     EXPECT_EQ(names.join(s(" ")).toStdString(),
-              "IX_Transactions_DCashier_DTime IX_Transactions_DOP_DTime IX_Transactions_DTime");
+              "IX_Transactions_DCashier_DTime_Money IX_Transactions_DOP_DTime_Money "
+              "IX_Transactions_DTime_Money");
 }
 
 TEST_F(UpgradeTest, FailureLeavesStatusRunningAndChangesNothing) {

@@ -195,6 +195,20 @@ TEST_F(CafeDay, EveryCentOfTheDayIsInTheJournal) {
     QFile file(pdf);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.read(5).startsWith("%PDF")) << "not a PDF: " << qPrintable(pdf);
+
+    // Without --out a document is the output itself.
+    QProcess csv;
+    csv.start(ctlProgram(), QStringList{QStringLiteral("--home"), home_.root(),
+                                        QStringLiteral("report"), QStringLiteral("transactions")} +
+                                business +
+                                QStringList{QStringLiteral("--format"), QStringLiteral("csv")});
+    ASSERT_TRUE(csv.waitForFinished(WaitMs));
+    EXPECT_EQ(csv.exitCode(), 0);
+    const QByteArray lines = csv.readAllStandardOutput();
+    EXPECT_TRUE(lines.startsWith("\xEF\xBB\xBF"
+                                 "Date;Username;"))
+        << lines.left(80).constData();
+    EXPECT_EQ(lines.count("\r\n"), expected.size() + 1);
 }
 
 } // namespace
