@@ -17,6 +17,7 @@
 #include "desk/timer_commands.h"
 #include "platform/single_instance.h"
 #include "ui/qt_document_printer.h"
+#include "ui/reports/chart_renderer.h"
 
 #include <QCoreApplication>
 
@@ -153,7 +154,8 @@ int main(int argc, char** argv) {
     desk::addRemoteCommands(control.commands(), runtime);
     desk::addTimerCommands(control.commands(), runtime);
     desk::addCafeCommands(control.commands(), runtime);
-    desk::addReportCommands(control.commands(), runtime, &printer, nullptr);
+    ui::QtChartRenderer charts(runtime.hub().Currency());
+    desk::addReportCommands(control.commands(), runtime, &printer, &charts);
     if (!control.listen()) {
         runtime.shutdown();
         return fail(control.error());

@@ -18,6 +18,9 @@
 #include "ui/pc_icons.h"
 #include "ui/remote/countdown_bar.h"
 #include "ui/remote/remote_menus.h"
+#include "ui/reports/cash_book_dialog.h"
+#include "ui/reports/report_window.h"
+#include "ui/reports/summary_window.h"
 #include "ui/server_status_window.h"
 #include "ui/shortcuts/shortcuts_page.h"
 #include "ui/tickets/ticket_sales.h"
@@ -434,18 +437,31 @@ void MainWindow::buildMainMenu() {
     cafeteriaMenu_ = tools->addAction(tx("Cafeteria..."), this, &MainWindow::editCatalogue);
     controls_.windowItems.push_back({Window::Cafe, cafeteriaMenu_});
 
-    // The reports themselves come with the cash book; the menus already follow the rights.
+    cashMenu_ = tools->addAction(tx("Cash..."), this, &MainWindow::openCashBook);
+    controls_.windowItems.push_back({Window::Cash, cashMenu_});
+
     QMenu* full = menuBar()->addMenu(tx("Reporting"));
-    for (const char* report : {"Transactions Report...", "Cash Report...", "Cafeteria Report...",
-                               "Timers Report...", "Debt Report..."})
-        full->addAction(tx(report))->setEnabled(false);
+    for (const auto& [group, items] :
+         {std::pair{"Transactions", transactionReports()}, {"Cash", cashReports()}}) {
+        QMenu* sub = full->addMenu(tx(group));
+        for (const ReportSpec& spec : items)
+            sub->addAction(tx(spec.item), this, [this, &spec] { openReport(spec); });
+    }
+    full->addAction(tx(cafeteriaReport().item), this, [this] { openReport(cafeteriaReport()); });
     full->addAction(tx("Member Debts..."), this, [this] {
         MemberDebtsWindow report(runtime_, this);
         report.setWindowState(Qt::WindowMaximized);
         report.exec();
     });
+    full->addSeparator();
+    full->addAction(tx("Summary..."), this, [this] {
+        SummaryWindow summary(runtime_, this);
+        summary.setWindowState(Qt::WindowMaximized);
+        summary.exec();
+    });
     QMenu* limited = menuBar()->addMenu(tx("Reporting"));
-    limited->addAction(tx("Transactions Report..."))->setEnabled(false);
+    limited->addAction(tx(ownTransactionsReport().item), this,
+                       [this] { openReport(ownTransactionsReport()); });
     controls_.fullReporting = full->menuAction();
     controls_.limitedReporting = limited->menuAction();
 
@@ -622,7 +638,22 @@ void MainWindow::buildToolBar() {
     connect(cafeteriaButton_, &QAction::triggered, this, &MainWindow::editCatalogue);
     clientBar_->insertAction(first, cafeteriaButton_);
     controls_.windowItems.push_back({operators::Window::Cafe, cafeteriaButton_});
+    cashButton_ = new QAction(tx("Cash"), this);
+    connect(cashButton_, &QAction::triggered, this, &MainWindow::openCashBook);
+    clientBar_->insertAction(first, cashButton_);
+    controls_.windowItems.push_back({operators::Window::Cash, cashButton_});
     clientBar_->insertSeparator(first);
+}
+
+void MainWindow::openReport(const ReportSpec& spec) {
+    ReportWindow report(runtime_, spec, this);
+    report.setWindowState(Qt::WindowMaximized);
+    report.exec();
+}
+
+void MainWindow::openCashBook() {
+    CashBookDialog book(runtime_, this);
+    book.exec();
 }
 
 void MainWindow::editCatalogue() {

@@ -14,6 +14,7 @@
 #include "ui/operator_rights.h"
 #include "ui/orders/order_desk.h"
 #include "ui/remote/remote_menus.h"
+#include "ui/reports/report_spec.h"
 #include "ui/side_panel.h"
 #include "ui/system_log_page.h"
 #include "ui/timers/timers_page.h"
@@ -111,6 +112,9 @@ public:
     // "Tools" > "Cafeteria..." and the tool button: the catalogue editor.
     QAction* cafeteriaMenuAction() const { return cafeteriaMenu_; }
     QAction* cafeteriaToolAction() const { return cafeteriaButton_; }
+    // "Tools" > "Cash..." and the tool button: the cash book.
+    QAction* cashMenuAction() const { return cashMenu_; }
+    QAction* cashToolAction() const { return cashButton_; }
     TimersPage& timersPage() { return *timersPage_; }
     QAction* fullReportingMenu() const { return controls_.fullReporting; }
     QAction* limitedReportingMenu() const { return controls_.limitedReporting; }
@@ -181,6 +185,8 @@ private:
     void showOptions();
     void chooseLanguage();
     void editCatalogue();
+    void openReport(const ReportSpec& spec);
+    void openCashBook();
     void log(const QString& type, const QString& description);
     void buildToolBar();
     void buildStatusBar();
@@ -236,6 +242,8 @@ private:
     OrdersPage* ordersPage_ = nullptr;
     QAction* cafeteriaMenu_ = nullptr;
     QAction* cafeteriaButton_ = nullptr;
+    QAction* cashMenu_ = nullptr;
+    QAction* cashButton_ = nullptr;
     TimersPage* timersPage_ = nullptr;
     OperatorControls controls_;
     QAction* optionsAction_ = nullptr;

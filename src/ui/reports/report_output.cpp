@@ -1,0 +1,82 @@
+#include "ui/reports/report_output.h"
+
+#include "desk/server_runtime.h"
+#include "lang/translation_table.h"
+#include "operators/cashier.h"
+#include "operators/cashier_store.h"
+#include "ui/qt_document_printer.h"
+#include "ui/receipt_printer.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace lanora::ui {
+
+using lang::tx;
+
+BusyCursor::BusyCursor() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+BusyCursor::~BusyCursor() {
+    release();
+}
+
+void BusyCursor::release() {
+    if (busy_)
+        QApplication::restoreOverrideCursor();
+    busy_ = false;
+}
+
+QStringList cashierChoices(operators::CashierStore& cashiers) {
+    QStringList names{tx("All Cashiers")};
+    if (const auto admin = cashiers.GetAdmin())
+        names << admin->Username();
+    names << cashiers.GetCashierList();
+    return names;
+}
+
+bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error) {
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return true;
+    if (error)
+        *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+    return false;
+}
+
+void printReportPage(desk::ServerRuntime& runtime, const QByteArray& html, ReportPrompt& prompt) {
+    const QString printer = runtime.settingsStore().server().PrinterInfo.Name;
+    if (printer.trimmed().isEmpty()) {
+        prompt.error(lang::Translate(NoPrinterText));
+        return;
+    }
+    BusyCursor busy;
+    QString error;
+    QtDocumentPrinter printing;
+    const bool printed = printing.print({desk::PrintDocument::Format::Html, html}, printer, &error);
+    busy.release();
+    if (!printed)
+        prompt.error(error);
+}
+
+void saveReportPdf(const QByteArray& html, const QString& proposedName, ReportPrompt& prompt) {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString path =
+        prompt.saveFile(tx("Save as PDF"), tx("PDF files") + QStringLiteral(" (*.pdf)"),
+                        QDir(folder).filePath(proposedName));
+    if (path.isEmpty())
+        return;
+    BusyCursor busy;
+    QString error;
+    QtDocumentPrinter printing;
+    const QByteArray pdf = printing.pdf({desk::PrintDocument::Format::Html, html}, &error);
+    const bool written = !pdf.isEmpty() && writeWholeFile(path, pdf, &error);
+    busy.release();
+    if (!written)
+        prompt.error(error);
+}
+
+} // namespace lanora::ui

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "ui/reports/report_prompt.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace lanora::desk {
+class ServerRuntime;
+}
+namespace lanora::operators {
+class CashierStore;
+}
+
+namespace lanora::ui {
+
+// The busy cursor while a report is written; back to normal before anything is asked.
+class BusyCursor {
+public:
+    BusyCursor();
+    ~BusyCursor();
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+    void release();
+
+private:
+    bool busy_ = true;
+};
+
+// The choices of a report's operator box: "All Cashiers" first, then every operator account,
+// the administrator's too.
+QStringList cashierChoices(operators::CashierStore& cashiers);
+
+// Writes bytes to a file whole or not at all. False with error set when it cannot.
+bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error);
+
+// Prints an HTML page of a report on the receipts' printer (a name ending in ".pdf" is a
+// file). Failures are told through the prompt.
+void printReportPage(desk::ServerRuntime& runtime, const QByteArray& html, ReportPrompt& prompt);
+// Asks where to save and writes the page there as a PDF; nothing when no file is chosen.
+void saveReportPdf(const QByteArray& html, const QString& proposedName, ReportPrompt& prompt);
+
+} // namespace lanora::ui
