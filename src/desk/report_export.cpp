@@ -101,8 +101,8 @@ QString moneyTable(const char* keyCaption, const QVector<MoneyLine>& lines,
 QString chart(const char* title, const QByteArray& png) {
     if (png.isEmpty())
         return {};
-    return QStringLiteral("<h2>%1</h2>\n<p><img src=\"data:image/png;base64,%2\" alt=\"%1\" "
-                          "/></p>\n")
+    // The picture carries its title; a heading of its own could end a page without it.
+    return QStringLiteral("<p><img src=\"data:image/png;base64,%2\" alt=\"%1\" /></p>\n")
         .arg(escaped(tx(title)), QString::fromLatin1(png.toBase64()));
 }
 
@@ -114,6 +114,14 @@ QString dateLines(const ExportHeading& heading) {
 }
 
 } // namespace
+
+QString durationText(qint64 minutes) {
+    const qint64 m = minutes < 0 ? -minutes : minutes;
+    return QStringLiteral("%1%2:%3:00")
+        .arg(minutes < 0 ? QStringLiteral("-") : QString())
+        .arg(m / 60, 2, 10, QLatin1Char('0'))
+        .arg(m % 60, 2, 10, QLatin1Char('0'));
+}
 
 QString cellText(const QVariant& value, ColumnFormat format, const net::TCurrencyInfo& currency) {
     switch (format) {
@@ -215,7 +223,7 @@ QByteArray summaryHtml(const DaySummary& summary, const ExportHeading& heading,
     figure("Total", moneyText(summary.total, currency));
     figure("Sessions", QString::number(summary.sessions));
     figure("Used Time", QStringLiteral("%1 (%2 %3)")
-                            .arg(platform::secondsAsTime(summary.minutesSold * 60))
+                            .arg(durationText(summary.minutesSold))
                             .arg(summary.minutesSold)
                             .arg(tx("min")));
     figure("Cafeteria", moneyText(summary.cafeteriaSales, currency));

@@ -21,6 +21,9 @@ struct ExportHeading {
 // (empty when unset), money by the currency, minutes and counts as numbers.
 QString cellText(const QVariant& value, ColumnFormat format, const net::TCurrencyInfo& currency);
 
+// Minutes as "hh:nn:ss" with the hours counted on past a day ("33:50:00"): used time summed.
+QString durationText(qint64 minutes);
+
 // The report as an XHTML 1.0 Transitional page in UTF-8. Every text is escaped, so a name such
 // as `O'Brien <b>` stays text and the page stays well formed.
 QByteArray reportXhtml(const Report& report, const ExportHeading& heading);

@@ -177,6 +177,11 @@ TEST_F(ReportExportTest, SummaryPageCarriesFiguresAndCharts) {
     EXPECT_TRUE(page.contains(s("<td>") + s(Hostile).toHtmlEscaped() + s("</td>")));
     EXPECT_FALSE(summaryHtml(d, h, {}, {}).contains("<img"));
 
+    // A day's used time beyond 24 hours keeps counting its hours.
+    DaySummary busy = d;
+    busy.minutesSold = 2030;
+    EXPECT_TRUE(QString::fromUtf8(summaryHtml(busy, h, {}, {})).contains(s("33:50:00 (2030")));
+
     // The hour bars begin at the day's start.
     const auto hours = revenueHourBars(d);
     ASSERT_EQ(hours.size(), 24);

@@ -16,22 +16,13 @@ bool alignsRight(ColumnFormat format) {
 
 } // namespace
 
-QString minutesAsHhNnSs(qint64 minutes) {
-    const bool negative = minutes < 0;
-    const qint64 m = negative ? -minutes : minutes;
-    return QStringLiteral("%1%2:%3:00")
-        .arg(negative ? QStringLiteral("-") : QString())
-        .arg(m / 60, 2, 10, QLatin1Char('0'))
-        .arg(m % 60, 2, 10, QLatin1Char('0'));
-}
-
 QString reportCellText(const QVariant& value, ColumnFormat format,
                        const net::TCurrencyInfo& currency) {
     if (!value.isValid() || value.isNull())
         return {};
     // The grid reads used minutes as a duration; everything else as the exported page shows it.
     if (format == ColumnFormat::Minutes)
-        return minutesAsHhNnSs(value.toLongLong());
+        return desk::durationText(value.toLongLong());
     return desk::cellText(value, format, currency);
 }
 

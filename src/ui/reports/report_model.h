@@ -11,8 +11,6 @@ namespace lanora::ui {
 // "hh:nn:ss" (hours beyond a day keep counting).
 QString reportCellText(const QVariant& value, desk::ColumnFormat format,
                        const net::TCurrencyInfo& currency);
-// Minutes as "hh:nn:ss"; a sum of a month stays readable as 250:00:00.
-QString minutesAsHhNnSs(qint64 minutes);
 
 // The rows of a report for the grid, read-only. A month can hold a hundred thousand rows: the
 // values stay as the desk read them and are formatted only when a cell is painted.

@@ -1,6 +1,7 @@
 #include "ui/reports/report_window.h"
 
 #include "db/db_error.h"
+#include "desk/report_export.h"
 #include "desk/server_runtime.h"
 #include "lang/translation_table.h"
 #include "operators/cashier.h"
@@ -163,7 +164,7 @@ void ReportWindow::showFooter(const desk::ReportTotals& totals) {
     count_->setText(QStringLiteral("   %1: %2").arg(tx("Count")).arg(totals.count));
     total_->setText(QStringLiteral("%1: %2   ").arg(tx("Total"), money));
     usedTime_->setText(QStringLiteral("%1: %2 (%3 %4)")
-                           .arg(tx("Used Time"), minutesAsHhNnSs(totals.usedMinutes))
+                           .arg(tx("Used Time"), desk::durationText(totals.usedMinutes))
                            .arg(totals.usedMinutes)
                            .arg(tx("min")));
 }

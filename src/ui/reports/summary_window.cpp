@@ -237,7 +237,7 @@ void SummaryWindow::showTables() {
     };
     const QList<QPair<QString, QString>> figures = {
         {tx("Sessions"), QString::number(summary_.sessions)},
-        {tx("Hours Sold"), minutesAsHhNnSs(summary_.minutesSold)},
+        {tx("Hours Sold"), desk::durationText(summary_.minutesSold)},
         {tx("Cafeteria Items"), QString::number(summary_.cafeteriaItems)},
         {tx("Cafeteria Sales"), money(summary_.cafeteriaSales)},
         {tx("Cash Income"), money(summary_.cashIncome)},
