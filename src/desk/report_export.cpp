@@ -206,6 +206,22 @@ QVector<QPair<QString, double>> revenueDayBars(const DaySummary& summary) {
     return bars;
 }
 
+QVector<QPair<QString, QString>> summaryFigures(const DaySummary& summary,
+                                                const net::TCurrencyInfo& currency) {
+    return {
+        {tx("Sessions"), QString::number(summary.sessions)},
+        {tx("Hours Sold"), QStringLiteral("%1 (%2 %3)")
+                               .arg(durationText(summary.minutesSold))
+                               .arg(summary.minutesSold)
+                               .arg(tx("min"))},
+        {tx("Cafeteria Items"), QString::number(summary.cafeteriaItems)},
+        {tx("Cafeteria Sales"), moneyText(summary.cafeteriaSales, currency)},
+        {tx("Cash Income"), moneyText(summary.cashIncome, currency)},
+        {tx("Cash Expense"), moneyText(summary.cashExpense, currency)},
+        {tx("Total"), moneyText(summary.total, currency)},
+    };
+}
+
 QByteArray summaryHtml(const DaySummary& summary, const ExportHeading& heading,
                        const QByteArray& hourChartPng, const QByteArray& dayChartPng) {
     const net::TCurrencyInfo& currency = heading.currency;
@@ -217,19 +233,8 @@ QByteArray summaryHtml(const DaySummary& summary, const ExportHeading& heading,
     page += dateLines(heading);
 
     page += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\">\n");
-    const auto figure = [&](const char* label, const QString& value) {
-        page += row({tx(label), value});
-    };
-    figure("Total", moneyText(summary.total, currency));
-    figure("Sessions", QString::number(summary.sessions));
-    figure("Used Time", QStringLiteral("%1 (%2 %3)")
-                            .arg(durationText(summary.minutesSold))
-                            .arg(summary.minutesSold)
-                            .arg(tx("min")));
-    figure("Cafeteria", moneyText(summary.cafeteriaSales, currency));
-    figure("Qty", QString::number(summary.cafeteriaItems));
-    figure("Income", moneyText(summary.cashIncome, currency));
-    figure("Expense", moneyText(summary.cashExpense, currency));
+    for (const auto& [label, value] : summaryFigures(summary, currency))
+        page += row({label, value});
     page += QStringLiteral("</table>\n");
 
     page += QStringLiteral("<h2>%1</h2>\n").arg(escaped(tx("Operations")));

@@ -42,6 +42,11 @@ QByteArray reportCsv(const Report& report, const ExportHeading& heading);
 QByteArray summaryHtml(const DaySummary& summary, const ExportHeading& heading,
                        const QByteArray& hourChartPng, const QByteArray& dayChartPng);
 
+// The day close's figures as the window and the printed page show them, translated, the total
+// last.
+QVector<QPair<QString, QString>> summaryFigures(const DaySummary& summary,
+                                                const net::TCurrencyInfo& currency);
+
 // The bars of the two revenue charts, in money units: the hours of the business day labelled by
 // their clock hour ("06" ...), and the days of the range labelled "MM-dd".
 QVector<QPair<QString, double>> revenueHourBars(const DaySummary& summary);

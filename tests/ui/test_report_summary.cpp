@@ -128,7 +128,7 @@ TEST_F(SummaryWindowTest, TheDayByOperationByOperatorAndByHour) {
     EXPECT_EQ(rows(window.byOperator()),
               (QStringList{s("anna | 2 | ") + money(4.25), s("bob | 2 | ") + money(1.00)}));
     EXPECT_TRUE(rows(window.figures()).contains(s("Total | ") + money(5.25)));
-    EXPECT_TRUE(rows(window.figures()).contains(s("Hours Sold | 03:00:00")));
+    EXPECT_TRUE(rows(window.figures()).contains(s("Hours Sold | 03:00:00 (180 min)")));
 
     // The hour chart: 24 bars from the day's start, the money at 08:00 and 11:00.
     QChart* chart = window.hourChart().chart();

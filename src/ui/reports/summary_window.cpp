@@ -235,15 +235,7 @@ void SummaryWindow::showTables() {
     const auto money = [&](qint64 stored) {
         return sessions::FormatMoney(platform::fromCurrency(stored), currency);
     };
-    const QList<QPair<QString, QString>> figures = {
-        {tx("Sessions"), QString::number(summary_.sessions)},
-        {tx("Hours Sold"), desk::durationText(summary_.minutesSold)},
-        {tx("Cafeteria Items"), QString::number(summary_.cafeteriaItems)},
-        {tx("Cafeteria Sales"), money(summary_.cafeteriaSales)},
-        {tx("Cash Income"), money(summary_.cashIncome)},
-        {tx("Cash Expense"), money(summary_.cashExpense)},
-        {tx("Total"), money(summary_.total)},
-    };
+    const auto figures = desk::summaryFigures(summary_, currency);
     figures_->setRowCount(int(figures.size()));
     for (int row = 0; row < figures.size(); ++row)
         setRow(*figures_, row, {figures.at(row).first, figures.at(row).second},

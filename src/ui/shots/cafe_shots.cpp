@@ -10,6 +10,7 @@
 #include "ui/cafe/cafe_editor.h"
 #include "ui/cafe/orders_page.h"
 #include "ui/main_window.h"
+#include "ui/shots/shot_support.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,11 +26,7 @@ QString s(const char* text) {
 }
 
 void save(QWidget& widget, const QString& folder, const char* name) {
-    widget.show();
-    QApplication::processEvents();
-    const QString file = QDir(folder).filePath(s(name));
-    const bool ok = widget.grab().save(file);
-    std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "could not write", qPrintable(file));
+    shots::save(widget, folder, s(name));
 }
 
 const desk::CafeItem Items[] = {
@@ -65,18 +62,12 @@ const Line Lines[] = {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    auto value = [&](const char* name) {
-        const qsizetype i = args.indexOf(QLatin1String(name));
-        return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : QString();
-    };
-    const QString out = value("--out");
-    if (out.isEmpty() || !QDir().mkpath(out)) {
-        std::fprintf(stderr, "usage: lanora-cafe-shots --home DIR --out DIR\n");
+    const auto folders = shots::shotFolders(app.arguments(), "lanora-cafe-shots");
+    if (!folders)
         return 2;
-    }
+    const QString out = folders->out;
     desk::RuntimeOptions options;
-    options.home = value("--home");
+    options.home = folders->home;
     // Nobody is there to answer "Are you sure to close Lanora Server?" at the end.
     options.settingAssignments << QStringLiteral("NoConfirm=true") << QStringLiteral("VatValue=18");
     desk::ServerRuntime runtime(options);

@@ -13,6 +13,7 @@
 #include "ui/members/member_debts_window.h"
 #include "ui/members/member_dialogs.h"
 #include "ui/members/members_page.h"
+#include "ui/shots/shot_support.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,11 +31,7 @@ QString s(const char* text) {
 }
 
 void save(QWidget& widget, const QString& folder, const char* name) {
-    widget.show();
-    QApplication::processEvents();
-    const QString file = QDir(folder).filePath(s(name));
-    const bool ok = widget.grab().save(file);
-    std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "could not write", qPrintable(file));
+    shots::save(widget, folder, s(name));
 }
 
 // A portrait to stand for a member's photo.
@@ -85,18 +82,12 @@ const Customer Customers[] = {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    auto value = [&](const char* name) {
-        const qsizetype i = args.indexOf(QLatin1String(name));
-        return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : QString();
-    };
-    const QString out = value("--out");
-    if (out.isEmpty() || !QDir().mkpath(out)) {
-        std::fprintf(stderr, "usage: lanora-member-shots --home DIR --out DIR\n");
+    const auto folders = shots::shotFolders(app.arguments(), "lanora-member-shots");
+    if (!folders)
         return 2;
-    }
+    const QString out = folders->out;
     desk::RuntimeOptions options;
-    options.home = value("--home");
+    options.home = folders->home;
     // Nobody is there to answer "Are you sure to close Lanora Server?" at the end.
     options.settingAssignments << QStringLiteral("NoConfirm=true");
     desk::ServerRuntime runtime(options);

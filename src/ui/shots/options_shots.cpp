@@ -8,6 +8,7 @@
 #include "desk/server_runtime.h"
 #include "ui/options_dialog.h"
 #include "ui/options_level_editor.h"
+#include "ui/shots/shot_support.h"
 #include "ui/tickets/ticket_batch_preview.h"
 #include "ui/tickets/ticket_sales.h"
 
@@ -33,11 +34,7 @@ QString s(const char* text) {
 }
 
 void save(QWidget& widget, const QString& folder, const QString& name) {
-    widget.show();
-    QApplication::processEvents();
-    const QString file = QDir(folder).filePath(name + s(".png"));
-    const bool ok = widget.grab().save(file);
-    std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "could not write", qPrintable(file));
+    shots::save(widget, folder, name + s(".png"));
 }
 
 void type(QWidget& dialog, const char* name, const char* text) {
@@ -64,18 +61,12 @@ QString fileName(QString title) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    auto value = [&](const char* name) {
-        const qsizetype i = args.indexOf(QLatin1String(name));
-        return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : QString();
-    };
-    const QString out = value("--out");
-    if (out.isEmpty() || !QDir().mkpath(out)) {
-        std::fprintf(stderr, "usage: lanora-options-shots --home DIR --out DIR\n");
+    const auto folders = shots::shotFolders(app.arguments(), "lanora-options-shots");
+    if (!folders)
         return 2;
-    }
+    const QString out = folders->out;
     desk::RuntimeOptions options;
-    options.home = value("--home");
+    options.home = folders->home;
     desk::ServerRuntime runtime(options);
     if (!runtime.start()) {
         std::fprintf(stderr, "%s\n", qPrintable(runtime.error()));

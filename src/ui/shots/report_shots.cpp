@@ -16,6 +16,7 @@
 #include "ui/reports/cash_book_dialog.h"
 #include "ui/reports/report_window.h"
 #include "ui/reports/summary_window.h"
+#include "ui/shots/shot_support.h"
 
 #include <QApplication>
 #include <QDir>
@@ -36,11 +37,7 @@ QString s(const char* text) {
 }
 
 void save(QWidget& widget, const QString& folder, const char* name) {
-    widget.show();
-    QApplication::processEvents();
-    const QString file = QDir(folder).filePath(s(name));
-    const bool ok = widget.grab().save(file);
-    std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "could not write", qPrintable(file));
+    shots::save(widget, folder, s(name));
 }
 
 // A wall clock the pictures set: the day is booked hour by hour, then looked at in the evening.
@@ -187,18 +184,12 @@ void seedDay(desk::ServerRuntime& runtime, SetClock& clock) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    auto value = [&](const char* name) {
-        const qsizetype i = args.indexOf(QLatin1String(name));
-        return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : QString();
-    };
-    const QString out = value("--out");
-    if (out.isEmpty() || !QDir().mkpath(out)) {
-        std::fprintf(stderr, "usage: lanora-report-shots --home DIR --out DIR\n");
+    const auto folders = shots::shotFolders(app.arguments(), "lanora-report-shots");
+    if (!folders)
         return 2;
-    }
+    const QString out = folders->out;
     desk::RuntimeOptions options;
-    options.home = value("--home");
+    options.home = folders->home;
     options.settingAssignments << QStringLiteral("NoConfirm=true");
     SetClock clock;
     clock.now_ = at(9, 0);

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "ui/main_window.h"
 #include "ui/shortcuts/shortcuts_page.h"
+#include "ui/shots/shot_support.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,11 +28,7 @@ QString s(const char* text) {
 }
 
 void save(QWidget& widget, const QString& folder, const char* name) {
-    widget.show();
-    QApplication::processEvents();
-    const QString file = QDir(folder).filePath(s(name));
-    const bool ok = widget.grab().save(file);
-    std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "could not write", qPrintable(file));
+    shots::save(widget, folder, s(name));
 }
 
 QString put(const QString& folder, const char* name, const QByteArray& bytes,
@@ -58,18 +55,12 @@ int main(int argc, char** argv) {
         iconFolders << data + s("/icons");
     QIcon::setThemeSearchPaths(iconFolders);
     QIcon::setThemeName(s("Adwaita"));
-    const QStringList args = app.arguments();
-    auto value = [&](const char* name) {
-        const qsizetype i = args.indexOf(QLatin1String(name));
-        return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : QString();
-    };
-    const QString out = value("--out");
-    if (out.isEmpty() || !QDir().mkpath(out)) {
-        std::fprintf(stderr, "usage: lanora-shortcut-shots --home DIR --out DIR\n");
+    const auto folders = shots::shotFolders(app.arguments(), "lanora-shortcut-shots");
+    if (!folders)
         return 2;
-    }
+    const QString out = folders->out;
     desk::RuntimeOptions options;
-    options.home = value("--home");
+    options.home = folders->home;
     // Nobody is there to answer "Are you sure to close Lanora Server?" at the end.
     options.settingAssignments << s("NoConfirm=true");
     platform::SystemClock clock;

@@ -10,6 +10,7 @@
 #include "platform/datetime.h"
 #include "settings/timer_definitions.h"
 #include "ui/main_window.h"
+#include "ui/shots/shot_support.h"
 #include "ui/timers/timers_page.h"
 
 #include <QApplication>
@@ -27,11 +28,7 @@ QString s(const char* text) {
 }
 
 void save(QWidget& widget, const QString& folder, const char* name) {
-    widget.show();
-    QApplication::processEvents();
-    const QString file = QDir(folder).filePath(s(name));
-    const bool ok = widget.grab().save(file);
-    std::fprintf(stderr, "%s %s\n", ok ? "wrote" : "could not write", qPrintable(file));
+    shots::save(widget, folder, s(name));
 }
 
 // The wall clock moved back by a settable number of minutes, so that the timers started
@@ -52,18 +49,12 @@ private:
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    auto value = [&](const char* name) {
-        const qsizetype i = args.indexOf(QLatin1String(name));
-        return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : QString();
-    };
-    const QString out = value("--out");
-    if (out.isEmpty() || !QDir().mkpath(out)) {
-        std::fprintf(stderr, "usage: lanora-timers-shots --home DIR --out DIR\n");
+    const auto folders = shots::shotFolders(app.arguments(), "lanora-timers-shots");
+    if (!folders)
         return 2;
-    }
+    const QString out = folders->out;
     desk::RuntimeOptions options;
-    options.home = value("--home");
+    options.home = folders->home;
     // Nobody is there to answer "Are you sure to close Lanora Server?" at the end.
     options.settingAssignments << QStringLiteral("NoConfirm=true") << QStringLiteral("RoundBy=0.5");
     ShiftedClock clock;
