@@ -57,7 +57,15 @@ bool writeLines(const QString& path, const QStringList& lines) {
 }
 
 std::optional<QStringList> readBadWords(const platform::HomeFolder& home) {
-    return readLines(home.file(platform::files::BadWords));
+    auto lines = readLines(home.file(platform::files::BadWords));
+    if (!lines)
+        return lines;
+    // A blank line would be a word found in every window title.
+    QStringList words;
+    for (const QString& line : *lines)
+        if (const QString word = line.trimmed(); !word.isEmpty())
+            words.append(word);
+    return words;
 }
 
 bool writeBadWords(const platform::HomeFolder& home, const QStringList& words) {

@@ -15,7 +15,8 @@ std::optional<QStringList> readLines(const QString& path);
 // Writes the list as UTF-8, one entry a line, making the folder first.
 bool writeLines(const QString& path, const QStringList& lines);
 
-// The bad-word list, one word a line. Nothing when the file is missing or unreadable.
+// The bad-word list, one word a line, trimmed, blank lines skipped. Nothing when the file is
+// missing or unreadable.
 std::optional<QStringList> readBadWords(const platform::HomeFolder& home);
 bool writeBadWords(const platform::HomeFolder& home, const QStringList& words);
 // The list's order: without regard to case.

@@ -50,7 +50,7 @@ TEST(BadWords, HandWrittenFileIsReadAndSorted) {
 
     ASSERT_TRUE(QDir().mkpath(home.file(QStringLiteral("Data"))));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("spam\r\nEggs\r\n");
+    f.write("spam\r\n\r\n  Eggs \r\n   \n");
     f.close();
     store.LoadBadList();
     EXPECT_EQ(store.server().BadList,
