@@ -1,5 +1,6 @@
 #include "net/adapters.h"
 #include "net/cafe_record.h"
+#include "net/forbidden_words.h"
 #include "platform/version.h"
 #include "platform/zlib.h"
 #include "server/vorn_class.h"
@@ -196,10 +197,7 @@ bool TVornClass::TerminateRunning(TVornClient& client, const TRunningApp& app) {
     TClientData rec;
     rec.Command = cmTerminateRunning;
     rec.Info.Host = THostName::fromText(client.Host());
-    TRunningApp closing = app;
-    closing.Msg = ShortString<255>::fromText(settings_.AutoMsg);
-    closing.ShowMsg = settings_.ShowCloseMsg;
-    putPayload(rec.Info.Data, closing);
+    putPayload(rec.Info.Data, closingRequest(app, settings_.AutoMsg, settings_.ShowCloseMsg));
     return sendTo(client, rec);
 }
 
