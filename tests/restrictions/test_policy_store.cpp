@@ -60,9 +60,18 @@ TEST(PolicyTable, QuotedCaptionsSitAtTheirFlagsAndNoTwoFlagsShareAValue) {
     EXPECT_EQ(distinct(ControlPanelPolicies), QString());
     EXPECT_EQ(distinct(GeneralPolicies), QString());
 
-    // Across groups only one value is shared, and it is the same flag in both.
-    EXPECT_STREQ(GeneralPolicies[0].value, ControlPanelPolicies[34].value);
-    EXPECT_STREQ(GeneralPolicies[0].key, ControlPanelPolicies[34].key);
+    // Across groups only the toolbar-customising value is shared: the same flag in both.
+    std::set<QString> seen, shared;
+    for (std::span<const PolicyEntry> table :
+         {std::span<const PolicyEntry>(InternetExplorerPolicies),
+          std::span<const PolicyEntry>(ControlPanelPolicies),
+          std::span<const PolicyEntry>(GeneralPolicies)})
+        for (const PolicyEntry& e : table)
+            if (const QString id = QString::fromLatin1(e.key).toLower() + u'|' +
+                                   QString::fromLatin1(e.value).toLower();
+                !seen.insert(id).second)
+                shared.insert(QString::fromLatin1(e.value));
+    EXPECT_EQ(shared, std::set<QString>{u"NoBandCustomize"_s});
 }
 
 struct WriteCase {
