@@ -131,6 +131,18 @@ TRestrictionRecord PolicyStore::read() const {
     return set;
 }
 
+bool PolicyStore::dropRunOnlyList() {
+    Registry::Batch batch(registry_);
+    const auto user = RegRoot::CurrentUser;
+    const QString explorer = path(ExplorerPolicyKey), runList = path(RunListKey);
+    bool ok = true;
+    if (registry_.keyExists(user, runList))
+        ok = registry_.deleteKey(user, runList);
+    if (registry_.valueExists(user, explorer, RestrictRunValue))
+        ok = registry_.writeDWord(user, explorer, RestrictRunValue, 0) && ok;
+    return ok && batch.commit();
+}
+
 QStringList runOnlyList(const QStringList& apps, const QString& ownFileName) {
     QStringList list;
     for (const QString& app : apps)

@@ -22,6 +22,9 @@ public:
     bool apply(const net::TRestrictionRecord& set);
     // Missing values leave a flag clear; values of another type are skipped.
     net::TRestrictionRecord read() const;
+    // What the program does once at start: it never starts under a run-only list, so a list
+    // left behind by an earlier run cannot lock the operator out. The flags stay as they are.
+    bool dropRunOnlyList();
 
 private:
     platform::Registry& registry_;

@@ -172,6 +172,21 @@ TEST_F(PolicyStoreTest, SetsReadBackEqualAfterApply) {
     }
 }
 
+TEST_F(PolicyStoreTest, DroppingTheRunOnlyListKeepsTheFlags) {
+    TRestrictionRecord set;
+    set.General[5] = set.ControlPanel[19] = 1;
+    set.HiddenDrives = 5;
+    const TRestrictionRecord flagsOnly = set;
+    set.AppRestrictions = true;
+    setAppList(set, {u"a.exe"_s}, u"lanora-server"_s);
+    ASSERT_TRUE(store.apply(set));
+
+    ASSERT_TRUE(store.dropRunOnlyList());
+    EXPECT_EQ(store.read(), flagsOnly);
+    EXPECT_FALSE(registry.keyExists(HKCU, RunList));
+    EXPECT_TRUE(store.dropRunOnlyList()); // nothing left to drop is no failure
+}
+
 TEST_F(PolicyStoreTest, WritesNothingOutsideItsOwnKey) {
     TRestrictionRecord all;
     all.InternetExplorer.fill(1);
