@@ -444,10 +444,10 @@ void MainWindow::buildMainMenu() {
     for (const auto& [group, items] :
          {std::pair{"Transactions", transactionReports()}, {"Cash", cashReports()}}) {
         QMenu* sub = full->addMenu(tx(group));
-        for (const ReportSpec& spec : items)
-            sub->addAction(tx(spec.item), this, [this, &spec] { openReport(spec); });
+        for (const ReportMenuItem& item : items)
+            sub->addAction(tx(item.caption), this, [this, &item] { openReport(item); });
     }
-    full->addAction(tx(cafeteriaReport().item), this, [this] { openReport(cafeteriaReport()); });
+    full->addAction(tx(cafeteriaReport().caption), this, [this] { openReport(cafeteriaReport()); });
     full->addAction(tx("Member Debts..."), this, [this] {
         MemberDebtsWindow report(runtime_, this);
         report.setWindowState(Qt::WindowMaximized);
@@ -460,7 +460,7 @@ void MainWindow::buildMainMenu() {
         summary.exec();
     });
     QMenu* limited = menuBar()->addMenu(tx("Reporting"));
-    limited->addAction(tx(ownTransactionsReport().item), this,
+    limited->addAction(tx(ownTransactionsReport().caption), this,
                        [this] { openReport(ownTransactionsReport()); });
     controls_.fullReporting = full->menuAction();
     controls_.limitedReporting = limited->menuAction();
@@ -645,8 +645,8 @@ void MainWindow::buildToolBar() {
     clientBar_->insertSeparator(first);
 }
 
-void MainWindow::openReport(const ReportSpec& spec) {
-    ReportWindow report(runtime_, spec, this);
+void MainWindow::openReport(const ReportMenuItem& item) {
+    ReportWindow report(runtime_, item, this);
     report.setWindowState(Qt::WindowMaximized);
     report.exec();
 }

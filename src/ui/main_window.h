@@ -14,7 +14,7 @@
 #include "ui/operator_rights.h"
 #include "ui/orders/order_desk.h"
 #include "ui/remote/remote_menus.h"
-#include "ui/reports/report_spec.h"
+#include "ui/reports/report_menu_item.h"
 #include "ui/side_panel.h"
 #include "ui/system_log_page.h"
 #include "ui/timers/timers_page.h"
@@ -185,7 +185,7 @@ private:
     void showOptions();
     void chooseLanguage();
     void editCatalogue();
-    void openReport(const ReportSpec& spec);
+    void openReport(const ReportMenuItem& item);
     void openCashBook();
     void log(const QString& type, const QString& description);
     void buildToolBar();

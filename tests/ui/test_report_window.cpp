@@ -29,7 +29,7 @@ namespace {
 
 TEST(ReportCaptionTest, GroupAndItemWithoutAccelerators) {
     const struct {
-        ui::ReportSpec spec;
+        ui::ReportMenuItem item;
         const char* caption;
     } cases[] = {
         {ui::transactionReports()[0], "Transactions: General..."},
@@ -40,7 +40,7 @@ TEST(ReportCaptionTest, GroupAndItemWithoutAccelerators) {
         {{"&Transactions", "Gene&ral..."}, "Transactions: General..."},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ui::reportCaption(c.spec), s(c.caption));
+        EXPECT_EQ(ui::reportCaption(c.item), s(c.caption));
 }
 
 TEST(ReportCellTest, ValuesAsTheGridShowsThem) {
@@ -115,7 +115,7 @@ protected:
         runtime->journal().SetTransaction(row, operation);
     }
 
-    void open(const ui::ReportSpec& spec) {
+    void open(const ui::ReportMenuItem& item) {
         ui::ReportPrompt prompt;
         prompt.ask = [this](const QString& q) {
             asked << q;
@@ -127,7 +127,7 @@ protected:
         prompt.saveFile = [this](const QString&, const QString&, const QString&) {
             return chosenFile;
         };
-        window = std::make_unique<ui::ReportWindow>(*runtime, spec, nullptr, prompt);
+        window = std::make_unique<ui::ReportWindow>(*runtime, item, nullptr, prompt);
     }
 
     QString money(double amount) const {

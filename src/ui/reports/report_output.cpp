@@ -1,5 +1,6 @@
 #include "ui/reports/report_output.h"
 
+#include "desk/reports.h"
 #include "desk/server_runtime.h"
 #include "lang/translation_table.h"
 #include "operators/cashier.h"
@@ -8,9 +9,14 @@
 #include "ui/receipt_printer.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
+#include <QLabel>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QToolBar>
 
 namespace lanora::ui {
 
@@ -36,6 +42,35 @@ QStringList cashierChoices(operators::CashierStore& cashiers) {
         names << admin->Username();
     names << cashiers.GetCashierList();
     return names;
+}
+
+void addRangeTools(QToolBar& bar, desk::ServerRuntime& runtime, QDateEdit& start, QDateEdit& end,
+                   QCheckBox* showAll, QComboBox& cashier) {
+    const QDate today =
+        desk::businessDay(runtime.clock().now(), runtime.settingsStore().server().RStartTime);
+    for (QDateEdit* date : {&start, &end}) {
+        date->setCalendarPopup(true);
+        date->setDate(today);
+    }
+    cashier.addItems(cashierChoices(runtime.cashiers()));
+    cashier.setSizeAdjustPolicy(QComboBox::AdjustToContents);
+
+    const auto label = [&bar](const char* text) {
+        auto* caption = new QLabel(QString::fromLatin1(text), &bar);
+        caption->setContentsMargins(8, 0, 4, 0);
+        bar.addWidget(caption);
+    };
+    bar.setToolButtonStyle(Qt::ToolButtonTextOnly);
+    label("Start Date");
+    bar.addWidget(&start);
+    label("End Date");
+    bar.addWidget(&end);
+    if (showAll)
+        bar.addWidget(showAll);
+    bar.addSeparator();
+    label("Cashier");
+    bar.addWidget(&cashier);
+    bar.addSeparator();
 }
 
 bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error) {

@@ -6,6 +6,11 @@
 #include <QString>
 #include <QStringList>
 
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QToolBar;
+
 namespace lanora::desk {
 class ServerRuntime;
 }
@@ -31,6 +36,12 @@ private:
 // The choices of a report's operator box: "All Cashiers" first, then every operator account,
 // the administrator's too.
 QStringList cashierChoices(operators::CashierStore& cashiers);
+
+// The tools both report windows begin their tool bar with: "Start Date" and "End Date" opening
+// on the business day the clock is in, "Show all" when the window has one, and the "Cashier"
+// box with its choices.
+void addRangeTools(QToolBar& bar, desk::ServerRuntime& runtime, QDateEdit& start, QDateEdit& end,
+                   QCheckBox* showAll, QComboBox& cashier);
 
 // Writes bytes to a file whole or not at all. False with error set when it cannot.
 bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error);

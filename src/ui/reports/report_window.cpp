@@ -28,9 +28,9 @@ bool showsUsedTime(desk::ReportKind kind) {
 
 } // namespace
 
-ReportWindow::ReportWindow(desk::ServerRuntime& runtime, const ReportSpec& spec, QWidget* parent,
-                           ReportPrompt prompt)
-    : QDialog(parent), runtime_(runtime), spec_(spec),
+ReportWindow::ReportWindow(desk::ServerRuntime& runtime, const ReportMenuItem& item,
+                           QWidget* parent, ReportPrompt prompt)
+    : QDialog(parent), runtime_(runtime), item_(item),
       prompt_(prompt.error ? std::move(prompt) : reportPromptBoxes(this)),
       model_(runtime.hub().Currency()), toolBar_(new QToolBar(this)),
       startDate_(new QDateEdit(this)), endDate_(new QDateEdit(this)),
@@ -38,31 +38,11 @@ ReportWindow::ReportWindow(desk::ServerRuntime& runtime, const ReportSpec& spec,
       grid_(new QTableView(this)), count_(new QLabel(this)), usedTime_(new QLabel(this)),
       total_(new QLabel(this)) {
     setWindowFlag(Qt::WindowMaximizeButtonHint);
-    const QDate today =
-        desk::businessDay(runtime.clock().now(), runtime.settingsStore().server().RStartTime);
-    for (QDateEdit* date : {startDate_, endDate_}) {
-        date->setCalendarPopup(true);
-        date->setDate(today);
-    }
-    cashier_->addItems(cashierChoices(runtime.cashiers()));
-    cashier_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-
-    toolBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    toolBar_->addWidget(new QLabel(QStringLiteral("Start Date"), toolBar_));
-    toolBar_->addWidget(startDate_);
-    toolBar_->addWidget(new QLabel(QStringLiteral("End Date"), toolBar_));
-    toolBar_->addWidget(endDate_);
-    toolBar_->addWidget(showAll_);
-    toolBar_->addSeparator();
-    toolBar_->addWidget(new QLabel(QStringLiteral("Cashier"), toolBar_));
-    toolBar_->addWidget(cashier_);
-    toolBar_->addSeparator();
+    addRangeTools(*toolBar_, runtime, *startDate_, *endDate_, showAll_, *cashier_);
     toolBar_->addAction(QStringLiteral("HTML"), this, &ReportWindow::exportHtml);
     toolBar_->addAction(QStringLiteral("CSV"), this, &ReportWindow::exportCsv);
     toolBar_->addAction(QStringLiteral("Print"), this, &ReportWindow::print);
     toolBar_->addAction(QStringLiteral("PDF..."), this, &ReportWindow::savePdf);
-    for (QWidget* label : toolBar_->findChildren<QLabel*>())
-        label->setContentsMargins(8, 0, 4, 0);
     toolBar_->setVisible(!ownRows());
 
     grid_->setModel(&model_);
@@ -84,7 +64,7 @@ ReportWindow::ReportWindow(desk::ServerRuntime& runtime, const ReportSpec& spec,
     footer->addWidget(usedTime_);
     footer->addStretch();
     footer->addWidget(total_);
-    usedTime_->setVisible(showsUsedTime(spec_.kind));
+    usedTime_->setVisible(showsUsedTime(item_.kind));
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(toolBar_);
@@ -92,7 +72,7 @@ ReportWindow::ReportWindow(desk::ServerRuntime& runtime, const ReportSpec& spec,
     layout->addLayout(footer);
     resize(1100, 600);
     TranslateForm(this);
-    setWindowTitle(reportCaption(spec_));
+    setWindowTitle(reportCaption(item_));
 
     connect(startDate_, &QDateEdit::dateChanged, this, [this] {
         showAll_->setChecked(false);
@@ -113,9 +93,9 @@ ReportWindow::~ReportWindow() {
 
 desk::ReportFilter ReportWindow::filter() const {
     desk::ReportFilter filter;
-    filter.kind = spec_.kind;
-    filter.operation = spec_.operation;
-    filter.cash = spec_.cash;
+    filter.kind = item_.kind;
+    filter.operation = item_.operation;
+    filter.cash = item_.cash;
     const platform::TDateTime dayStart = runtime_.settingsStore().server().RStartTime;
     if (ownRows()) {
         const QDate today = desk::businessDay(runtime_.clock().now(), dayStart);
@@ -181,7 +161,7 @@ desk::ExportHeading ReportWindow::heading() const {
             desk::businessDay(runtime_.clock().now(), runtime_.settingsStore().server().RStartTime);
         heading.startDate = heading.endDate = today;
     }
-    for (const desk::ReportColumn& column : desk::reportColumns(spec_.kind))
+    for (const desk::ReportColumn& column : desk::reportColumns(item_.kind))
         heading.captions << lang::Translate(column.caption);
     return heading;
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "desk/report_export.h"
+#include "ui/reports/report_menu_item.h"
 #include "ui/reports/report_model.h"
 #include "ui/reports/report_prompt.h"
-#include "ui/reports/report_spec.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,8 +30,8 @@ class ReportWindow : public QDialog {
 public:
     // Without a prompt the window asks with message boxes. The rows are read at once, so a
     // failure to read them already goes to the prompt given here.
-    ReportWindow(desk::ServerRuntime& runtime, const ReportSpec& spec, QWidget* parent = nullptr,
-                 ReportPrompt prompt = {});
+    ReportWindow(desk::ServerRuntime& runtime, const ReportMenuItem& item,
+                 QWidget* parent = nullptr, ReportPrompt prompt = {});
     ~ReportWindow() override;
 
     void setPrompt(ReportPrompt prompt) { prompt_ = std::move(prompt); }
@@ -62,7 +62,7 @@ public:
     void done(int result) override;
 
 private:
-    bool ownRows() const { return spec_.operation == desk::reportop::OwnRows; }
+    bool ownRows() const { return item_.operation == desk::reportop::OwnRows; }
     desk::ExportHeading heading() const;
     desk::Report readAgain();
     // The page that is printed and saved as a PDF; none (and the error told) when the rows
@@ -77,7 +77,7 @@ private:
     void removeHtmlExport();
 
     desk::ServerRuntime& runtime_;
-    ReportSpec spec_;
+    ReportMenuItem item_;
     ReportPrompt prompt_;
     ReportModel model_;
     QToolBar* toolBar_;

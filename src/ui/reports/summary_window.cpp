@@ -152,28 +152,9 @@ SummaryWindow::SummaryWindow(desk::ServerRuntime& runtime, QWidget* parent, Repo
       hourChart_(new QChartView(this)), dayChart_(new QChartView(this)) {
     setWindowTitle(QStringLiteral("Summary"));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
-    const QDate today =
-        desk::businessDay(runtime.clock().now(), runtime.settingsStore().server().RStartTime);
-    for (QDateEdit* date : {startDate_, endDate_}) {
-        date->setCalendarPopup(true);
-        date->setDate(today);
-    }
-    cashier_->addItems(cashierChoices(runtime.cashiers()));
-    cashier_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-
-    toolBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    toolBar_->addWidget(new QLabel(QStringLiteral("Start Date"), toolBar_));
-    toolBar_->addWidget(startDate_);
-    toolBar_->addWidget(new QLabel(QStringLiteral("End Date"), toolBar_));
-    toolBar_->addWidget(endDate_);
-    toolBar_->addSeparator();
-    toolBar_->addWidget(new QLabel(QStringLiteral("Cashier"), toolBar_));
-    toolBar_->addWidget(cashier_);
-    toolBar_->addSeparator();
+    addRangeTools(*toolBar_, runtime, *startDate_, *endDate_, nullptr, *cashier_);
     toolBar_->addAction(QStringLiteral("Print"), this, &SummaryWindow::print);
     toolBar_->addAction(QStringLiteral("PDF..."), this, &SummaryWindow::savePdf);
-    for (QWidget* label : toolBar_->findChildren<QLabel*>())
-        label->setContentsMargins(8, 0, 4, 0);
 
     for (QChartView* view : {hourChart_, dayChart_}) {
         view->setRenderHint(QPainter::Antialiasing);

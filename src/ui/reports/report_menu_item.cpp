@@ -1,4 +1,4 @@
-#include "ui/reports/report_spec.h"
+#include "ui/reports/report_menu_item.h"
 
 #include "desk/journal.h"
 #include "lang/translation_table.h"
@@ -10,7 +10,7 @@ using desk::ReportKind;
 
 namespace {
 
-const ReportSpec TransactionItems[] = {
+const ReportMenuItem TransactionItems[] = {
     {"Transactions", "General...", ReportKind::Transactions, desk::reportop::All},
     {"Transactions", "Members...", ReportKind::Transactions, desk::op::Member},
     {"Transactions", "Timers...", ReportKind::Timers, desk::op::Timer},
@@ -18,17 +18,17 @@ const ReportSpec TransactionItems[] = {
     {"Transactions", "Orders...", ReportKind::Transactions, desk::op::Cafeteria},
 };
 
-const ReportSpec CashItems[] = {
+const ReportMenuItem CashItems[] = {
     {"Cash", "General...", ReportKind::Cash, desk::reportop::All, CashKind::General},
     {"Cash", "Income...", ReportKind::Cash, desk::reportop::All, CashKind::Income},
     {"Cash", "Expense...", ReportKind::Cash, desk::reportop::All, CashKind::Expense},
 };
 
-const ReportSpec CafeteriaItem{"Reporting",         "Cafeteria...",    ReportKind::Cafeteria,
-                               desk::reportop::All, CashKind::General, "Order Report"};
+const ReportMenuItem CafeteriaItem{"Reporting",         "Cafeteria...",    ReportKind::Cafeteria,
+                                   desk::reportop::All, CashKind::General, "Order Report"};
 
-const ReportSpec OwnTransactionsItem{"Reporting", "Transactions...", ReportKind::Transactions,
-                                     desk::reportop::OwnRows};
+const ReportMenuItem OwnTransactionsItem{"Reporting", "Transactions...", ReportKind::Transactions,
+                                         desk::reportop::OwnRows};
 
 QString withoutAccelerators(QString text) {
     return text.remove(QLatin1Char('&'));
@@ -36,27 +36,27 @@ QString withoutAccelerators(QString text) {
 
 } // namespace
 
-std::span<const ReportSpec> transactionReports() {
+std::span<const ReportMenuItem> transactionReports() {
     return TransactionItems;
 }
 
-std::span<const ReportSpec> cashReports() {
+std::span<const ReportMenuItem> cashReports() {
     return CashItems;
 }
 
-const ReportSpec& cafeteriaReport() {
+const ReportMenuItem& cafeteriaReport() {
     return CafeteriaItem;
 }
 
-const ReportSpec& ownTransactionsReport() {
+const ReportMenuItem& ownTransactionsReport() {
     return OwnTransactionsItem;
 }
 
-QString reportCaption(const ReportSpec& spec) {
-    if (spec.title)
-        return lang::tx(spec.title);
-    return QStringLiteral("%1: %2").arg(withoutAccelerators(lang::tx(spec.group)),
-                                        withoutAccelerators(lang::tx(spec.item)));
+QString reportCaption(const ReportMenuItem& item) {
+    if (item.title)
+        return lang::tx(item.title);
+    return QStringLiteral("%1: %2").arg(withoutAccelerators(lang::tx(item.group)),
+                                        withoutAccelerators(lang::tx(item.caption)));
 }
 
 } // namespace lanora::ui

@@ -9,9 +9,9 @@
 namespace lanora::ui {
 
 // What one item of the "Reporting" menus opens.
-struct ReportSpec {
-    const char* group; // the menu the item sits in, e.g. "Transactions"
-    const char* item;  // the item's caption, e.g. "General..."
+struct ReportMenuItem {
+    const char* group;   // the menu the item sits in, e.g. "Transactions"
+    const char* caption; // the item's caption, e.g. "General..."
     desk::ReportKind kind = desk::ReportKind::Transactions;
     int operation = desk::reportop::All; // the transaction report's operation filter
     desk::CashKind cash = desk::CashKind::General;
@@ -19,15 +19,15 @@ struct ReportSpec {
 };
 
 // "Reporting" > "Transactions" > ...: all, member money, timers, tickets, cafeteria payments.
-std::span<const ReportSpec> transactionReports();
+std::span<const ReportMenuItem> transactionReports();
 // "Reporting" > "Cash" > ...: income and expenses, income, expenses.
-std::span<const ReportSpec> cashReports();
+std::span<const ReportMenuItem> cashReports();
 // "Reporting" > "Cafeteria...": the paid order lines.
-const ReportSpec& cafeteriaReport();
+const ReportMenuItem& cafeteriaReport();
 // The limited "Reporting" > "Transactions...": the operator's own rows of the business day.
-const ReportSpec& ownTransactionsReport();
+const ReportMenuItem& ownTransactionsReport();
 
 // The window's caption: the group and the item without "&", each translated, as "%s: %s".
-QString reportCaption(const ReportSpec& spec);
+QString reportCaption(const ReportMenuItem& item);
 
 } // namespace lanora::ui
