@@ -3,14 +3,17 @@
 #include "desk/server_runtime.h"
 #include "lang/translation_table.h"
 #include "net/adapters.h"
+#include "ui/banners/banner_list_editor.h"
 #include "ui/options_form.h"
 #include "ui/tickets/bulk_tickets_page.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QVBoxLayout>
 
 namespace lanora::ui {
 
@@ -227,10 +230,35 @@ OptionsForm* monitoringForm(OptionsContext& c) {
     return f;
 }
 
-OptionsForm* bannersForm(OptionsContext& c) {
+// The service banners' interval above the operator's own banners. The list takes the page's
+// height, so the page is laid out here rather than scrolled as one form.
+OptionsPage bannersPage(OptionsContext& c) {
     auto* f = new OptionsForm;
     f->integer(n("MRInterval"), tx("Banner interval (ms)"), c.draft.server.SteInterval);
-    return f;
+    auto* editor = new BannerListEditor(c.runtime.registry(), c.prompts);
+    auto* page = new QWidget;
+    page->setObjectName(tx("Banners"));
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(f);
+    layout->addWidget(
+        new QLabel(QStringLiteral("<b>%1</b>").arg(tx("Local banners").toHtmlEscaped())));
+    layout->addWidget(editor, 1);
+    auto* hint = new QLabel(tx("The PCs show these banners in this order, each for its period "
+                               "(at most 60 seconds). Changes reach them when you press OK."));
+    hint->setWordWrap(true);
+    layout->addWidget(hint);
+    return {tx("Banners"),
+            QString(),
+            page,
+            [f, editor] {
+                f->load();
+                editor->load();
+            },
+            [f] { return f->check(); },
+            [f, editor] {
+                f->store();
+                editor->store();
+            }};
 }
 
 OptionsForm* bandwidthForm(OptionsContext& c) {
@@ -291,7 +319,7 @@ QList<OptionsPage> generalPages(OptionsContext& c) {
             badWordsPage(c),
             formPage(tx("Printer / Tickets"), printerForm(c)),
             formPage(tx("Monitoring"), monitoringForm(c)),
-            formPage(tx("Banners"), bannersForm(c)),
+            bannersPage(c),
             formPage(tx("Bandwidth"), bandwidthForm(c)),
             formPage(tx("Language"), languageForm(c))};
 }
