@@ -1,9 +1,9 @@
 // lanora-options-shots --home DIR --out DIR
 // Sets a café up from scratch through the options dialog, the way an operator would (hour
 // price, minimum, rounding, two prepaid packages, a custom tariff, a limited level and an
-// operator of it, a batch of tickets), and writes a picture of every page and sub-dialog as
-// PNG files, with the ticket sale's dialog and a page of the batch's print preview.
-// It starts the server's sockets: run it only inside scripts/netns-run.
+// operator of it, a batch of tickets, three banners of its own), and writes a picture of every page
+// and sub-dialog as PNG files, with the ticket sale's dialog and a page of the batch's print
+// preview. It starts the server's sockets: run it only inside scripts/netns-run.
 
 #include "desk/server_runtime.h"
 #include "ui/options_dialog.h"
@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPrintPreviewWidget>
@@ -174,6 +175,31 @@ int main(int argc, char** argv) {
     type(dialog, "BulkCompany", "Cafe Nine");
     save(dialog, out, s("options-bulk-tickets"));
     click(dialog, "Generate");
+
+    // Three banners of the café's own for the PCs' lock screens, from a folder beside the
+    // program; the list keeps them in the order the PCs show them.
+    dialog.selectPage(s("Banners"));
+    const QString bannerFolder = runtime.home().file(s("Banners"));
+    QDir().mkpath(bannerFolder);
+    struct Banner {
+        const char* file;
+        int period, sum;
+    };
+    for (const Banner& b : {Banner{"opening-hours.png", 20, 0}, Banner{"student-offer.jpg", 30, 5},
+                            Banner{"lan-party-friday.html", 15, 0}}) {
+        QFile file(QDir(bannerFolder).filePath(s(b.file)));
+        if (file.open(QIODevice::WriteOnly))
+            file.write("banner");
+        file.close();
+        nextShot = s("banner-add");
+        fill = [&](QDialog& d) {
+            d.findChild<QLineEdit*>(s("BannerFile"))->setText(file.fileName());
+            d.findChild<QSpinBox*>(s("Period"))->setValue(b.period);
+            d.findChild<QSpinBox*>(s("Sum"))->setValue(b.sum);
+        };
+        click(dialog, "BannerAdd");
+    }
+    fill = nullptr;
 
     for (const QString& title : dialog.pageTitles()) {
         dialog.selectPage(title);
