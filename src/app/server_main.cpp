@@ -4,6 +4,7 @@
 #include "app/unix_signals.h"
 #include "app/window_entry.h"
 #include "db/restore.h"
+#include "desk/banner_commands.h"
 #include "desk/cafe_commands.h"
 #include "desk/control_channel.h"
 #include "desk/control_context.h"
@@ -154,6 +155,7 @@ int main(int argc, char** argv) {
     desk::addRemoteCommands(control.commands(), runtime);
     desk::addTimerCommands(control.commands(), runtime);
     desk::addCafeCommands(control.commands(), runtime);
+    desk::addBannerCommands(control.commands(), runtime);
     ui::QtChartRenderer charts(runtime.hub().Currency());
     desk::addReportCommands(control.commands(), runtime, &printer, &charts);
     if (!control.listen()) {

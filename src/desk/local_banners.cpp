@@ -17,6 +17,17 @@ QString keyOf(const QString& name) {
 
 } // namespace
 
+// Names are looked up among the listed sub-keys only: a name with backslashes would otherwise
+// reach a key below a banner's, or the banners key itself.
+std::optional<QString> LocalBanners::listedName(const QString& name) const {
+    if (name.isEmpty())
+        return std::nullopt;
+    for (const QString& listed : registry_.subKeys(Root, BannersKey))
+        if (listed.compare(name, Qt::CaseInsensitive) == 0)
+            return listed;
+    return std::nullopt;
+}
+
 QString LocalBanner::file() const {
     if (path.isEmpty() || path.endsWith(QLatin1Char('/')))
         return path + name;
@@ -37,9 +48,10 @@ int LocalBanners::count() const {
 }
 
 std::optional<LocalBanner> LocalBanners::find(const QString& name) const {
-    const QString key = keyOf(name);
-    if (name.isEmpty() || !registry_.keyExists(Root, key))
+    const auto listed = listedName(name);
+    if (!listed)
         return std::nullopt;
+    const QString key = keyOf(*listed);
     // A value stored with another type reads as absent: the list still shows the banner.
     const auto text = [&](const char* value) {
         try {
@@ -49,10 +61,7 @@ std::optional<LocalBanner> LocalBanners::find(const QString& name) const {
         }
     };
     LocalBanner banner;
-    // The sub-key's own spelling, as listed, not the one asked for.
-    for (const QString& listed : registry_.subKeys(Root, BannersKey))
-        if (listed.compare(name, Qt::CaseInsensitive) == 0)
-            banner.name = listed;
+    banner.name = *listed; // the sub-key's own spelling, not the one asked for
     banner.path = text("Path");
     banner.period = text("Period");
     banner.sum = text("Sum");
@@ -108,7 +117,8 @@ bool LocalBanners::edit(const QString& name, const QString& path, const QString&
 }
 
 bool LocalBanners::remove(const QString& name) {
-    return !name.isEmpty() && registry_.deleteKey(Root, keyOf(name));
+    const auto listed = listedName(name);
+    return listed && registry_.deleteKey(Root, keyOf(*listed));
 }
 
 bool LocalBanners::countHandOut(const QString& name) {

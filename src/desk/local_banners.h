@@ -14,10 +14,10 @@ inline const QString BannersKey = QStringLiteral("Software\\Lanora\\Server\\Bann
 
 // A banner the operator put on the server's disk for the PCs to show.
 struct LocalBanner {
-    QString name;     // the file name, also the sub-key's name and its "ID"
-    QString path;     // the folder that holds the file
-    QString period;   // seconds the PC shows it, as stored
-    QString sum;      // the value configured for it, passed on unchanged
+    QString name;      // the file name, also the sub-key's name and its "ID"
+    QString path;      // the folder that holds the file
+    QString period;    // seconds the PC shows it, as stored
+    QString sum;       // the value configured for it, passed on unchanged
     quint32 total = 0; // how many times it was handed out
 
     // The file on the server's disk: the folder, a separator, the name.
@@ -46,6 +46,8 @@ public:
     bool countHandOut(const QString& name);
 
 private:
+    std::optional<QString> listedName(const QString& name) const;
+
     platform::Registry& registry_;
 };
 

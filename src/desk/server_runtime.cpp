@@ -3,6 +3,7 @@
 #include "db/backup.h"
 #include "db/db_error.h"
 #include "db/upgrade.h"
+#include "desk/banner_desk.h"
 #include "desk/cafeteria_desk.h"
 #include "desk/error_log.h"
 #include "desk/orders.h"
@@ -160,6 +161,8 @@ void ServerRuntime::bindHubHooks() {
     keyChange_ = std::make_unique<KeyChange>(*this);
     cafe_ = std::make_unique<CafeDesk>(*this);
     cafe_->bind(*tcp_, hooks);
+    banners_ = std::make_unique<BannerDesk>(*this);
+    banners_->bind(*tcp_, hooks);
     // What became of a file sent to a PC stays in the log, for the desk that sent it and for
     // a headless server alike.
     QObject::connect(hub_.get(), &server::TVornClass::onFileSent, hub_.get(),
@@ -262,7 +265,10 @@ void ServerRuntime::bindSettingsHooks() {
         hub_->setSettings(settings_->server());
         hub_->UpdateTerminate();
     };
-    hooks.applied = [this] { hub_->PingRequest(); };
+    hooks.applied = [this] {
+        hub_->PingRequest();
+        banners_->followInterval();
+    };
     hooks.listedPcs = [this] { return hub_->VornClients().Count(); };
     settings_->setHooks(std::move(hooks));
 }
@@ -278,6 +284,7 @@ void ServerRuntime::shutdown() {
     settings_->SaveSettings();
     settings_->SaveViewSettings();
     tcp_->stopThreads(server::TcpChannel::StopWaitMs);
+    banners_->stop(); // the service banner's hand-outs go to the table before it closes
     hub_->SetActive(false);
     if (settings_->view().AutoBackup)
         backupDatabase();

@@ -29,6 +29,7 @@
 
 namespace lanora::desk {
 
+class BannerDesk;
 class CafeDesk;
 
 // What a start of the server is asked to do: the command line of either program.
@@ -84,6 +85,8 @@ public:
     ClientEvents& clientEvents() { return *events_; }
     // The menu, the orders the PCs send and the waiting queue; there once the hub is.
     CafeDesk& cafe() { return *cafe_; }
+    // The banners the PCs show at their lock screens; there once the hub is.
+    BannerDesk& bannerDesk() { return *banners_; }
     // The operator the server works for: every journal row and log entry carries the name.
     const QString& operatorName() const { return operator_; }
     void setOperatorName(const QString& name) { operator_ = name; }
@@ -127,6 +130,7 @@ private:
     std::unique_ptr<KeyChange> keyChange_;
     std::unique_ptr<ClientEvents> events_; // after the hub: it listens to the hub
     std::unique_ptr<CafeDesk> cafe_;       // after the TCP channel: it listens to it
+    std::unique_ptr<BannerDesk> banners_;  // after the TCP channel: it serves through it
     net::TCurrencyInfo systemCurrency_;
     QString operator_;
     QTimer pingTimer_;

@@ -364,7 +364,8 @@ TEST_F(SimulatorTest, CommandLinesActAtTheNamedPcOrChangeNothing) {
                    {"traffic 1 x 2", "error: RECV and SENT must be whole numbers"},
                    {"order 1 COLA", "error: wrong number of words for order"},
                    {"order 1 COLA two", "error: QTY must be a whole number"},
-                   {"order 1 COLA 2 cheap", "error: TOTAL must be a number"}};
+                   {"order 1 COLA 2 cheap", "error: TOTAL must be a number"},
+                   {"banner 1 a b", "error: wrong number of words for banner"}};
     for (const auto& c : refused)
         EXPECT_EQ(runSimCommand(*sim, QString::fromUtf8(c.line)), QString::fromUtf8(c.answer))
             << c.line;

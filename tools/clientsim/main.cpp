@@ -78,6 +78,18 @@ QString menuLines(const QString& host, const Fetched& f) {
     return out;
 }
 
+// What a PC's lock screen got of a banner: the record's name and interval, and the content.
+QString bannerLine(const QString& host, const Fetched& f) {
+    const QString got =
+        f.ok() && f.bytes > 0
+            ? QStringLiteral("%1 bytes, sha256 %2").arg(f.bytes).arg(QString::fromLatin1(f.sha256))
+            : QStringLiteral("not available");
+    return QStringLiteral("clientsim: %1 banner \"%2\" interval %3: %4\n")
+        .arg(host, f.banner.Name.text())
+        .arg(f.banner.Interval)
+        .arg(got);
+}
+
 // Lines typed on standard input become customer actions at the PCs; each gets its answer.
 class StdinCommands {
 public:
@@ -164,11 +176,13 @@ int main(int argc, char* argv[]) {
                                      << lanora::net::commandName(d.Command) << " "
                                      << sendModeName(d.Info.SendMode) << Qt::endl;
                          });
-    // What a PC's customer sees of the menu, one line per item on the error output, so that
-    // it never mixes with the answers to the commands.
+    // What a PC's customer sees of the menu (one line per item) and of a banner, on the error
+    // output, so that it never mixes with the answers to the commands.
     QObject::connect(&sim, &ClientSimulator::fetched, &app, [&](int index, const Fetched& f) {
         if (f.kind == lanora::net::TransferKind::Menu)
             err << menuLines(sim.pc(index).host(), f) << Qt::flush;
+        if (f.kind == lanora::net::TransferKind::Banner)
+            err << bannerLine(sim.pc(index).host(), f) << Qt::flush;
     });
     if (commandLine->stats)
         QObject::connect(&sim, &ClientSimulator::fetched, &app, [&](int index, const Fetched& f) {

@@ -100,6 +100,58 @@ void PcTcp::fetch(const QHostAddress& server, quint16 port, net::TransferKind ki
     socket->connectToHost(server, port);
 }
 
+void PcTcp::fetchBanner(const QHostAddress& server, quint16 port,
+                        const net::TBannerRecord& banner) {
+    using net::TBannerRecord;
+    auto* socket = new QTcpSocket(this);
+    socket->bind(address_, 0);
+    ++pending_;
+    auto received = std::make_shared<QByteArray>();
+    auto finished = std::make_shared<bool>(false);
+    const auto finish = [this, socket, received, finished, banner] {
+        if (*finished)
+            return;
+        *finished = true;
+        Fetched f;
+        f.kind = net::TransferKind::Banner;
+        f.banner = banner;
+        f.path = banner.Name.text();
+        if (received->size() >= TBannerRecord::RecordSize) {
+            f.banner = TBannerRecord::decode(received->first(TBannerRecord::RecordSize));
+            const QByteArray body = received->sliced(TBannerRecord::RecordSize);
+            if (body.size() == qsizetype(f.banner.Size)) {
+                f.bytes = body.size();
+                f.sha256 = QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex();
+            }
+        }
+        fetched_.append(f);
+        --pending_;
+        socket->deleteLater();
+        Q_EMIT fetchDone(f);
+    };
+    connect(socket, &QTcpSocket::connected, socket, [this, socket, banner] {
+        net::TTransferRequest request;
+        request.Key = net::ShortString<30>::fromText(key_);
+        request.Kind = quint8(net::TransferKind::Banner);
+        net::putPayload(request.Data, banner);
+        socket->write(request.encode());
+    });
+    connect(socket, &QTcpSocket::readyRead, socket, [socket, received, finish] {
+        received->append(socket->readAll());
+        if (received->size() < TBannerRecord::RecordSize)
+            return;
+        const qint64 size = TBannerRecord::decode(received->first(TBannerRecord::RecordSize)).Size;
+        if (size > net::MaxDownloadBytes)
+            socket->abort();
+        else if (received->size() - TBannerRecord::RecordSize >= size)
+            finish();
+    });
+    connect(socket, &QTcpSocket::disconnected, socket, finish);
+    connect(socket, &QTcpSocket::errorOccurred, socket, finish);
+    QTimer::singleShot(OfferLifetimeMs, socket, finish);
+    socket->connectToHost(server, port);
+}
+
 QByteArray PcTcp::request(net::TransferKind kind) const {
     net::TTransferRequest request;
     request.Key = net::ShortString<30>::fromText(key_);

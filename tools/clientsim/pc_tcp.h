@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/payloads.h"
 #include "net/tcp_request.h"
 
 #include <QByteArray>
@@ -13,10 +14,11 @@ namespace lanora::clientsim {
 // A file a PC fetched from the server over TCP.
 struct Fetched {
     net::TransferKind kind = net::TransferKind::Banner;
-    QString path;      // the path asked for (file requests), else empty
-    qint64 bytes = -1; // -1: the server had nothing to give, or the transfer broke
-    QByteArray sha256; // of the bytes, in hex
-    QByteArray menu;   // the bytes of a menu, which the PC shows its customer
+    QString path;              // the path asked for (file requests), else empty
+    qint64 bytes = -1;         // -1: the server had nothing to give, or the transfer broke
+    QByteArray sha256;         // of the bytes, in hex
+    QByteArray menu;           // the bytes of a menu, which the PC shows its customer
+    net::TBannerRecord banner; // a banner: the record the server answered with
     bool ok() const { return bytes >= 0; }
 };
 
@@ -35,6 +37,10 @@ public:
     // Asks the server at `server`:`port` for `kind` (a file request names `path`).
     void fetch(const QHostAddress& server, quint16 port, net::TransferKind kind,
                const QString& path = {});
+
+    // Asks the server at `server`:`port` for the content of `banner`: the server answers the
+    // record and the content, then closes.
+    void fetchBanner(const QHostAddress& server, quint16 port, const net::TBannerRecord& banner);
 
     // Uploads `body` to the server at `server`:`port` as an order; the server answers nothing.
     void upload(const QHostAddress& server, quint16 port, const QByteArray& body);

@@ -41,9 +41,9 @@ QString runSimCommand(ClientSimulator& sim, const QString& line) {
         int minWords;
         int maxWords;
     };
-    static constexpr Shape shapes[] = {{"login", 4, 4},   {"call", 2, 3}, {"logout", 2, 2},
-                                       {"traffic", 4, 4}, {"off", 2, 2},  {"on", 2, 2},
-                                       {"menu", 2, 2},    {"order", 4, 5}};
+    static constexpr Shape shapes[] = {{"login", 4, 4},   {"call", 2, 3},  {"logout", 2, 2},
+                                       {"traffic", 4, 4}, {"off", 2, 2},   {"on", 2, 2},
+                                       {"menu", 2, 2},    {"order", 4, 5}, {"banner", 2, 3}};
     const Shape* shape = nullptr;
     for (const Shape& s : shapes)
         if (verb == QLatin1String(s.verb))
@@ -71,6 +71,16 @@ QString runSimCommand(ClientSimulator& sim, const QString& line) {
             return sent(false);
         pc.fetchMenu();
         return QStringLiteral("ok");
+    }
+    if (verb == QLatin1String("banner")) {
+        // With a name the PC asks for that content itself, without asking for a banner first.
+        if (words.size() == 3) {
+            if (pc.isSilent())
+                return sent(false);
+            pc.fetchBanner(words.at(2));
+            return QStringLiteral("ok");
+        }
+        return sent(pc.requestBanner());
     }
     if (verb == QLatin1String("order")) {
         // A PC writes its own line totals: given one, the line carries it as it is.

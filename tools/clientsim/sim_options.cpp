@@ -226,6 +226,8 @@ QString usage() {
         "  off N | on N            switch the PC off or back on\n"
         "  menu N                  the PC asks the server for the cafeteria menu and prints it\n"
         "  order N ITEM QTY [TOTAL]  the PC sends an order line (its total as given, else 0)\n"
+        "  banner N [NAME]         the PC asks for its next banner and fetches it, printing\n"
+        "                          its interval and SHA-256; with NAME it fetches that content\n"
         "Each line is answered on standard output with \"ok\" or \"error: REASON\".\n"
         "The PCs answer capture commands with the files in --files DIR (screen.bmp,\n"
         "thumbnail.png, apps.bin, ...) or small replies of their own, and fetch over TCP what\n"

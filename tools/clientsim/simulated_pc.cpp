@@ -72,6 +72,9 @@ SimulatedPc::SimulatedPc(int index, PcContext context)
             r.Info.ResInt1 = f.ok() ? 1 : 0;
             send(r);
         }
+        // A banner with content is shown; without, the previous one stays on the screen.
+        if (f.kind == TransferKind::Banner && f.ok() && f.bytes > 0)
+            shownBanner_ = f.banner;
         Q_EMIT fetched(index_, f);
     });
     rebootTimer_.setSingleShot(true);
@@ -235,6 +238,12 @@ bool SimulatedPc::answerOverTcp(const TClientData& command) {
         send(r);
         return true;
     }
+    case cmBanner: { // the content comes from the port the answer names
+        const TBannerRecord banner = takePayload<TBannerRecord>(command.Info.Data);
+        const bool portUsable = banner.Port > 0 && banner.Port <= 65535;
+        tcp_.fetchBanner(o.server, portUsable ? quint16(banner.Port) : o.serverTcpPort, banner);
+        return true;
+    }
     case cmSendFile: {
         const TFileOffer offer = takePayload<TFileOffer>(command.Info.Data);
         tcp_.fetch(o.server, quint16(offer.Port), TransferKind::FileByPath, offer.FileName.text());
@@ -259,6 +268,19 @@ bool SimulatedPc::sendOrder(const QByteArray& body) {
         return false;
     tcp_.upload(context_.options.server, context_.options.serverTcpPort, body);
     return true;
+}
+
+bool SimulatedPc::requestBanner() {
+    TClientData r = record(cmBanner);
+    putPayload(r.Info.Data, shownBanner_);
+    return send(r);
+}
+
+void SimulatedPc::fetchBanner(const QString& name) {
+    TBannerRecord banner;
+    banner.Name = ShortString<255>::fromText(name);
+    if (!silent_)
+        tcp_.fetchBanner(context_.options.server, context_.options.serverTcpPort, banner);
 }
 
 void SimulatedPc::answerPing(bool viaGroup) {

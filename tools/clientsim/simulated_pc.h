@@ -114,6 +114,13 @@ public:
     void fetchMenu();
     // The customer sends an order: `body` is its lines as the PC writes them.
     bool sendOrder(const QByteArray& body);
+    // The lock screen wants its next banner: the PC names the one it showed last, and fetches
+    // the content of the one the server answers with.
+    bool requestBanner();
+    // Fetches the content of a banner the PC names itself, as if the server had offered it.
+    void fetchBanner(const QString& name);
+    // The banner whose content the PC fetched last.
+    const net::TBannerRecord& shownBanner() const { return shownBanner_; }
 
     // A datagram for this PC; `viaGroup` when it came to the multicast group.
     void hear(const net::TClientData& datagram, bool viaGroup, bool compressed);
@@ -149,6 +156,7 @@ private:
     quint32 trafficSent_ = 0;
     Inbox inbox_;
     std::array<int, 256> sentCounts_{};
+    net::TBannerRecord shownBanner_;
 };
 
 } // namespace lanora::clientsim
