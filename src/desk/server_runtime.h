@@ -30,6 +30,7 @@
 namespace lanora::desk {
 
 class CafeDesk;
+class RestrictionDesk;
 
 // What a start of the server is asked to do: the command line of either program.
 struct RuntimeOptions {
@@ -84,6 +85,8 @@ public:
     ClientEvents& clientEvents() { return *events_; }
     // The menu, the orders the PCs send and the waiting queue; there once the hub is.
     CafeDesk& cafe() { return *cafe_; }
+    // Restriction sets, forbidden words and the web filter's rules; there once the hub is.
+    RestrictionDesk& restrictionDesk() { return *restrictions_; }
     // The operator the server works for: every journal row and log entry carries the name.
     const QString& operatorName() const { return operator_; }
     void setOperatorName(const QString& name) { operator_ = name; }
@@ -127,6 +130,8 @@ private:
     std::unique_ptr<KeyChange> keyChange_;
     std::unique_ptr<ClientEvents> events_; // after the hub: it listens to the hub
     std::unique_ptr<CafeDesk> cafe_;       // after the TCP channel: it listens to it
+    // After the TCP channel: it offers the rule files on it.
+    std::unique_ptr<RestrictionDesk> restrictions_;
     net::TCurrencyInfo systemCurrency_;
     QString operator_;
     QTimer pingTimer_;
