@@ -11,6 +11,7 @@
 #include "desk/member_commands.h"
 #include "desk/remote_commands.h"
 #include "desk/report_commands.h"
+#include "desk/restriction_commands.h"
 #include "desk/server_runtime.h"
 #include "desk/session_commands.h"
 #include "desk/ticket_commands.h"
@@ -154,6 +155,7 @@ int main(int argc, char** argv) {
     desk::addRemoteCommands(control.commands(), runtime);
     desk::addTimerCommands(control.commands(), runtime);
     desk::addCafeCommands(control.commands(), runtime);
+    desk::addRestrictionCommands(control.commands(), runtime);
     ui::QtChartRenderer charts(runtime.hub().Currency());
     desk::addReportCommands(control.commands(), runtime, &printer, &charts);
     if (!control.listen()) {
