@@ -12,6 +12,7 @@
 #include "desk/member_commands.h"
 #include "desk/remote_commands.h"
 #include "desk/report_commands.h"
+#include "desk/restriction_commands.h"
 #include "desk/server_runtime.h"
 #include "desk/session_commands.h"
 #include "desk/ticket_commands.h"
@@ -156,6 +157,7 @@ int main(int argc, char** argv) {
     desk::addTimerCommands(control.commands(), runtime);
     desk::addCafeCommands(control.commands(), runtime);
     desk::addBannerCommands(control.commands(), runtime);
+    desk::addRestrictionCommands(control.commands(), runtime);
     ui::QtChartRenderer charts(runtime.hub().Currency());
     desk::addReportCommands(control.commands(), runtime, &printer, &charts);
     if (!control.listen()) {

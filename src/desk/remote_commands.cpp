@@ -2,6 +2,7 @@
 
 #include "desk/control_commands.h"
 #include "desk/key_change.h"
+#include "desk/pc_reply.h"
 #include "desk/power_commands.h"
 #include "desk/server_runtime.h"
 #include "desk/shutdown_countdown.h"
@@ -39,13 +40,8 @@ QString key(const char* text) {
     return QString::fromLatin1(text);
 }
 
-// The answer of a command that went out, or the refusal it met.
 QJsonObject answer(const RemoteResult& result) {
-    if (!result.refusal.isEmpty())
-        throw ControlError(result.refusal);
-    if (!result.sent)
-        throw ControlError(QStringLiteral("no PC was reached"));
-    return {{key("sent"), true}};
+    return sentAnswer(result);
 }
 
 // Who a command goes to: HOST, or one of the group flags.
@@ -199,9 +195,6 @@ QJsonObject shutdownAt(ServerRuntime& rt, const ControlRequest& r) {
     return {{key("running"), true}, {key("minutes"), minutes}, {key("text"), countdown.text()}};
 }
 
-// How long a capture request waits for the PC's reply.
-constexpr int CaptureWaitMs = 30'000;
-
 // Asks the PC for a capture and runs the event loop until the reply is in: its bytes (as
 // base64, for lanora-ctl to save) and, for lists, the number of rows.
 QJsonObject capture(ServerRuntime& rt, const ControlRequest& r) {
@@ -240,22 +233,17 @@ QJsonObject capture(ServerRuntime& rt, const ControlRequest& r) {
         {"restrictions", Right::Restrictions, &server::RemoteControl::GetRestriction,
          &server::TcpChannel::onRestrictionsCapture, nullptr},
     };
-    QEventLoop loop;
-    std::optional<QByteArray> data;
+    PcReplyWait wait(pc);
     const auto arrived = [&](TVornClient* from, const QByteArray& bytes) {
-        if (from != &pc)
-            return;
-        data = bytes;
-        loop.quit();
+        wait.arrived(from, bytes);
     };
-    QList<QMetaObject::Connection> connections;
     RemoteResult sent;
     std::function<int(const QByteArray&)> rows;
     if (what == QLatin1String("sysinfo")) {
-        connections << QObject::connect(&rt.hub(), &server::TVornClass::onSysInfo, &loop,
-                                        [&](TVornClient* from, const net::TSysInfoData& info) {
-                                            arrived(from, info.encode());
-                                        });
+        QObject::connect(&rt.hub(), &server::TVornClass::onSysInfo, wait.context(),
+                         [&](TVornClient* from, const net::TSysInfoData& info) {
+                             arrived(from, info.encode());
+                         });
         sent = remote.SendSysInfo(pc, net::smSelected);
     } else {
         const auto kind = std::find_if(std::begin(kinds), std::end(kinds), [&](const auto& k) {
@@ -267,24 +255,14 @@ QJsonObject capture(ServerRuntime& rt, const ControlRequest& r) {
                                    .arg(what));
         r.require(kind->right);
         rows = kind->rows;
-        connections << QObject::connect(&tcp, kind->reply, &loop, arrived);
+        QObject::connect(&tcp, kind->reply, wait.context(), arrived);
         sent = (remote.*kind->ask)(pc);
     }
-    if (sent.sent && !data) {
-        QTimer::singleShot(CaptureWaitMs, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    for (const auto& c : connections)
-        QObject::disconnect(c);
-    answer(sent);
-    if (!data)
-        throw ControlError(QStringLiteral("%1 did not answer within %2 s")
-                               .arg(pc.Host())
-                               .arg(CaptureWaitMs / 1000));
-    QJsonObject out{{key("bytes"), qint64(data->size())},
-                    {key("data"), QString::fromLatin1(data->toBase64())}};
+    const QByteArray data = wait.reply(sent);
+    QJsonObject out{{key("bytes"), qint64(data.size())},
+                    {key("data"), QString::fromLatin1(data.toBase64())}};
     if (rows)
-        out.insert(key("rows"), rows(*data));
+        out.insert(key("rows"), rows(data));
     return out;
 }
 

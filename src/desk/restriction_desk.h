@@ -4,9 +4,12 @@
 #include "net/restriction_record.h"
 #include "server/remote_control.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace lanora::server {
 class TcpChannel;
@@ -21,8 +24,8 @@ namespace lanora::desk {
 class ServerRuntime;
 struct ClientEventsHooks;
 
-// The web filter's rule files in the home folder. The server never reads them: the PCs fetch
-// them over TCP by these names once told to.
+// The web filter's rule files, by the names the PCs ask for; they live below the home folder
+// under the same names. The server never reads them: the PCs fetch them over TCP once told to.
 QStringList filterRuleFiles();
 
 // The front desk's side of the client restrictions and the content filter: a restriction set
@@ -41,6 +44,10 @@ public:
     // it. Nothing is sent when the file could not be written.
     server::RemoteResult sendRestrictions(const net::TRestrictionRecord& set,
                                           const sessions::TVornClient* pc);
+    // The set last sent, as "restrictions.dat" holds it; none before the first.
+    std::optional<net::TRestrictionRecord> lastSent() const;
+    // Tells `pc` (or every PC) to fetch "restrictions.dat" as it is; refused when there is none.
+    server::RemoteResult resendRestrictions(const sessions::TVornClient* pc);
     // Tells `pc` (or, with none, every online PC) to fetch the web filter's rule files.
     server::RemoteResult sendRules(const sessions::TVornClient* pc);
 
@@ -48,6 +55,8 @@ public:
     // word in its title the PC gets the warning icon and, when the settings say so, one
     // request to close that window.
     void checkBadWords(sessions::TVornClient& client, const net::TRunningApp& reported);
+    // Replaces the forbidden words, keeping what a hit does; the check uses them at once.
+    bool setBadWords(const QStringList& words);
 
 Q_SIGNALS:
     // A PC's window title held a forbidden word.
@@ -55,6 +64,9 @@ Q_SIGNALS:
 
 private:
     ServerRuntime& rt_;
+    // The window each PC was last logged for, so that a window that stays in front is logged
+    // once and not at every report.
+    QHash<QString, QString> loggedWindow_;
 };
 
 } // namespace lanora::desk

@@ -7,10 +7,12 @@
 #include "desk/cafeteria_desk.h"
 #include "desk/error_log.h"
 #include "desk/orders.h"
+#include "desk/restriction_desk.h"
 #include "desk/setting_assignments.h"
 #include "lang/translation_table.h"
 #include "net/kel_udp.h"
 #include "platform/log_file.h"
+#include "restrictions/policy_store.h"
 
 #include <QFileInfo>
 
@@ -47,6 +49,8 @@ bool ServerRuntime::start() {
     registry_ = std::make_unique<platform::Registry>(home_.file(platform::files::Registry));
     if (!registry_->isOpen())
         return fail(QStringLiteral("Cannot open the registry: %1").arg(registry_->lastError()));
+    // A run-only list left by an earlier run could lock the operator out: none survives a start.
+    restrictions::PolicyStore(*registry_).dropRunOnlyList();
 
     // The language comes first: every text after this point may be shown or logged.
     localisation_ = std::make_unique<lang::Localisation>(home_, lang::translationTable());
@@ -163,6 +167,7 @@ void ServerRuntime::bindHubHooks() {
     cafe_->bind(*tcp_, hooks);
     banners_ = std::make_unique<BannerDesk>(*this);
     banners_->bind(*tcp_, hooks);
+    restrictions_ = std::make_unique<RestrictionDesk>(*this);
     // What became of a file sent to a PC stays in the log, for the desk that sent it and for
     // a headless server alike.
     QObject::connect(hub_.get(), &server::TVornClass::onFileSent, hub_.get(),
@@ -231,9 +236,12 @@ void ServerRuntime::startTimers() {
 
 // The events are connected before the hub starts, so the first datagram already finds them.
 void ServerRuntime::bindClientEvents() {
+    ClientEventsHooks hooks;
+    restrictions_->bind(*tcp_, hub_->hooks(), hooks);
     events_ = std::make_unique<ClientEvents>(
         ClientEventsContext{*hub_, *database_, *journal_, *log_, *registry_, *sessionStore_,
-                            *tariffs_, *settings_, home_, clock_, [this] { return operator_; }});
+                            *tariffs_, *settings_, home_, clock_, [this] { return operator_; }},
+        std::move(hooks));
     events_->connect();
 }
 

@@ -242,6 +242,17 @@ RemoteResult RemoteControl::ShutDown(const TVornClient& pc, TSendMode mode) {
     return simple(pc, cmShutdown, mode);
 }
 
+RemoteResult RemoteControl::SendRestriction(const TVornClient* pc, TSendMode mode) {
+    TClientData rec = command(cmSendRestriction);
+    putDataNumber(rec.Info.Data, tcpPort());
+    return send(rec, pc, mode);
+}
+RemoteResult RemoteControl::GetRules(const TVornClient* pc) {
+    TClientData rec = command(cmRules);
+    putDataNumber(rec.Info.Data, tcpPort());
+    return send(rec, pc, pc ? smSelected : smOnline);
+}
+
 RemoteResult RemoteControl::ScreenCapture(TSendMode mode) {
     TClientData rec = command(cmThumbail);
     putDataNumber(rec.Info.Data, tcpPort() + CaptureOffset);

@@ -87,6 +87,10 @@ public:
     RemoteResult Reboot(const sessions::TVornClient& pc, net::TSendMode mode);
     RemoteResult Logoff(const sessions::TVornClient& pc, net::TSendMode mode);
     RemoteResult ShutDown(const sessions::TVornClient& pc, net::TSendMode mode);
+    // Tells `pc` (smSelected) or every PC (smAll) to fetch and apply "restrictions.dat".
+    RemoteResult SendRestriction(const sessions::TVornClient* pc, net::TSendMode mode);
+    // Tells `pc`, or with none every PC in session, to fetch the web filter's rule files.
+    RemoteResult GetRules(const sessions::TVornClient* pc);
 
     // Group senders: to `pc` for smSelected (nobody without one), else to the mode's group.
     RemoteResult ScreenCapture(net::TSendMode mode);

@@ -122,8 +122,12 @@ TVornClient* TcpChannel::clientAt(quint32 peerIp) const {
 // ---- offers and downloads ----------------------------------------------------------------
 
 void TcpChannel::offerFile(const QString& path) {
-    if (!path.isEmpty())
-        offeredFiles_.insert(path);
+    offerFileAs(path, path);
+}
+
+void TcpChannel::offerFileAs(const QString& name, const QString& path) {
+    if (!name.isEmpty() && !path.isEmpty())
+        offeredFiles_.insert(name, path);
 }
 
 void TcpChannel::setUpdateFile(const QString& path) {

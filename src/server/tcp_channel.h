@@ -9,8 +9,8 @@
 #include "sessions/vorn_client.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QObject>
-#include <QSet>
 #include <QSocketNotifier>
 #include <QString>
 
@@ -81,8 +81,11 @@ public:
     // A client offered a capture on `port`: fetch it.
     void startDownload(sessions::TVornClient& client, int port, net::TThreadMode mode);
 
-    // Files PCs may fetch by path or as a banner: only those the server offered.
+    // Files PCs may fetch by name or as a banner: only those the server offered. A file
+    // offered by its path is asked for by that path; offerFileAs() serves `path` under the
+    // name the PCs know it by.
     void offerFile(const QString& path);
+    void offerFileAs(const QString& name, const QString& path);
     const QString& UpdateFile() const { return updateFile_; }
     void setUpdateFile(const QString& path);
 
@@ -158,7 +161,7 @@ private:
     std::vector<std::unique_ptr<TDownloadThread>> downloads_;
     std::deque<QueuedDownload> queuedDownloads_;
 
-    QSet<QString> offeredFiles_;
+    QHash<QString, QString> offeredFiles_; // the name a PC asks for -> the file served
     QString updateFile_;
     int headerTimeoutMs_ = HeaderTimeoutMs;
     int stallTimeoutMs_ = net::TcpStallTimeoutMs;

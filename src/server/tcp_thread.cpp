@@ -155,9 +155,8 @@ bool TTcpThread::serve(TransferKind kind, const QByteArray& header, TcpLink& lin
         serveUpload(link);
         return false;
     case TransferKind::FileByPath: {
-        // Only files this server offered to the PCs; any other path reads as missing.
-        const QString path = net::requestPath(header);
-        const QString served = setup_.offeredFiles.contains(path) ? path : QString();
+        // Only files this server offered to the PCs; any other name reads as missing.
+        const QString served = setup_.offeredFiles.value(net::requestPath(header));
         if (sendPrefixedFile(link, served) == FileAnswer::Missing)
             link.sendAll(net::lengthPrefix(net::NotAvailable));
         return false;
@@ -172,10 +171,10 @@ bool TTcpThread::serve(TransferKind kind, const QByteArray& header, TcpLink& lin
 void TTcpThread::serveBanner(const QByteArray& header, TcpLink& link) {
     net::TBannerRecord banner =
         net::TBannerRecord::decode(QByteArrayView(header).sliced(net::TTransferRequest::DataAt));
-    const QString name = banner.Name.text();
     // A banner file is served only when this server offered it; a PC cannot name others.
-    if (setup_.offeredFiles.contains(name) && QFileInfo(name).isFile()) {
-        QFile file(name);
+    const QString local = setup_.offeredFiles.value(banner.Name.text());
+    if (!local.isEmpty() && QFileInfo(local).isFile()) {
+        QFile file(local);
         if (!file.open(QIODevice::ReadOnly))
             return;
         banner.Size = quint32(file.size());

@@ -7,6 +7,7 @@
 #include "server/tcp_sync_list.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QThread>
@@ -22,8 +23,8 @@ namespace lanora::server {
 struct TcpRequestSetup {
     net::TCafeKey key;
     qint32 tcpPort = 0;
-    QString version; // of the client program at the peer
-    QSet<QString> offeredFiles;
+    QString version;                      // of the client program at the peer
+    QHash<QString, QString> offeredFiles; // the name a PC asks for -> the file served
     QString updateFile;
     QString restrictionsFile;
     QString tempFolder;

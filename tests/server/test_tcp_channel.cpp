@@ -131,13 +131,18 @@ TEST_F(TcpChannelTest, OnlyOfferedFilesAreServedByPath) {
     const QString offered = writeFile(QStringLiteral("offer.txt"), "offered bytes");
     const QString other = writeFile(QStringLiteral("secret.txt"), "not for PCs");
     const QString offeredMissing = home.root() + QStringLiteral("/later.txt");
+    const QString rules = writeFile(QStringLiteral("rules.dat"), "rule bytes");
     channel->offerFile(offered);
     channel->offerFile(offeredMissing);
+    channel->offerFileAs(QStringLiteral("Data\\Rules\\rules.dat"), rules);
     struct Case {
         QString path;
         QByteArray answer;
     } cases[] = {
         {offered, le32(13) + "offered bytes"},
+        {QStringLiteral("Data\\Rules\\rules.dat"), le32(10) + "rule bytes"},
+        {rules, Unavailable}, // offered under its name only
+        {QStringLiteral("Data\\Rules\\hosts.dat"), Unavailable},
         {other, Unavailable},
         {offeredMissing, Unavailable},
         {home.root() + QStringLiteral("/./offer.txt"), Unavailable}, // another spelling

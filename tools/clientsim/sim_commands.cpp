@@ -4,6 +4,7 @@
 #include "clientsim/simulated_pc.h"
 #include "net/order_line.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <limits>
@@ -25,6 +26,16 @@ std::optional<quint32> number(const QString& text) {
     return quint32(n);
 }
 
+// The line after its first two words, as typed: a window title may hold spaces. One pair of
+// quotes around it is taken off.
+QString restOfLine(const QString& line) {
+    static const QRegularExpression firstTwoWords(QStringLiteral("^\\s*\\S+\\s+\\S+\\s"));
+    QString rest = line.mid(firstTwoWords.match(line).capturedLength()).trimmed();
+    if (rest.size() >= 2 && rest.startsWith(QLatin1Char('"')) && rest.endsWith(QLatin1Char('"')))
+        rest = rest.mid(1, rest.size() - 2);
+    return rest;
+}
+
 QString sent(bool ok) {
     return ok ? QStringLiteral("ok") : failure(QStringLiteral("the PC is off or could not send"));
 }
@@ -41,9 +52,11 @@ QString runSimCommand(ClientSimulator& sim, const QString& line) {
         int minWords;
         int maxWords;
     };
-    static constexpr Shape shapes[] = {{"login", 4, 4},   {"call", 2, 3},  {"logout", 2, 2},
-                                       {"traffic", 4, 4}, {"off", 2, 2},   {"on", 2, 2},
-                                       {"menu", 2, 2},    {"order", 4, 5}, {"banner", 2, 3}};
+    static constexpr int AnyWords = std::numeric_limits<int>::max();
+    static constexpr Shape shapes[] = {{"login", 4, 4},       {"call", 2, 3},  {"logout", 2, 2},
+                                       {"traffic", 4, 4},     {"off", 2, 2},   {"on", 2, 2},
+                                       {"menu", 2, 2},        {"order", 4, 5}, {"banner", 2, 3},
+                                       {"title", 3, AnyWords}};
     const Shape* shape = nullptr;
     for (const Shape& s : shapes)
         if (verb == QLatin1String(s.verb))
@@ -99,6 +112,10 @@ QString runSimCommand(ClientSimulator& sim, const QString& line) {
         orderLine.Item = net::ShortString<151>::fromText(words.at(2));
         orderLine.Total = total;
         return sent(pc.sendOrder(orderLine.encode()));
+    }
+    if (verb == QLatin1String("title")) {
+        pc.foreground().title = restOfLine(line);
+        return QStringLiteral("ok");
     }
     if (verb == QLatin1String("on")) {
         pc.comeBack();

@@ -5,6 +5,8 @@
 #include "net/cafe_record.h"
 #include "net/payloads.h"
 
+#include <QStringList>
+
 namespace lanora::clientsim {
 
 using namespace net;
@@ -30,6 +32,12 @@ std::optional<TClientData> Inbox::last(TCafeCommand command) const {
 }
 
 namespace {
+
+// The web filter's rule files, by the names a PC asks the server for them.
+const QStringList RuleFiles{
+    QStringLiteral("Data\\Rules\\rules.dat"), QStringLiteral("Data\\Rules\\pc.dat"),
+    QStringLiteral("Data\\Rules\\hosts.dat"), QStringLiteral("Data\\Rules\\contents.dat"),
+    QStringLiteral("Data\\Rules\\trusted.dat")};
 
 // Starts a repeating timer whose first shot comes after a random part of its period.
 void startWithPhase(QTimer& timer, int periodMs, QRandomGenerator& random) {
@@ -66,8 +74,9 @@ SimulatedPc::SimulatedPc(int index, PcContext context)
         sendOnline();
     });
     connect(&tcp_, &PcTcp::fetchDone, this, [this](const Fetched& f) {
-        // A file sent by the desk: the PC says whether it arrived.
-        if (f.kind == TransferKind::FileByPath) {
+        // A file sent by the desk: the PC says whether it arrived. Rule files it fetched
+        // itself are not acknowledged.
+        if (f.kind == TransferKind::FileByPath && !RuleFiles.contains(f.path)) {
             TClientData r = record(cmSendFile);
             r.Info.ResInt1 = f.ok() ? 1 : 0;
             send(r);
@@ -221,6 +230,10 @@ bool SimulatedPc::answerOverTcp(const TClientData& command) {
         return true;
     case cmSendRestriction:
         tcp_.fetch(o.server, port(), TransferKind::Restrictions);
+        return true;
+    case cmRules:
+        for (const QString& name : RuleFiles)
+            tcp_.fetch(o.server, port(), TransferKind::FileByPath, name);
         return true;
     case cmSysInfo: { // answered in a datagram of its own
         TSysInfoData info;
