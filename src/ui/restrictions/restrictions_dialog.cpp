@@ -45,6 +45,11 @@ RestrictionsDialog::RestrictionsDialog(const QString& host, const net::TRestrict
     resize(600, 540);
 }
 
+void RestrictionsDialog::setPrompt(RestrictionsPrompt prompt) {
+    editor_->setPrompt(prompt);
+    prompt_ = std::move(prompt);
+}
+
 void RestrictionsDialog::apply(bool all) {
     const QString question = tx("Reboot Client") + u'?';
     net::TRestrictionRecord set = editor_->record();

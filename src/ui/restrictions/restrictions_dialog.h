@@ -30,6 +30,7 @@ public:
     // "Apply to selected" / "Apply to all": asks whether the PCs restart afterwards, sends,
     // shows a refusal and closes.
     void apply(bool all);
+    void setPrompt(RestrictionsPrompt prompt);
 
     const QString& host() const { return host_; }
     RestrictionsEditor& editor() const { return *editor_; }

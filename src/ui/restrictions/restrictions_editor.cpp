@@ -154,6 +154,7 @@ QWidget* RestrictionsEditor::drivePage() {
 QWidget* RestrictionsEditor::applicationPage() {
     auto* page = new QWidget(this);
     appRestrictions_ = new QCheckBox(tx("Enable Application Restrictions"), page);
+    appRestrictions_->setToolTip(tx("Only the listed programs may run"));
     appName_ = new QLineEdit(page);
     appName_->setMaxLength(net::TAppName::Capacity);
     apps_ = new QListWidget(page);
@@ -178,6 +179,7 @@ QWidget* RestrictionsEditor::applicationPage() {
     };
     auto* pick = button("...", &RestrictionsEditor::pickProgram);
     pick->setToolTip(tx("Choose a program"));
+    pick->setFixedWidth(pick->fontMetrics().horizontalAdvance(pick->text()) * 2 + 16);
     auto* add = button("Add", &RestrictionsEditor::addApp);
 
     auto* nameRow = new QHBoxLayout;
@@ -188,7 +190,10 @@ QWidget* RestrictionsEditor::applicationPage() {
 
     auto* side = new QVBoxLayout;
     side->addWidget(button("Remove", &RestrictionsEditor::removeApp));
-    side->addWidget(button("Clear", [this] { apps_->clear(); }));
+    // Beside the dialog's own "Clear", which leaves this list alone.
+    QPushButton* clearList = button("Clear", [this] { apps_->clear(); });
+    clearList->setToolTip(tx("Remove every program from the list"));
+    side->addWidget(clearList);
     side->addSpacing(12);
     side->addWidget(button("Save to file", &RestrictionsEditor::saveAppList));
     side->addWidget(button("Load from file", &RestrictionsEditor::loadAppList));

@@ -29,6 +29,7 @@ class RestrictionsEditor : public QWidget {
     Q_OBJECT
 public:
     explicit RestrictionsEditor(RestrictionsPrompt prompt, QWidget* parent = nullptr);
+    void setPrompt(RestrictionsPrompt prompt) { prompt_ = std::move(prompt); }
 
     void load(const net::TRestrictionRecord& set);
     // Everything the pages show; the reboot flag is the caller's question.
