@@ -12,6 +12,7 @@
 #include "ui/restrictions/server_restrictions_dialog.h"
 
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
@@ -36,6 +37,11 @@ void check(QListWidget& list, int row, bool on = true) {
 
 bool checked(const QListWidget& list, int row) {
     return list.item(row)->checkState() == Qt::Checked;
+}
+
+void enter(QWidget& widget) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &press);
 }
 
 QStringList texts(const QListWidget& list) {
@@ -191,7 +197,7 @@ TEST_F(RestrictionsDialogTest, AddListsATrimmedLowerCaseNameOnce) {
     chosen = s("/mnt/share/Games/Solitaire.EXE");
     editor.pickProgram();
     EXPECT_EQ(editor.appName().text(), s("solitaire.exe"));
-    Q_EMIT editor.appName().returnPressed();
+    enter(editor.appName());
     EXPECT_EQ(editor.appNames(), (QStringList{s("notepad.exe"), s("solitaire.exe")}));
 
     // The list goes to a plain file and comes back in order.
@@ -291,6 +297,20 @@ TEST_F(ServerRestrictionsTest, OkStoresTheSetAsItReadsBack) {
     again.editor().apps().clear();
     ASSERT_TRUE(again.apply());
     EXPECT_FALSE(restrictions::PolicyStore(registry).read().AppRestrictions);
+}
+
+// Enter in the name box adds the name and nothing else: the dialog stays open, unapplied.
+TEST_F(ServerRestrictionsTest, EnterInTheNameBoxOnlyAddsTheName) {
+    ui::ServerRestrictionsDialog dialog(registry, desktop(), prompt());
+    dialog.show();
+    dialog.editor().pages().setCurrentIndex(4);
+    dialog.editor().appName().setText(s("Steam.exe"));
+    dialog.editor().appName().setFocus();
+    enter(dialog.editor().appName());
+    EXPECT_EQ(dialog.editor().appNames(), QStringList{s("steam.exe")});
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(applied.isEmpty());
 }
 
 TEST_F(ServerRestrictionsTest, ADesktopThatRefusesIsReportedAndTheDialogStaysOpen) {

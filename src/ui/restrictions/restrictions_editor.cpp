@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -170,7 +171,7 @@ QWidget* RestrictionsEditor::applicationPage() {
         appName_->setText(text.toLower());
         appName_->setCursorPosition(cursor);
     });
-    connect(appName_, &QLineEdit::returnPressed, this, &RestrictionsEditor::addApp);
+    appName_->installEventFilter(this);
 
     auto button = [&](const char* caption, auto act) {
         auto* b = new QPushButton(tx(caption), page);
@@ -209,6 +210,18 @@ QWidget* RestrictionsEditor::applicationPage() {
     layout->addLayout(listRow);
     layout->addWidget(appNote_);
     return page;
+}
+
+bool RestrictionsEditor::eventFilter(QObject* watched, QEvent* event) {
+    // Enter in the name box adds the name; it must not reach the dialog's default button too.
+    if (watched == appName_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            addApp();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QListWidget& RestrictionsEditor::flags(FlagGroup group) const {

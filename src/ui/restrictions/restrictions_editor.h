@@ -70,6 +70,9 @@ public:
     QListWidget& apps() const { return *apps_; }
     QStringList appNames() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QWidget* flagPage(QListWidget*& list, QLabel*& note, const QStringList& captions);
     QWidget* drivePage();
