@@ -1,5 +1,6 @@
 #include "qt_app.h"
 #include "support/files.h"
+#include "support/started_runtime.h"
 #include "support/temp_home.h"
 #include "support/text.h"
 
@@ -7,6 +8,7 @@
 #include "platform/registry.h"
 #include "restrictions/policy_store.h"
 #include "restrictions/policy_table.h"
+#include "ui/remote/remote_replies.h"
 #include "ui/restrictions/restrictions_dialog.h"
 #include "ui/restrictions/restrictions_editor.h"
 #include "ui/restrictions/server_restrictions_dialog.h"
@@ -357,6 +359,67 @@ TEST_F(ServerRestrictionsTest, FlagsWithoutADesktopCounterpartShowTheyAreOnlySto
 
     ui::RestrictionsDialog client(s("PC02"), {}, {}, prompt());
     EXPECT_TRUE(client.editor().flags(FlagGroup::General).item(0)->toolTip().isEmpty());
+}
+
+// A PC's answer opens its dialog, and what the dialog sends is the file the PCs fetch. Opens
+// the server's sockets: skips outside scripts/netns-run.
+class RestrictionsCaptureTest : public test::StartedRuntime {
+protected:
+    void SetUp() override {
+        test::qtApp();
+        StartedRuntime::SetUp();
+        if (!started())
+            return;
+        sessions::TVornClient& c = *runtime->hub().VornClients().Add(s("PC02"));
+        c.setIp(s("127.0.0.2"));
+        c.setStatus(net::TClientState::csRunning);
+        pc = &c;
+        replies = std::make_unique<ui::RemoteReplies>(*runtime, nullptr);
+    }
+    void TearDown() override {
+        replies.reset();
+        runtime.reset();
+    }
+
+    sessions::TVornClient* pc = nullptr;
+    std::unique_ptr<ui::RemoteReplies> replies;
+};
+
+TEST_F(RestrictionsCaptureTest, AnAnswerOpensTheDialogAndApplyWritesTheFileThePcsFetch) {
+    if (!started())
+        return;
+    // The answer stops inside the drive masks: the rest reads as zero.
+    const QByteArray whole = sampleSet().encode();
+    const QByteArray cut = whole.left(net::TRestrictionRecord::HiddenDrivesAt + 1);
+    Q_EMIT runtime->tcp().onRestrictionsCapture(pc, cut);
+    ui::RestrictionsDialog* dialog = replies->restrictionsDialog(s("PC02"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), s("Restrictions (PC02)"));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->editor().record(), TRestrictionRecord::decode(cut));
+    EXPECT_EQ(dialog->editor().record().HiddenDrives, 5u);
+    EXPECT_EQ(dialog->editor().record().PreventedDrives, 0u);
+
+    // A newer answer of the PC takes the dialog's place.
+    Q_EMIT runtime->tcp().onRestrictionsCapture(pc, whole);
+    dialog = replies->restrictionsDialog(s("PC02"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->editor().record(), sampleSet());
+
+    QStringList questions, errors;
+    dialog->setPrompt({[&](const QString& q) {
+                           questions << q;
+                           return true;
+                       },
+                       [&](const QString& t) { errors << t; },
+                       {},
+                       {}});
+    dialog->apply(false);
+    EXPECT_EQ(questions, QStringList{s("PC02: Reboot Client?")});
+    EXPECT_TRUE(errors.isEmpty());
+    TRestrictionRecord sent = sampleSet();
+    sent.Reboot = true;
+    EXPECT_EQ(test::readAll(home.file(s("restrictions.dat"))), sent.encode());
 }
 
 } // namespace
