@@ -21,6 +21,8 @@
 #include "ui/reports/cash_book_dialog.h"
 #include "ui/reports/report_window.h"
 #include "ui/reports/summary_window.h"
+#include "ui/restrictions/server_restrictions_dialog.h"
+#include "ui/restrictions/this_desktop.h"
 #include "ui/server_status_window.h"
 #include "ui/shortcuts/shortcuts_page.h"
 #include "ui/tickets/ticket_sales.h"
@@ -415,9 +417,13 @@ void MainWindow::buildMainMenu() {
     QMenu* tools = menuBar()->addMenu(tx("Tools"));
     controls_.windowItems.push_back({Window::Tools, tools->menuAction()});
     optionsAction_ = tools->addAction(tx("Options..."), this, &MainWindow::showOptions);
-    // The server PC's own restrictions have no Linux form yet.
-    QAction* restrictions = tools->addAction(tx("Restrictions..."));
-    restrictions->setEnabled(false);
+    QAction* restrictions = tools->addAction(tx("Restrictions..."), this, [this] {
+        if (!cashier_ || !cashier_->Admin())
+            return;
+        ServerRestrictionsDialog dialog(runtime_.registry(), thisDesktop(),
+                                        restrictionsPromptBoxes(this), this);
+        dialog.exec();
+    });
     controls_.adminOnly = {optionsAction_, restrictions};
     tools->addSeparator();
     tools->addAction(tx("Language..."), this, &MainWindow::chooseLanguage);
