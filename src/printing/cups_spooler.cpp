@@ -17,9 +17,15 @@ struct IppFree {
 using Ipp = std::unique_ptr<ipp_t, IppFree>;
 
 constexpr std::array JobAttributes = {
-    "job-id",           "job-printer-uri",           "job-originating-host-name",
-    "job-name",         "job-originating-user-name", "job-impressions",
-    "job-impressions-completed", "time-at-creation", "job-state",
+    "job-id",
+    "job-printer-uri",
+    "job-originating-host-name",
+    "job-name",
+    "job-originating-user-name",
+    "job-impressions",
+    "job-impressions-completed",
+    "time-at-creation",
+    "job-state",
 };
 
 QString text(ipp_attribute_t* attr) {
@@ -143,6 +149,16 @@ bool CupsSpooler::holdNewJobs(const QString& printer, bool hold) {
     http_t* http = connection();
     if (!http)
         return false;
+    // Setting up a queue that does not exist would create it: it must be there first.
+    ipp_t* query = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(query, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                 printerUri(printer).constData());
+    ippAddString(query, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                 "printer-name");
+    if (!send(http, query, "/", error_)) {
+        error_ = QStringLiteral("The print server has no queue %1: %2").arg(printer, error_);
+        return false;
+    }
     ipp_t* request = ippNewRequest(IPP_OP_CUPS_ADD_MODIFY_PRINTER);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
                  printerUri(printer).constData());

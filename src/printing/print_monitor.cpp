@@ -38,7 +38,8 @@ void PrintMonitor::stop() {
     if (!thread_.isRunning())
         return;
     MonitorWorker* worker = worker_;
-    QMetaObject::invokeMethod(worker, [worker] { worker->end(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        worker, [worker] { worker->end(); }, Qt::BlockingQueuedConnection);
     thread_.quit();
     thread_.wait();
     worker_ = nullptr;
