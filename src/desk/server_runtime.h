@@ -31,6 +31,7 @@ namespace lanora::desk {
 
 class BannerDesk;
 class CafeDesk;
+class PrintDesk;
 
 // What a start of the server is asked to do: the command line of either program.
 struct RuntimeOptions {
@@ -87,6 +88,8 @@ public:
     CafeDesk& cafe() { return *cafe_; }
     // The banners the PCs show at their lock screens; there once the hub is.
     BannerDesk& bannerDesk() { return *banners_; }
+    // Print monitoring and print charges; there once the hub is.
+    PrintDesk& printDesk() { return *print_; }
     // The operator the server works for: every journal row and log entry carries the name.
     const QString& operatorName() const { return operator_; }
     void setOperatorName(const QString& name) { operator_ = name; }
@@ -131,6 +134,7 @@ private:
     std::unique_ptr<ClientEvents> events_; // after the hub: it listens to the hub
     std::unique_ptr<CafeDesk> cafe_;       // after the TCP channel: it listens to it
     std::unique_ptr<BannerDesk> banners_;  // after the TCP channel: it serves through it
+    std::unique_ptr<PrintDesk> print_;
     net::TCurrencyInfo systemCurrency_;
     QString operator_;
     QTimer pingTimer_;

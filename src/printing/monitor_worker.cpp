@@ -13,9 +13,9 @@ void MonitorWorker::begin(int pollMs) {
     poll();
 }
 
-void MonitorWorker::end() {
+void MonitorWorker::end(bool keepHolding) {
     timer_.stop();
-    if (holding_)
+    if (holding_ && !keepHolding)
         spooler_->holdNewJobs(printer_, false);
     holding_ = false;
 }

@@ -20,7 +20,7 @@ public:
     MonitorWorker(std::unique_ptr<Spooler> spooler, QString printer);
 
     void begin(int pollMs);
-    void end();
+    void end(bool keepHolding);
     void release(int id);
     void cancel(int id);
 
@@ -35,7 +35,7 @@ private:
 
     std::unique_ptr<Spooler> spooler_;
     QString printer_;
-    QTimer timer_;
+    QTimer timer_{this}; // a child, so it moves to the thread with the worker
     QSet<int> active_; // ids of the last look's unfinished jobs
     bool holding_ = false;
     bool failing_ = false;

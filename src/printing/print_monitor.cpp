@@ -34,12 +34,12 @@ void PrintMonitor::start(int pollMs) {
     QMetaObject::invokeMethod(worker, [worker, pollMs] { worker->begin(pollMs); });
 }
 
-void PrintMonitor::stop() {
+void PrintMonitor::stop(bool keepHolding) {
     if (!thread_.isRunning())
         return;
     MonitorWorker* worker = worker_;
     QMetaObject::invokeMethod(
-        worker, [worker] { worker->end(); }, Qt::BlockingQueuedConnection);
+        worker, [worker, keepHolding] { worker->end(keepHolding); }, Qt::BlockingQueuedConnection);
     thread_.quit();
     thread_.wait();
     worker_ = nullptr;

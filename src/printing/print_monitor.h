@@ -34,8 +34,9 @@ public:
 
     // A monitor runs once: started, stopped, then dropped; another queue gets another one.
     void start(int pollMs = PollMs);
-    // Stops watching; the queue prints new jobs at once again. Jobs still held stay held.
-    void stop();
+    // Stops watching. Unless told to keep holding, the queue prints new jobs at once again;
+    // jobs held already stay held either way.
+    void stop(bool keepHolding = false);
 
     void release(const PrintJob& job);
     void cancel(const PrintJob& job);
