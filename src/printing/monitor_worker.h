@@ -36,7 +36,7 @@ private:
     std::unique_ptr<Spooler> spooler_;
     QString printer_;
     QTimer timer_{this}; // a child, so it moves to the thread with the worker
-    QSet<int> active_; // ids of the last look's unfinished jobs
+    QSet<int> active_;   // ids of the last look's unfinished jobs
     bool holding_ = false;
     bool failing_ = false;
 };
