@@ -6,6 +6,7 @@
 #include "db/restore.h"
 #include "desk/banner_commands.h"
 #include "desk/cafe_commands.h"
+#include "desk/print_commands.h"
 #include "desk/control_channel.h"
 #include "desk/control_context.h"
 #include "desk/error_log.h"
@@ -156,6 +157,7 @@ int main(int argc, char** argv) {
     desk::addTimerCommands(control.commands(), runtime);
     desk::addCafeCommands(control.commands(), runtime);
     desk::addBannerCommands(control.commands(), runtime);
+    desk::addPrintCommands(control.commands(), runtime);
     ui::QtChartRenderer charts(runtime.hub().Currency());
     desk::addReportCommands(control.commands(), runtime, &printer, &charts);
     if (!control.listen()) {

@@ -125,4 +125,13 @@ bool PrintDesk::answer(int jobId, bool allow) {
     return false;
 }
 
+QJsonObject printMonitorStatus(ServerRuntime& rt) {
+    PrintDesk& print = rt.printDesk();
+    QJsonObject state{{QStringLiteral("monitoring"), print.monitoring()},
+                      {QStringLiteral("printer"), print.printer()}};
+    if (!print.problem().isEmpty())
+        state.insert(QStringLiteral("problem"), print.problem());
+    return state;
+}
+
 } // namespace lanora::desk

@@ -4,6 +4,7 @@
 #include "printing/print_tracker.h"
 #include "printing/spooler.h"
 
+#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -81,5 +82,8 @@ private:
     printing::PrintTracker tracker_;
     QString printer_;
 };
+
+// Whether print monitoring runs, on which printer, and what keeps it from working.
+QJsonObject printMonitorStatus(ServerRuntime& rt);
 
 } // namespace lanora::desk

@@ -166,7 +166,7 @@ void ServerRuntime::bindHubHooks() {
     cafe_->bind(*tcp_, hooks);
     banners_ = std::make_unique<BannerDesk>(*this);
     banners_->bind(*tcp_, hooks);
-    print_ = std::make_unique<PrintDesk>(*this);
+    print_ = std::make_unique<PrintDesk>(*this, options_.printSpooler);
     // What became of a file sent to a PC stays in the log, for the desk that sent it and for
     // a headless server alike.
     QObject::connect(hub_.get(), &server::TVornClass::onFileSent, hub_.get(),

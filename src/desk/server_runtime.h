@@ -25,7 +25,12 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
+
+namespace lanora::printing {
+class Spooler;
+}
 
 namespace lanora::desk {
 
@@ -38,6 +43,8 @@ struct RuntimeOptions {
     QString home;                   // --home; empty: the default home folder
     bool debug = false;             // -DUMP as the first argument
     QStringList settingAssignments; // --set NAME=VALUE, applied before the settings load
+    // The print server print monitoring speaks to; none: the system's.
+    std::function<std::unique_ptr<printing::Spooler>()> printSpooler;
 };
 
 // The whole running server without its window: home folder, registry, settings, database and

@@ -1,9 +1,14 @@
+#include "desk/control_commands.h"
 #include "desk/orders.h"
+#include "desk/print_commands.h"
 #include "desk/print_desk.h"
 #include "printing/memory_spooler.h"
 #include "support/event_loop.h"
 #include "support/started_runtime.h"
 #include "support/text.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
 
 #include <gtest/gtest.h>
 
@@ -34,36 +39,45 @@ private:
     printing::MemorySpooler& server_;
 };
 
-class PrintDeskTest : public test::StartedRuntime {
+// A server whose print monitoring watches a print server held by the test, with a price
+// per page and confirmation, and two PCs.
+class PrintDeskTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        StartedRuntime::SetUp();
-        if (!started())
-            return;
-        settings::ServerSettings& settings = runtime->settingsStore().server();
-        settings.PrintMonitor = true;
-        settings.PrintPrice = 0.25;
-        settings.PrintConfirm = true;
+        LANORA_REQUIRE_PRIVATE_NETWORK();
+        test::application(); // before the monitor's thread posts its first look
+        desk::RuntimeOptions options = test::runtimeOptions(home);
+        options.settingAssignments << s("PrinterInfo=counter") << s("PrintMonitor=1")
+                                   << s("PrintPrice=0.25") << s("PrintConfirm=1");
+        options.printSpooler = [this] { return std::make_unique<SharedSpooler>(server); };
+        runtime = std::make_unique<ServerRuntime>(options, clock);
+        ASSERT_TRUE(runtime->start()) << qPrintable(runtime->error());
         for (const char* host : {"PC03", "PC05"}) {
             sessions::TVornClient* pc = runtime->hub().VornClients().Add(s(host));
             pc->setIp(s("127.0.0.%1").arg(runtime->hub().VornClients().Count() + 2));
         }
-        desk = std::make_unique<PrintDesk>(
-            *runtime, [this] { return std::make_unique<SharedSpooler>(server); });
-        QObject::connect(desk.get(), &PrintDesk::printRequest,
+        desk = &runtime->printDesk();
+        QObject::connect(desk, &PrintDesk::printRequest,
                          [this](const PrintRequest& r) { asked.append(r); });
-        ASSERT_TRUE(desk->setMonitor(true, Queue));
+        ASSERT_TRUE(desk->monitoring());
         ASSERT_TRUE(test::runUntil([this] { return server.holds(Queue); }));
+        addPrintCommands(table, *runtime);
     }
-    void TearDown() override { desk.reset(); }
 
     QList<OrderLine> lines(const char* owner) const {
         return orderBook(*runtime).OwnerOrders(s(owner));
     }
     JobState state(int id) const { return server.peek(Queue, id)->state; }
+    QJsonObject run(const char* json) {
+        return table.execute(QJsonDocument::fromJson(json).object());
+    }
 
-    printing::MemorySpooler server;
-    std::unique_ptr<PrintDesk> desk;
+    test::ManualClock clock{platform::encodeDate(2026, 5, 9) + platform::encodeTime(12, 0, 0)};
+    test::TempHome home;
+    printing::MemorySpooler server; // outlives the runtime, whose monitor reads it
+    std::unique_ptr<ServerRuntime> runtime;
+    PrintDesk* desk = nullptr;
+    ControlCommands table;
     QList<PrintRequest> asked;
 };
 
@@ -135,8 +149,7 @@ TEST_F(PrintDeskTest, WithoutAPriceNothingIsBookedButTheQuestionIsStillAsked) {
 
 TEST_F(PrintDeskTest, AnUnreachablePrintServerIsReportedAndNothingIsDecided) {
     QString reason;
-    QObject::connect(desk.get(), &PrintDesk::problemChanged,
-                     [&](const QString& why) { reason = why; });
+    QObject::connect(desk, &PrintDesk::problemChanged, [&](const QString& why) { reason = why; });
     server.setUnreachable(true);
     server.submit(Queue, s("PC03"), 4);
     ASSERT_TRUE(test::runUntil([&] { return !reason.isEmpty(); }));
@@ -145,6 +158,45 @@ TEST_F(PrintDeskTest, AnUnreachablePrintServerIsReportedAndNothingIsDecided) {
     server.setUnreachable(false);
     ASSERT_TRUE(test::runUntil([&] { return desk->problem().isEmpty(); }));
     ASSERT_TRUE(test::runUntil([&] { return asked.size() == 1; }));
+}
+
+TEST_F(PrintDeskTest, TheControlChannelAnswersWaitingJobs) {
+    const int allowed = server.submit(Queue, s("PC03"), 2, s("cv.pdf"));
+    const int refused = server.submit(Queue, s("PC05"), 1);
+    ASSERT_TRUE(test::runUntil([&] { return asked.size() == 2; }));
+    const QJsonObject jobs = run(R"({"cmd":"print jobs"})");
+    ASSERT_TRUE(jobs[u"ok"].toBool());
+    EXPECT_TRUE(jobs[u"monitoring"].toBool());
+    const QJsonArray waiting = jobs[u"waiting"].toArray();
+    ASSERT_EQ(waiting.size(), 2);
+    EXPECT_EQ(waiting[0][u"job"].toInt(), allowed);
+    EXPECT_EQ(waiting[0][u"host"].toString(), s("PC03"));
+    EXPECT_EQ(waiting[0][u"document"].toString(), s("cv.pdf"));
+
+    const struct {
+        QString request;
+        bool ok;
+    } cases[] = {
+        {s(R"({"cmd":"print allow","args":["%1"]})").arg(allowed), true},
+        {s(R"({"cmd":"print allow","args":["%1"]})").arg(allowed), false}, // answered already
+        {s(R"({"cmd":"print refuse","args":["%1"]})").arg(refused), true},
+        {s(R"({"cmd":"print refuse","args":["999"]})"), false},
+        {s(R"({"cmd":"print allow","args":["x"]})"), false},
+        {s(R"({"cmd":"print monitor","args":["maybe"]})"), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(
+            table.execute(QJsonDocument::fromJson(c.request.toUtf8()).object())[u"ok"].toBool(),
+            c.ok)
+            << qPrintable(c.request);
+    ASSERT_TRUE(test::runUntil([&] { return lines("PC03").size() == 1; }));
+    EXPECT_EQ(state(refused), JobState::Canceled);
+
+    const QJsonObject off = run(R"({"cmd":"print monitor","args":["off"]})");
+    ASSERT_TRUE(off[u"ok"].toBool());
+    EXPECT_FALSE(off[u"monitoring"].toBool());
+    EXPECT_FALSE(server.holds(Queue));
+    EXPECT_FALSE(runtime->settingsStore().server().PrintMonitor);
 }
 
 TEST_F(PrintDeskTest, SwitchingMonitoringOffLetsTheQueuePrintAgain) {
