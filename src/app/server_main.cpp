@@ -10,6 +10,7 @@
 #include "desk/control_context.h"
 #include "desk/error_log.h"
 #include "desk/member_commands.h"
+#include "desk/print_commands.h"
 #include "desk/remote_commands.h"
 #include "desk/report_commands.h"
 #include "desk/restriction_commands.h"
@@ -158,6 +159,7 @@ int main(int argc, char** argv) {
     desk::addCafeCommands(control.commands(), runtime);
     desk::addBannerCommands(control.commands(), runtime);
     desk::addRestrictionCommands(control.commands(), runtime);
+    desk::addPrintCommands(control.commands(), runtime);
     ui::QtChartRenderer charts(runtime.hub().Currency());
     desk::addReportCommands(control.commands(), runtime, &printer, &charts);
     if (!control.listen()) {

@@ -315,7 +315,7 @@ QJsonObject status(const ControlContext& ctx) {
     QJsonArray otherKey;
     for (const server::WrongKeySenders::Sender& pc : hub.WrongKeyPcs())
         otherKey.append(QJsonObject{{key("host"), pc.host}, {key("ip"), pc.ip}});
-    return {
+    QJsonObject answer{
         {key("active"), hub.Active()},
         {key("clients"), f.clients},
         {key("online"), f.online},
@@ -333,6 +333,12 @@ QJsonObject status(const ControlContext& ctx) {
         {key("adapter"), hub.MacAddress()},
         {key("address"), hub.LocalIP()},
     };
+    if (ctx.moreStatus) {
+        const QJsonObject more = ctx.moreStatus();
+        for (auto it = more.begin(); it != more.end(); ++it)
+            answer.insert(it.key(), it.value());
+    }
+    return answer;
 }
 
 QJsonObject clients(const ControlContext& ctx) {

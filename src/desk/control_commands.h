@@ -158,6 +158,8 @@ struct ControlContext {
     // table without operators, as in tests).
     std::function<QString()> deskOperator = {};
     std::function<QString(const QString&)> actAs = {};
+    // What the other parts of the running server add to "status".
+    std::function<QJsonObject()> moreStatus = {};
 };
 
 // A PC's call for the operator ("start a session for me"), as the hub reported it.

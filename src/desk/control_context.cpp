@@ -1,6 +1,9 @@
 #include "desk/control_context.h"
 
+#include "desk/print_desk.h"
 #include "desk/server_runtime.h"
+
+#include <QJsonObject>
 
 namespace lanora::desk {
 
@@ -18,6 +21,9 @@ ControlContext controlContext(ServerRuntime& runtime, bool window) {
         QString before = runtime.operatorName();
         runtime.setOperatorName(name);
         return before;
+    };
+    context.moreStatus = [&runtime] {
+        return QJsonObject{{QStringLiteral("printMonitor"), printMonitorStatus(runtime)}};
     };
     return context;
 }

@@ -7,6 +7,7 @@
 #include "desk/cafeteria_desk.h"
 #include "desk/error_log.h"
 #include "desk/orders.h"
+#include "desk/print_desk.h"
 #include "desk/restriction_desk.h"
 #include "desk/setting_assignments.h"
 #include "lang/translation_table.h"
@@ -113,6 +114,8 @@ bool ServerRuntime::start() {
     applyCurrency();
     bindHubHooks();
     bindSettingsHooks();
+    // The settings were read before the hooks existed: the monitor starts now.
+    settings_->SetPrintMonitor(settings_->server().PrintMonitor);
     bindClientEvents();
     try {
         hub_->SetActive(true);
@@ -168,6 +171,7 @@ void ServerRuntime::bindHubHooks() {
     banners_ = std::make_unique<BannerDesk>(*this);
     banners_->bind(*tcp_, hooks);
     restrictions_ = std::make_unique<RestrictionDesk>(*this);
+    print_ = std::make_unique<PrintDesk>(*this, options_.printSpooler);
     // What became of a file sent to a PC stays in the log, for the desk that sent it and for
     // a headless server alike.
     QObject::connect(hub_.get(), &server::TVornClass::onFileSent, hub_.get(),
@@ -278,6 +282,9 @@ void ServerRuntime::bindSettingsHooks() {
         banners_->followInterval();
     };
     hooks.listedPcs = [this] { return hub_->VornClients().Count(); };
+    hooks.printMonitor = [this](bool on, const QString& printer) {
+        return print_->setMonitor(on, printer);
+    };
     settings_->setHooks(std::move(hooks));
 }
 
@@ -287,6 +294,7 @@ void ServerRuntime::shutdown() {
     running_ = false;
     pingTimer_.stop();
     timers_->stopTicking();
+    print_->serverStopping();
     log_->Logyaz(QStringLiteral("Server Shutdown"),
                  QStringLiteral("Server Shutdown") + QStringLiteral(": ") + operator_);
     settings_->SaveSettings();

@@ -25,19 +25,27 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
+
+namespace lanora::printing {
+class Spooler;
+}
 
 namespace lanora::desk {
 
 class BannerDesk;
 class CafeDesk;
 class RestrictionDesk;
+class PrintDesk;
 
 // What a start of the server is asked to do: the command line of either program.
 struct RuntimeOptions {
     QString home;                   // --home; empty: the default home folder
     bool debug = false;             // -DUMP as the first argument
     QStringList settingAssignments; // --set NAME=VALUE, applied before the settings load
+    // The print server print monitoring speaks to; none: the system's.
+    std::function<std::unique_ptr<printing::Spooler>()> printSpooler;
 };
 
 // The whole running server without its window: home folder, registry, settings, database and
@@ -90,6 +98,8 @@ public:
     BannerDesk& bannerDesk() { return *banners_; }
     // Restriction sets, forbidden words and the web filter's rules; there once the hub is.
     RestrictionDesk& restrictionDesk() { return *restrictions_; }
+    // Print monitoring and print charges; there once the hub is.
+    PrintDesk& printDesk() { return *print_; }
     // The operator the server works for: every journal row and log entry carries the name.
     const QString& operatorName() const { return operator_; }
     void setOperatorName(const QString& name) { operator_ = name; }
@@ -136,6 +146,7 @@ private:
     std::unique_ptr<BannerDesk> banners_;  // after the TCP channel: it serves through it
     // After the TCP channel: it offers the rule files on it.
     std::unique_ptr<RestrictionDesk> restrictions_;
+    std::unique_ptr<PrintDesk> print_;
     net::TCurrencyInfo systemCurrency_;
     QString operator_;
     QTimer pingTimer_;

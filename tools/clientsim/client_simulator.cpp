@@ -34,6 +34,7 @@ ClientSimulator::ClientSimulator(const SimOptions& options, QObject* parent)
         pcs_.push_back(std::make_unique<SimulatedPc>(i, PcContext{options_, stats_, random_}));
         connect(pcs_.back().get(), &SimulatedPc::received, this, &ClientSimulator::received);
         connect(pcs_.back().get(), &SimulatedPc::fetched, this, &ClientSimulator::fetched);
+        connect(pcs_.back().get(), &SimulatedPc::printed, this, &ClientSimulator::printed);
     }
     minuteTimer_.setInterval(60 * 1000);
     connect(&minuteTimer_, &QTimer::timeout, this, [this] {

@@ -54,6 +54,7 @@ Q_SIGNALS:
     void received(int index, const net::TClientData& datagram);
     // A PC finished fetching something from the server over TCP.
     void fetched(int index, const Fetched& fetched);
+    void printed(int index, const lanora::clientsim::Printed& printed);
 
 private:
     void onGroupDatagram(const QByteArray& bytes);

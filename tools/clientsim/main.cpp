@@ -184,6 +184,13 @@ int main(int argc, char* argv[]) {
         if (f.kind == lanora::net::TransferKind::Banner)
             err << bannerLine(sim.pc(index).host(), f) << Qt::flush;
     });
+    QObject::connect(
+        &sim, &ClientSimulator::printed, &app, [&](int index, const lanora::clientsim::Printed& p) {
+            err << "clientsim: " << sim.pc(index).host() << " print " << p.pages << " pages: "
+                << (p.ok() ? QStringLiteral("job %1").arg(p.job)
+                           : QStringLiteral("refused, %1").arg(p.problem))
+                << Qt::endl;
+        });
     if (commandLine->stats)
         QObject::connect(&sim, &ClientSimulator::fetched, &app, [&](int index, const Fetched& f) {
             out << "clientsim: " << sim.pc(index).host() << " fetched kind " << int(f.kind)

@@ -53,10 +53,10 @@ QString runSimCommand(ClientSimulator& sim, const QString& line) {
         int maxWords;
     };
     static constexpr int AnyWords = std::numeric_limits<int>::max();
-    static constexpr Shape shapes[] = {{"login", 4, 4},       {"call", 2, 3},  {"logout", 2, 2},
-                                       {"traffic", 4, 4},     {"off", 2, 2},   {"on", 2, 2},
-                                       {"menu", 2, 2},        {"order", 4, 5}, {"banner", 2, 3},
-                                       {"title", 3, AnyWords}};
+    static constexpr Shape shapes[] = {{"login", 4, 4},        {"call", 2, 3},  {"logout", 2, 2},
+                                       {"traffic", 4, 4},      {"off", 2, 2},   {"on", 2, 2},
+                                       {"menu", 2, 2},         {"order", 4, 5}, {"banner", 2, 3},
+                                       {"title", 3, AnyWords}, {"print", 3, 3}};
     const Shape* shape = nullptr;
     for (const Shape& s : shapes)
         if (verb == QLatin1String(s.verb))
@@ -84,6 +84,14 @@ QString runSimCommand(ClientSimulator& sim, const QString& line) {
             return sent(false);
         pc.fetchMenu();
         return QStringLiteral("ok");
+    }
+    if (verb == QLatin1String("print")) {
+        const auto pages = number(words.at(2));
+        if (!pages || *pages > 10000)
+            return failure(QStringLiteral("PAGES must be a whole number up to 10000"));
+        if (sim.options().printQueue.isEmpty())
+            return failure(QStringLiteral("no printer: start with --print-queue NAME"));
+        return sent(pc.print(int(*pages)));
     }
     if (verb == QLatin1String("banner")) {
         // With a name the PC asks for that content itself, without asking for a banner first.

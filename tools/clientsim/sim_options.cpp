@@ -113,7 +113,8 @@ std::optional<CommandLine> parseCommandLine(const QStringList& arguments, QStrin
                                 QStringLiteral("silent"),        QStringLiteral("running"),
                                 QStringLiteral("paused"),        QStringLiteral("duration"),
                                 QStringLiteral("server-tcp"),    QStringLiteral("files"),
-                                QStringLiteral("admin-user"),    QStringLiteral("admin-pass")};
+                                QStringLiteral("admin-user"),    QStringLiteral("admin-pass"),
+                                QStringLiteral("print-server"),  QStringLiteral("print-queue")};
     for (const QString& name : valued)
         p.addOption(value(name));
     p.addOption(QCommandLineOption(QStringLiteral("stats")));
@@ -173,6 +174,17 @@ std::optional<CommandLine> parseCommandLine(const QStringList& arguments, QStrin
         o.server = *a;
         o.serverPort = quint16(port);
     }
+    if (p.isSet(QStringLiteral("print-server"))) {
+        const QStringList parts = p.value(QStringLiteral("print-server")).split(QLatin1Char(':'));
+        const auto a = parseIpv4(parts.first());
+        bool ok = parts.size() == 1;
+        const int port = parts.size() == 2 ? parts[1].toInt(&ok) : o.printPort;
+        if (!a || !ok || port < 1 || port > 65535)
+            return fail(QStringLiteral("--print-server needs ADDRESS or ADDRESS:PORT"));
+        o.printServer = *a;
+        o.printPort = quint16(port);
+    }
+    o.printQueue = p.value(QStringLiteral("print-queue"));
     if (p.isSet(QStringLiteral("host-pattern")))
         o.hostPattern = p.value(QStringLiteral("host-pattern"));
     if (p.isSet(QStringLiteral("version")))
@@ -216,6 +228,7 @@ QString usage() {
         "         [--silent i,j] [--running i,j] [--paused i] [--duration SECONDS] [--stats]\n"
         "         [--commands] [--log-commands] [--server-tcp 712] [--files DIR]\n"
         "         [--admin-user NAME --admin-pass PASSWORD]\n"
+        "         [--print-server 127.0.0.1:631 --print-queue NAME]\n"
         "Simulates N client PCs on loopback addresses. PC numbers count from 1.\n"
         "Run it only inside scripts/netns-run: addresses outside 127.x.x.x are refused.\n"
         "With --commands, each line on standard input makes a PC act as its customer would:\n"
@@ -228,6 +241,7 @@ QString usage() {
         "  order N ITEM QTY [TOTAL]  the PC sends an order line (its total as given, else 0)\n"
         "  banner N [NAME]         the PC asks for its next banner and fetches it, printing\n"
         "                          its interval and SHA-256; with NAME it fetches that content\n"
+        "  print N PAGES           the PC prints a document of PAGES pages to --print-queue\n"
         "Each line is answered on standard output with \"ok\" or \"error: REASON\".\n"
         "The PCs answer capture commands with the files in --files DIR (screen.bmp,\n"
         "thumbnail.png, apps.bin, ...) or small replies of their own, and fetch over TCP what\n"

@@ -44,6 +44,10 @@ struct SimOptions {
     quint32 seed = 0;            // 0: a fresh random seed
     quint16 serverTcpPort = 712; // where a PC asks for the menu before the server names a port
     QString filesFolder;         // capture replies served from here (see capture_content.h)
+    // The café's shared printer: the print server's address and port, and the queue.
+    QHostAddress printServer{QStringLiteral("127.0.0.1")};
+    quint16 printPort = 631;
+    QString printQueue;
 };
 
 // Names and addresses of PC i (from 0).

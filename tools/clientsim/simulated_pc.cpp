@@ -271,6 +271,20 @@ const QList<Fetched>& SimulatedPc::fetchedFiles() const {
     return tcp_.fetched();
 }
 
+bool SimulatedPc::print(int pages) {
+    const SimOptions& o = context_.options;
+    if (silent_ || o.printQueue.isEmpty())
+        return false;
+    auto* job = new PcPrint(address_, this);
+    connect(job, &PcPrint::printed, this, [this, job](const Printed& result) {
+        job->deleteLater();
+        Q_EMIT printed(index_, result);
+    });
+    job->print(o.printServer, o.printPort, o.printQueue, pages,
+               QStringLiteral("%1 document").arg(identity_.host));
+    return true;
+}
+
 void SimulatedPc::fetchMenu() {
     if (!silent_)
         tcp_.fetch(context_.options.server, context_.options.serverTcpPort, TransferKind::Menu);

@@ -6,7 +6,9 @@
 #include "clientsim/sim_options.h"
 #include "net/client_data.h"
 
+#include "clientsim/pc_print.h"
 #include <QHash>
+
 #include <QHostAddress>
 #include <QObject>
 #include <QRandomGenerator>
@@ -119,6 +121,8 @@ public:
     bool requestBanner();
     // Fetches the content of a banner the PC names itself, as if the server had offered it.
     void fetchBanner(const QString& name);
+    // The customer prints a document of `pages` pages to the café's shared printer.
+    bool print(int pages);
     // The banner whose content the PC fetched last.
     const net::TBannerRecord& shownBanner() const { return shownBanner_; }
 
@@ -131,6 +135,7 @@ public:
 Q_SIGNALS:
     void received(int index, const net::TClientData& datagram);
     void fetched(int index, const Fetched& fetched);
+    void printed(int index, const lanora::clientsim::Printed& printed);
 
 private:
     void answerPing(bool viaGroup);
