@@ -2,6 +2,7 @@
 
 #include "desk/client_events.h"
 #include "desk/operator_startup.h"
+#include "desk/print_desk.h"
 #include "desk/server_runtime.h"
 #include "lang/translation_table.h"
 #include "net/client_data.h"
@@ -16,6 +17,7 @@
 #include "ui/operator_login_dialog.h"
 #include "ui/options_dialog.h"
 #include "ui/pc_icons.h"
+#include "ui/printing/print_request_dialog.h"
 #include "ui/remote/countdown_bar.h"
 #include "ui/remote/remote_menus.h"
 #include "ui/reports/cash_book_dialog.h"
@@ -136,6 +138,7 @@ MainWindow::MainWindow(desk::ServerRuntime& runtime, QWidget* parent)
     buildMainMenu();
     buildToolBar();
     buildStatusBar();
+    watchPrinting();
     buildTicketKeys();
     applyViewSettings();
     connectHub();
@@ -684,6 +687,24 @@ void MainWindow::buildStatusBar() {
     panels_[1]->setText(runtime_.operatorName());
     // PCs cut off by another key must not go unnoticed.
     panels_[7]->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold"));
+}
+
+// The PCs' print jobs are asked about here; a printer that cannot be watched is said so in
+// the status bar for as long as it lasts, since jobs are then neither asked about nor charged.
+void MainWindow::watchPrinting() {
+    desk::PrintDesk& print = runtime_.printDesk();
+    printRequests_ = new PrintRequests(print, this);
+    printProblem_ = new QLabel(this);
+    printProblem_->setObjectName(QStringLiteral("printProblem"));
+    printProblem_->setStyleSheet(QStringLiteral("color: #c00000"));
+    statusBar()->addWidget(printProblem_);
+    const auto show = [this](const QString& reason) {
+        printProblem_->setText(QStringLiteral("%1: %2").arg(tx("Print monitoring"), reason));
+        printProblem_->setToolTip(reason);
+        printProblem_->setVisible(!reason.isEmpty());
+    };
+    connect(&print, &desk::PrintDesk::problemChanged, this, show);
+    show(print.problem());
 }
 
 void MainWindow::applyViewSettings() {

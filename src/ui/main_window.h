@@ -45,6 +45,7 @@ class TCashier;
 namespace lanora::ui {
 
 class CountdownBar;
+class PrintRequests;
 class ShortcutsPage;
 class TicketSales;
 
@@ -142,6 +143,11 @@ public:
     QAction* toolAction(desk::ClientAction a) const { return toolActions_[size_t(a)]; }
     QString statusPanel(int panel) const { return panels_[size_t(panel)]->text(); }
     QString statusPanelHint(int panel) const { return panels_[size_t(panel)]->toolTip(); }
+    // What the status bar says about print monitoring; empty while it works or is off.
+    QString printProblem() const {
+        return printProblem_->isVisible() ? printProblem_->text() : QString();
+    }
+    PrintRequests& printRequests() { return *printRequests_; }
     bool shuttingDown() const { return FExit; }
 
     QList<sessions::TVornClient*> selectedClients() const;
@@ -190,6 +196,7 @@ private:
     void log(const QString& type, const QString& description);
     void buildToolBar();
     void buildStatusBar();
+    void watchPrinting();
     void buildTicketKeys();
     bool mayUse(operators::Right right) const;
     void writeAddress();
@@ -268,6 +275,8 @@ private:
     CountdownBar* countdownBar_ = nullptr;
     QAction* shutdownByTime_ = nullptr;
     TicketSales* tickets_ = nullptr;
+    PrintRequests* printRequests_ = nullptr;
+    QLabel* printProblem_ = nullptr; // shown while print monitoring cannot watch its printer
     QAction* ticketMenu_ = nullptr;
     QAction* ticketButton_ = nullptr;
     std::array<QShortcut*, 12> ticketKeys_{};

@@ -1,12 +1,13 @@
 // lanora-order-panel-shots --home DIR --out DIR
 // Fills a café's catalogue, seats customers at a few PCs with orders of their own, and writes
 // pictures of the "Orders" tab beside the monitoring view, an "Order Confirmation" of a
-// member's order and the "Queue" tab as PNG files.
+// member's order, the "Queue" tab and a print job's "Print Request" as PNG files.
 // It starts the server's sockets: run it only inside scripts/netns-run.
 
 #include "desk/cafeteria.h"
 #include "desk/cafeteria_desk.h"
 #include "desk/orders.h"
+#include "desk/print_desk.h"
 #include "desk/server_runtime.h"
 #include "net/order_line.h"
 #include "server/vorn_class.h"
@@ -14,6 +15,7 @@
 #include "sessions/vorn_clients.h"
 #include "ui/main_window.h"
 #include "ui/orders/order_desk.h"
+#include "ui/printing/print_request_dialog.h"
 #include "ui/shots/shot_support.h"
 
 #include <QApplication>
@@ -105,6 +107,9 @@ int main(int argc, char** argv) {
         book.AddOrder(s("PC03"), s("TOAST"), desk::ordertype::ClientOrder, 3.20, 1);
         book.AddOrder(s("PC03"), s("CHIPS"), desk::ordertype::ClientOrder, 1.50, 1);
         book.AddOrder(s("deniz"), s("COFFEE"), desk::ordertype::ClientOrder, 3.60, 2);
+        // PC03 printed four pages at 0.25 a page.
+        book.UpsertOrderByDesc(s("PC03"), desk::PrintDesk::PrintItem, 0.25, 4,
+                               s("counter/17/1797170000"));
     }
 
     ui::MainWindow window(runtime);
@@ -149,6 +154,20 @@ int main(int argc, char** argv) {
     orders.setPrompt(prompt);
     if (const std::optional<desk::QueueEntry> sofia = queue.offerFor(s("PC06")))
         orders.queuePanel().offer(*sofia, s("PC06"));
+
+    // A print job from PC03 waits for the operator.
+    printing::PrintJob job;
+    job.id = 18;
+    job.printer = s("counter");
+    job.host = s("192.168.1.103");
+    job.document = s("boarding-pass.pdf");
+    job.pages = 2;
+    ui::PrintRequestDialog question(desk::PrintRequest{job, s("PC03"), s("192.168.1.103")},
+                                    &window);
+    question.show();
+    QApplication::processEvents();
+    save(question, out, "print-request.png");
+    question.hide();
 
     window.close(); // the window's one shutdown path
     return 0;
