@@ -78,9 +78,8 @@ PcPrint::PcPrint(const QHostAddress& from, QObject* parent) : QObject(parent), f
 
 void PcPrint::print(const QHostAddress& server, quint16 port, const QString& queue, int pages,
                     const QString& document) {
-    QByteArray body =
-        printJobRequest(server.toString(), port, queue, pages, document, QStringLiteral("pc"),
-                        from_.toString());
+    QByteArray body = printJobRequest(server.toString(), port, queue, pages, document,
+                                      QStringLiteral("pc"), from_.toString());
     // A few form feeds stand for the document; the job says how many pages it holds.
     body.append(QByteArray(qMax(pages, 1), '\f'));
     auto* socket = new QTcpSocket(this);
