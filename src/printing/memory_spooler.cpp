@@ -93,6 +93,30 @@ bool MemorySpooler::cancel(const QString& printer, int id) {
     return true;
 }
 
+namespace {
+
+class Connection : public Spooler {
+public:
+    explicit Connection(MemorySpooler& server) : server_(server) {}
+    bool holdNewJobs(const QString& p, bool hold) override { return server_.holdNewJobs(p, hold); }
+    std::optional<QList<PrintJob>> activeJobs(const QString& p) override {
+        return server_.activeJobs(p);
+    }
+    std::optional<PrintJob> job(const QString& p, int id) override { return server_.job(p, id); }
+    bool release(const QString& p, int id) override { return server_.release(p, id); }
+    bool cancel(const QString& p, int id) override { return server_.cancel(p, id); }
+    QString lastError() const override { return server_.lastError(); }
+
+private:
+    MemorySpooler& server_;
+};
+
+} // namespace
+
+std::unique_ptr<Spooler> MemorySpooler::connect() {
+    return std::make_unique<Connection>(*this);
+}
+
 QString MemorySpooler::lastError() const {
     QMutexLocker locked(&lock_);
     return error_;

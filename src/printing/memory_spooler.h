@@ -5,6 +5,8 @@
 #include <QMap>
 #include <QMutex>
 
+#include <memory>
+
 namespace lanora::printing {
 
 // A print server held in memory: jobs are submitted and printed by hand. It stands in for
@@ -20,6 +22,9 @@ public:
     void restart();
     // While set, every call fails as an unreachable server would.
     void setUnreachable(bool down) { down_ = down; }
+    // A connection to this print server for a monitor to own on its thread, while whoever
+    // holds the server keeps submitting and printing. The server must outlive it.
+    std::unique_ptr<Spooler> connect();
 
     bool holdNewJobs(const QString& printer, bool hold) override;
     std::optional<QList<PrintJob>> activeJobs(const QString& printer) override;

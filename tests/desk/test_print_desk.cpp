@@ -20,25 +20,6 @@ using test::s;
 
 const QString Queue = QStringLiteral("counter");
 
-// The monitor owns its spooler on its own thread; the test keeps the print server itself.
-class SharedSpooler : public printing::Spooler {
-public:
-    explicit SharedSpooler(printing::MemorySpooler& server) : server_(server) {}
-    bool holdNewJobs(const QString& p, bool hold) override { return server_.holdNewJobs(p, hold); }
-    std::optional<QList<printing::PrintJob>> activeJobs(const QString& p) override {
-        return server_.activeJobs(p);
-    }
-    std::optional<printing::PrintJob> job(const QString& p, int id) override {
-        return server_.job(p, id);
-    }
-    bool release(const QString& p, int id) override { return server_.release(p, id); }
-    bool cancel(const QString& p, int id) override { return server_.cancel(p, id); }
-    QString lastError() const override { return server_.lastError(); }
-
-private:
-    printing::MemorySpooler& server_;
-};
-
 // A server whose print monitoring watches a print server held by the test, with a price
 // per page and confirmation, and two PCs.
 class PrintDeskTest : public ::testing::Test {
@@ -49,7 +30,7 @@ protected:
         desk::RuntimeOptions options = test::runtimeOptions(home);
         options.settingAssignments << s("PrinterInfo=counter") << s("PrintMonitor=1")
                                    << s("PrintPrice=0.25") << s("PrintConfirm=1");
-        options.printSpooler = [this] { return std::make_unique<SharedSpooler>(server); };
+        options.printSpooler = [this] { return server.connect(); };
         runtime = std::make_unique<ServerRuntime>(options, clock);
         ASSERT_TRUE(runtime->start()) << qPrintable(runtime->error());
         for (const char* host : {"PC03", "PC05"}) {

@@ -22,25 +22,6 @@ namespace {
 
 const QString Queue = QStringLiteral("counter");
 
-// The window's monitor owns its spooler on its own thread; the test keeps the print server.
-class SharedSpooler : public printing::Spooler {
-public:
-    explicit SharedSpooler(printing::MemorySpooler& server) : server_(server) {}
-    bool holdNewJobs(const QString& p, bool hold) override { return server_.holdNewJobs(p, hold); }
-    std::optional<QList<printing::PrintJob>> activeJobs(const QString& p) override {
-        return server_.activeJobs(p);
-    }
-    std::optional<printing::PrintJob> job(const QString& p, int id) override {
-        return server_.job(p, id);
-    }
-    bool release(const QString& p, int id) override { return server_.release(p, id); }
-    bool cancel(const QString& p, int id) override { return server_.cancel(p, id); }
-    QString lastError() const override { return server_.lastError(); }
-
-private:
-    printing::MemorySpooler& server_;
-};
-
 bool waitUntil(const std::function<bool()>& done) {
     const QDeadlineTimer guard(20000);
     while (!done()) {
@@ -65,7 +46,7 @@ protected:
         desk::RuntimeOptions options = test::runtimeOptions(home);
         options.settingAssignments << s("PrinterInfo=counter") << s("PrintMonitor=1")
                                    << s("PrintPrice=0.5") << s("PrintConfirm=1");
-        options.printSpooler = [this] { return std::make_unique<SharedSpooler>(server); };
+        options.printSpooler = [this] { return server.connect(); };
         runtime = std::make_unique<desk::ServerRuntime>(options, clock);
         ASSERT_TRUE(runtime->start()) << qPrintable(runtime->error());
         sessions::TVornClient* pc = runtime->hub().VornClients().Add(s("PC07"));
