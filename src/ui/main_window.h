@@ -145,7 +145,7 @@ public:
     QString statusPanelHint(int panel) const { return panels_[size_t(panel)]->toolTip(); }
     // What the status bar says about print monitoring; empty while it works or is off.
     QString printProblem() const {
-        return printProblem_->isVisible() ? printProblem_->text() : QString();
+        return printProblem_->isHidden() ? QString() : printProblem_->text();
     }
     PrintRequests& printRequests() { return *printRequests_; }
     bool shuttingDown() const { return FExit; }

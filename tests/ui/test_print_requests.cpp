@@ -80,11 +80,12 @@ TEST_F(PrintRequestsTest, EachJobIsAskedAboutInTurnAndTheAnswerReachesThePrinter
     ASSERT_TRUE(runtime->printDesk().answer(answeredElsewhere, true));
 
     question()->findChild<QPushButton*>(s("print"))->click();
-    EXPECT_EQ(server.peek(Queue, first)->state, JobState::Pending);
+    // The answer reaches the print server from the monitor's thread.
+    EXPECT_TRUE(waitUntil([&] { return server.peek(Queue, first)->state == JobState::Pending; }));
     ASSERT_TRUE(waitUntil([&] { return question() && question()->request().job.id == second; }));
     EXPECT_EQ(field(*question(), "document"), s("map.png"));
     question()->findChild<QPushButton*>(s("cancel"))->click();
-    EXPECT_EQ(server.peek(Queue, second)->state, JobState::Canceled);
+    EXPECT_TRUE(waitUntil([&] { return server.peek(Queue, second)->state == JobState::Canceled; }));
     ASSERT_TRUE(waitUntil([&] { return question() == nullptr; }));
     EXPECT_TRUE(runtime->printDesk().waiting().isEmpty());
 }

@@ -18,6 +18,7 @@ PrintRequestDialog::PrintRequestDialog(const desk::PrintRequest& request, QWidge
     : QDialog(parent), request_(request) {
     setObjectName(QStringLiteral("PrintRequest"));
     setWindowTitle(tx("Print Request"));
+    setMinimumWidth(380); // the question reads on two lines, not four
     auto* layout = new QVBoxLayout(this);
     auto* intro = new QLabel(tx("A Print request has been received. Please click Print if you "
                                 "like to print this document."));
