@@ -35,9 +35,12 @@ struct FlagGroup {
 };
 
 std::array<FlagGroup, 3> flagGroups(TRestrictionRecord& set) {
-    return {{{"ie", restrictions::InternetExplorerPolicies, set.InternetExplorer},
-             {"cp", restrictions::ControlPanelPolicies, set.ControlPanel},
-             {"general", restrictions::GeneralPolicies, set.General}}};
+    using restrictions::FlagGroup::ControlPanel, restrictions::FlagGroup::General,
+        restrictions::FlagGroup::InternetExplorer;
+    const auto group = [&set](const char* prefix, restrictions::FlagGroup g) {
+        return FlagGroup{prefix, restrictions::policiesOf(g), restrictions::flagsOf(set, g)};
+    };
+    return {group("ie", InternetExplorer), group("cp", ControlPanel), group("general", General)};
 }
 
 // The registry value a flag stands for; a desktop item, which is a key of its own, is named

@@ -20,18 +20,6 @@ namespace {
 
 constexpr const char* SchemaId = "org.gnome.desktop.lockdown";
 
-constexpr std::span<const PolicyEntry> policiesOf(FlagGroup group) {
-    switch (group) {
-    case FlagGroup::InternetExplorer:
-        return InternetExplorerPolicies;
-    case FlagGroup::ControlPanel:
-        return ControlPanelPolicies;
-    case FlagGroup::General:
-        break;
-    }
-    return GeneralPolicies;
-}
-
 // The 0-based flag of the group that stands for the policy value, or -1.
 constexpr int flagIndex(FlagGroup group, std::string_view value) {
     const std::span<const PolicyEntry> table = policiesOf(group);
@@ -63,15 +51,7 @@ static_assert(std::ranges::all_of(LockdownKeys, [](const LockdownKey& k) { retur
               "every lockdown key stands for a flag of the policy table");
 
 template <class Record> auto& flagOf(Record& set, const LockdownKey& k) {
-    switch (k.group) {
-    case FlagGroup::InternetExplorer:
-        return set.InternetExplorer[std::size_t(k.flag)];
-    case FlagGroup::ControlPanel:
-        return set.ControlPanel[std::size_t(k.flag)];
-    case FlagGroup::General:
-        break;
-    }
-    return set.General[std::size_t(k.flag)];
+    return flagsOf(set, k.group)[std::size_t(k.flag)];
 }
 
 struct SchemaUnref {

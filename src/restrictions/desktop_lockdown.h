@@ -1,15 +1,13 @@
 #pragma once
 
 #include "net/restriction_record.h"
+#include "restrictions/policy_table.h"
 
 #include <QString>
 
 // The few restriction flags that mean something on a Linux desktop, applied to the server PC
 // through the desktop's lockdown settings. Every other flag is stored and has no effect here.
 namespace lanora::restrictions {
-
-// The flag arrays of the restriction record, by the name of their dialog page.
-enum class FlagGroup { InternetExplorer, ControlPanel, General };
 
 // Whether the flag at `index` (0-based, in record order) of `group` has a counterpart on
 // this machine's desktop.

@@ -6,6 +6,8 @@
 #include <QLatin1StringView>
 
 #include <array>
+#include <span>
+#include <type_traits>
 
 // The desktop policies behind the restriction flags: one entry per flag, each group in the
 // byte order of the record's flag arrays, with the caption the check lists show and the
@@ -511,6 +513,36 @@ inline constexpr std::array<PolicyEntry, 30> GeneralPolicies{{
 static_assert(InternetExplorerPolicies.size() == net::TRestrictionRecord::ExplorerFlags);
 static_assert(ControlPanelPolicies.size() == net::TRestrictionRecord::ControlPanelFlags);
 static_assert(GeneralPolicies.size() == net::TRestrictionRecord::GeneralFlags);
+
+// The record's three flag arrays, by the name of their dialog page.
+enum class FlagGroup { InternetExplorer, ControlPanel, General };
+
+constexpr std::span<const PolicyEntry> policiesOf(FlagGroup group) {
+    switch (group) {
+    case FlagGroup::InternetExplorer:
+        return InternetExplorerPolicies;
+    case FlagGroup::ControlPanel:
+        return ControlPanelPolicies;
+    case FlagGroup::General:
+        break;
+    }
+    return GeneralPolicies;
+}
+
+// The flag bytes of the group in the record, in the order of policiesOf(group).
+template <class Record>
+auto flagsOf(Record& set, FlagGroup group)
+    -> std::span<std::remove_reference_t<decltype(set.General[0])>> {
+    switch (group) {
+    case FlagGroup::InternetExplorer:
+        return set.InternetExplorer;
+    case FlagGroup::ControlPanel:
+        return set.ControlPanel;
+    case FlagGroup::General:
+        break;
+    }
+    return set.General;
+}
 
 // Where the drive masks, the run-only switch and its program list live.
 inline constexpr QLatin1StringView ExplorerPolicyKey =

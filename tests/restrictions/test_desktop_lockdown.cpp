@@ -51,20 +51,8 @@ const Counterpart Counterparts[] = {
     {FlagGroup::InternetExplorer, "NoBrowserSaveAs", QStringLiteral("disable-save-to-disk")},
 };
 
-std::span<const PolicyEntry> policies(FlagGroup group) {
-    switch (group) {
-    case FlagGroup::InternetExplorer:
-        return InternetExplorerPolicies;
-    case FlagGroup::ControlPanel:
-        return ControlPanelPolicies;
-    case FlagGroup::General:
-        break;
-    }
-    return GeneralPolicies;
-}
-
 int indexOf(FlagGroup group, const char* policy) {
-    const auto table = policies(group);
+    const auto table = policiesOf(group);
     for (std::size_t i = 0; i < table.size(); ++i)
         if (std::string_view(table[i].value) == policy)
             return int(i);
@@ -72,21 +60,13 @@ int indexOf(FlagGroup group, const char* policy) {
 }
 
 quint8& flag(TRestrictionRecord& set, FlagGroup group, int index) {
-    switch (group) {
-    case FlagGroup::InternetExplorer:
-        return set.InternetExplorer[std::size_t(index)];
-    case FlagGroup::ControlPanel:
-        return set.ControlPanel[std::size_t(index)];
-    case FlagGroup::General:
-        break;
-    }
-    return set.General[std::size_t(index)];
+    return flagsOf(set, group)[std::size_t(index)];
 }
 
 // Every flag of the record, for sets that touch many at once.
 void forEachFlag(const std::function<void(FlagGroup, int)>& visit) {
     for (FlagGroup g : {FlagGroup::InternetExplorer, FlagGroup::ControlPanel, FlagGroup::General})
-        for (int i = 0; i < int(policies(g).size()); ++i)
+        for (int i = 0; i < int(policiesOf(g).size()); ++i)
             visit(g, i);
 }
 
