@@ -43,6 +43,7 @@ inline const QString DbUpIni = QStringLiteral("Data/dbup.ini");
 inline const QString FontDat = QStringLiteral("Data/Font.dat");
 inline const QString BadWords = QStringLiteral("Data/badwords.txt");
 inline const QString SyncList = QStringLiteral("Data/synclist.dat");
+inline const QString SyncSelection = QStringLiteral("Data/synsel.dat");
 inline const QString ReceiptRtf = QStringLiteral("Data/receipt.rtf");
 inline const QString TmpReceiptRtf = QStringLiteral("Data/tmpreceipt.rtf");
 inline const QString TicketRtf = QStringLiteral("Data/ticket.rtf");

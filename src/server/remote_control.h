@@ -91,6 +91,10 @@ public:
     RemoteResult SendRestriction(const sessions::TVornClient* pc, net::TSendMode mode);
     // Tells `pc`, or with none every PC in session, to fetch the web filter's rule files.
     RemoteResult GetRules(const sessions::TVornClient* pc);
+    // SyncClient: asks `pc` for a synchronisation check (`check`) or run over TCP.
+    RemoteResult SyncClient(const sessions::TVornClient& pc, bool check);
+    // SyncAll: the same to every PC.
+    RemoteResult SyncAll(bool check);
 
     // Group senders: to `pc` for smSelected (nobody without one), else to the mode's group.
     RemoteResult ScreenCapture(net::TSendMode mode);

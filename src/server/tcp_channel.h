@@ -78,6 +78,9 @@ public:
     // Tells every worker to stop and runs the event loop until all ended or the time is up.
     void stopThreads(int boundedWaitMs = StopWaitMs);
 
+    // SyncStop: stops the first synchronisation transfer of `client`; false when none runs.
+    bool stopSync(const sessions::TVornClient& client);
+
     // A client offered a capture on `port`: fetch it.
     void startDownload(sessions::TVornClient& client, int port, net::TThreadMode mode);
 

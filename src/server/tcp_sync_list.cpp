@@ -9,7 +9,19 @@
 namespace lanora::server {
 
 SyncListFile::SyncListFile(const QString& folder)
-    : file_(TempFile::create(folder, TempFile::Naming::SharedSyncList)) {}
+    : folder_(folder), file_(TempFile::create(folder, TempFile::Naming::SharedSyncList)) {}
+
+std::unique_ptr<TempFile> SyncListFile::newSide() const {
+    return TempFile::create(folder_, TempFile::Naming::SharedSyncList);
+}
+
+bool SyncListFile::adopt(std::unique_ptr<TempFile> side) {
+    if (!side || !side->file().flush())
+        return false;
+    const QMutexLocker locker(&lock_);
+    file_ = std::move(side);
+    return true;
+}
 
 bool SyncListFile::replace(const QByteArray& list) {
     const QMutexLocker locker(&lock_);
