@@ -98,6 +98,9 @@ public:
           root_(QFileInfo(local_).canonicalFilePath()), terminate_(terminate), out_(out),
           spool_(spool), summary_(summary) {}
 
+    // The file entries waiting in the spool.
+    qint64 spooledEntries = 0, spooledBytes = 0;
+
     // False when writing failed.
     bool run() {
         const auto rootId = dirId(root_);
@@ -197,8 +200,14 @@ private:
                 QStringLiteral("Writing the list failed: %1").arg(device.errorString());
             return false;
         }
-        ++summary_.entries;
-        summary_.bytes += e.iSize;
+        // Spooled entries count once they reach the list.
+        if (&device == &out_) {
+            ++summary_.entries;
+            summary_.bytes += e.iSize;
+        } else {
+            ++spooledEntries;
+            spooledBytes += e.iSize;
+        }
         return true;
     }
 
@@ -270,6 +279,8 @@ SyncListSummary writeSyncList(const QList<TSyncDir>& definitions, bool terminate
         FolderWalk walk(definition, terminate, out, spool, summary);
         if (!walk.run() || !append(spool, out, summary))
             return summary;
+        summary.entries += walk.spooledEntries;
+        summary.bytes += walk.spooledBytes;
 
         const QString remote = withRemoteSeparator(definition.remoteDir);
         for (const TSyncDir& shortcut : definitions) {
