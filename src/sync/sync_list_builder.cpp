@@ -4,6 +4,7 @@
 #include "sync/sync_folders.h"
 #include "sync/windows_names.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -29,7 +30,6 @@ using net::TSyncDir;
 namespace {
 
 constexpr qint64 FileTimeOfEpoch = 116444736000000000; // 1970-01-01 in 100-ns units since 1601
-constexpr qint64 CopyPiece = 1 << 20;
 
 net::TFileTime fileTime(const statx_timestamp& t) {
     return net::TFileTime(qint64(t.tv_sec) * 10'000'000 + t.tv_nsec / 100 + FileTimeOfEpoch);
@@ -113,6 +113,17 @@ private:
     int error_ = 0;
 };
 
+bool writeEntry(QIODevice& out, const TSyncDir& e, SyncListSummary& summary) {
+    const QByteArray bytes = e.encode();
+    if (out.write(bytes) != bytes.size()) {
+        summary.error = QStringLiteral("Writing the list failed: %1").arg(out.errorString());
+        return false;
+    }
+    ++summary.entries;
+    summary.bytes += e.iSize;
+    return true;
+}
+
 bool inside(const QString& path, const QString& folder) {
     return path == folder || path.startsWith(folder + u'/');
 }
@@ -125,10 +136,7 @@ public:
         : local_(withLocalSeparator(definition.localDir)),
           remote_(withRemoteSeparator(definition.remoteDir)),
           root_(QFileInfo(local_).canonicalFilePath()), terminate_(terminate), out_(out),
-          spool_(spool), summary_(summary) {}
-
-    // The file entries waiting in the spool.
-    qint64 spooledEntries = 0, spooledBytes = 0;
+          spool_(&spool), summary_(summary) {}
 
     // False when writing failed.
     bool run() {
@@ -202,7 +210,8 @@ private:
                 pending.push_back(path);
             }
             taken.insert(folded);
-            if (!write(facts.isDir() ? out_ : spool_, entry(facts, name, path, remote)))
+            const TSyncDir e = entry(facts, name, path, remote);
+            if (!(facts.isDir() ? write(e) : spoolFile(e)))
                 return false;
         }
         return true;
@@ -224,20 +233,15 @@ private:
         return e;
     }
 
-    bool write(QIODevice& device, const TSyncDir& e) {
-        const QByteArray bytes = e.encode();
-        if (device.write(bytes) != bytes.size()) {
-            summary_.error =
-                QStringLiteral("Writing the list failed: %1").arg(device.errorString());
+    bool write(const TSyncDir& e) { return writeEntry(out_, e, summary_); }
+
+    // Files wait in the spool in short form until every folder is in the list.
+    bool spoolFile(const TSyncDir& e) {
+        spool_ << e.localDir << e.remoteDir << e.iSize << e.crzaman << e.zaman << e.file_attr;
+        if (spool_.status() != QDataStream::Ok) {
+            summary_.error = QStringLiteral("No room for the list's files: %1")
+                                 .arg(spool_.device()->errorString());
             return false;
-        }
-        // Spooled entries count once they reach the list.
-        if (&device == &out_) {
-            ++summary_.entries;
-            summary_.bytes += e.iSize;
-        } else {
-            ++spooledEntries;
-            spooledBytes += e.iSize;
         }
         return true;
     }
@@ -251,32 +255,34 @@ private:
     const QString local_, remote_, root_;
     const bool terminate_;
     QIODevice& out_;
-    QIODevice& spool_;
+    QDataStream spool_;
     SyncListSummary& summary_;
     QSet<DirId> visited_;
 };
 
-bool append(QIODevice& from, QIODevice& to, SyncListSummary& summary) {
-    if (!from.seek(0)) {
+// The spooled files as entries of the list.
+bool appendFiles(QIODevice& spool, bool terminate, QIODevice& out, SyncListSummary& summary) {
+    if (!spool.seek(0)) {
         summary.error =
-            QStringLiteral("Reading the list's files failed: %1").arg(from.errorString());
+            QStringLiteral("Reading the list's files failed: %1").arg(spool.errorString());
         return false;
     }
-    QByteArray piece(CopyPiece, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = from.read(piece.data(), piece.size());
-        if (n < 0) {
+    QDataStream in(&spool);
+    while (!in.atEnd()) {
+        TSyncDir e;
+        in >> e.localDir >> e.remoteDir >> e.iSize >> e.crzaman >> e.zaman >> e.file_attr;
+        if (in.status() != QDataStream::Ok) {
             summary.error =
-                QStringLiteral("Reading the list's files failed: %1").arg(from.errorString());
+                QStringLiteral("Reading the list's files failed: %1").arg(spool.errorString());
             return false;
         }
-        if (n == 0)
-            return true;
-        if (to.write(piece.constData(), n) != n) {
-            summary.error = QStringLiteral("Writing the list failed: %1").arg(to.errorString());
+        e.iType = net::stFile;
+        e.bTerminate = terminate;
+        e.d_ver = net::SyncVersionMark;
+        if (!writeEntry(out, e, summary))
             return false;
-        }
     }
+    return true;
 }
 
 // The spool for file entries lies beside the list when the list is a file, so it shares the
@@ -308,10 +314,8 @@ SyncListSummary writeSyncList(const QList<TSyncDir>& definitions, bool terminate
             return summary;
         }
         FolderWalk walk(definition, terminate, out, spool, summary);
-        if (!walk.run() || !append(spool, out, summary))
+        if (!walk.run() || !appendFiles(spool, terminate, out, summary))
             return summary;
-        summary.entries += walk.spooledEntries;
-        summary.bytes += walk.spooledBytes;
 
         const QString remote = withRemoteSeparator(definition.remoteDir);
         for (const TSyncDir& shortcut : definitions) {
@@ -328,14 +332,8 @@ SyncListSummary writeSyncList(const QList<TSyncDir>& definitions, bool terminate
                     summary.skipped.append(e.remoteDir + QStringLiteral(": the path is too long"));
                 continue;
             }
-            const QByteArray bytes = e.encode();
-            if (out.write(bytes) != bytes.size()) {
-                summary.error =
-                    QStringLiteral("Writing the list failed: %1").arg(out.errorString());
+            if (!writeEntry(out, e, summary))
                 return summary;
-            }
-            ++summary.entries;
-            summary.bytes += e.iSize;
         }
     }
     return summary;
