@@ -257,6 +257,12 @@ bool SimulatedPc::answerOverTcp(const TClientData& command) {
         tcp_.fetchBanner(o.server, portUsable ? quint16(banner.Port) : o.serverTcpPort, banner);
         return true;
     }
+    case cmSync:
+    case cmSyncCheck:
+        if (o.syncRoot.isEmpty()) // a PC without a folder for it takes no part
+            return false;
+        synchronise(port(), command.Command == cmSyncCheck);
+        return true;
     case cmSendFile: {
         const TFileOffer offer = takePayload<TFileOffer>(command.Info.Data);
         tcp_.fetch(o.server, quint16(offer.Port), TransferKind::FileByPath, offer.FileName.text());
@@ -269,6 +275,28 @@ bool SimulatedPc::answerOverTcp(const TClientData& command) {
 
 const QList<Fetched>& SimulatedPc::fetchedFiles() const {
     return tcp_.fetched();
+}
+
+QString SimulatedPc::syncFolder() const {
+    const QString& root = context_.options.syncRoot;
+    return root.isEmpty() ? QString() : root + QLatin1Char('/') + identity_.host;
+}
+
+void SimulatedPc::synchronise(quint16 port, bool check) {
+    // The server asks no PC twice while its exchange runs; a second ask is a stray one.
+    if (sync_ || silent_)
+        return;
+    sync_ = new PcSync(address_, identity_.key, syncFolder(), this);
+    connect(sync_, &PcSync::progress, this, [this](qint64 total, qint64 received) {
+        Q_EMIT syncProgress(index_, total, received);
+    });
+    connect(sync_, &PcSync::finished, this, [this, exchange = sync_.data()](const SyncReport& r) {
+        exchange->deleteLater();
+        sync_ = nullptr;
+        syncReports_.append(r);
+        Q_EMIT synced(index_, r);
+    });
+    sync_->start(context_.options.server, port, check, syncRate_);
 }
 
 bool SimulatedPc::print(int pages) {
