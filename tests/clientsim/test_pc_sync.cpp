@@ -275,7 +275,7 @@ TEST_F(PcSyncExchange, ACheckAsksForWhatDiffersAndARunMakesThePcEqual) {
     server.run = [&](const QByteArray& wanted) {
         QByteArray out = list[6].encode() + contents[list[6].remoteDir];
         for (const TSyncDir& e : decoded(wanted))
-            out += e.encode() + contents.value(e.remoteDir);
+            out += e.encode() + (e.iType == stFile ? contents.value(e.remoteDir) : QByteArray());
         return out + QByteArray(TSyncDir::RecordSize, '\0');
     };
     const SyncReport ran = exchange(false);
@@ -283,7 +283,7 @@ TEST_F(PcSyncExchange, ACheckAsksForWhatDiffersAndARunMakesThePcEqual) {
     EXPECT_EQ(ran.files, 3);
     EXPECT_EQ(ran.folders, 1);
     EXPECT_EQ(ran.shortcuts, 1);
-    EXPECT_EQ(ran.refused, 1);
+    EXPECT_EQ(ran.refused, 2) << "the escaping entry, once in the list and once sent";
     EXPECT_EQ(ran.bytes, big.size() + 11 + 5);
     EXPECT_EQ(test::readAll(onPc("C/Games/sub/big.bin")), big);
     EXPECT_EQ(test::readAll(onPc("C/Games/old.txt")), "new content");
