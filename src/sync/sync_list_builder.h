@@ -23,10 +23,10 @@ struct SyncListSummary {
     static constexpr int MaxSkippedLines = 100;
 
     qint64 entries = 0;
-    qint64 bytes = 0;     // the sizes of all entries: 0 means there is nothing to send
-    QStringList skipped;  // "path: reason", the first MaxSkippedLines of them
+    qint64 bytes = 0;    // the sizes of all entries: 0 means there is nothing to send
+    QStringList skipped; // "path: reason", the first MaxSkippedLines of them
     qint64 skippedCount = 0;
-    QString error;        // why the walk ended early; empty when it did not
+    QString error; // why the walk ended early; empty when it did not
 };
 
 // Writes the list of every folder definition of `definitions` whose server folder exists:
