@@ -29,6 +29,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace lanora::e2e {
 namespace {
@@ -83,12 +84,17 @@ protected:
         ServerRoom::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(games_.isValid());
+        // The server publishes nothing below the system's temporary folder: the build tree
+        // holds the folder instead.
+        games_.emplace(QCoreApplication::applicationDirPath() + u"/sync-e2e-XXXXXX"_s);
+        ASSERT_TRUE(games_->isValid());
         ASSERT_TRUE(pcs_.isValid());
-        games = games_.path();
+        games = games_->path();
         // A folder with nested folders, an empty one, an empty file and one of a few MB.
         write(games + u"/readme.txt"_s, "welcome");
-        write(games + u"/sub/data.bin"_s, someBytes(3 << 20, 21));
+        // Larger than what the system buffers between a slowed PC and the server, so that a
+        // stopped run is stopped inside it.
+        write(games + u"/sub/data.bin"_s, someBytes(8 << 20, 21));
         write(games + u"/sub/deeper/empty.dat"_s, {});
         write(games + u"/sub/deeper/config.ini"_s, "[game]\nlevel=3\n");
         QDir().mkpath(games + u"/saves"_s);
@@ -153,7 +159,7 @@ protected:
         return true;
     }
 
-    QTemporaryDir games_{QCoreApplication::applicationDirPath() + u"/sync-e2e-XXXXXX"_s};
+    std::optional<QTemporaryDir> games_;
     QTemporaryDir pcs_;
     QString games;
     const quint16 tcpPort = freeTcpPort();
@@ -246,7 +252,7 @@ TEST_F(Sync, StoppingOnePcInTheMiddleOfItsRunLeavesTheOtherGoing) {
     if (!addGames())
         GTEST_SKIP() << "the build tree lies in a folder the server does not publish";
     // Slow enough that both runs are still going when PC2 is stopped.
-    ASSERT_EQ(atPc(*sim, u"sync-rate 1 500000"_s), u"ok"_s);
+    ASSERT_EQ(atPc(*sim, u"sync-rate 1 200000"_s), u"ok"_s);
     ASSERT_EQ(atPc(*sim, u"sync-rate 2 100000"_s), u"ok"_s);
 
     must({u"sync"_s, u"now"_s});
@@ -254,8 +260,11 @@ TEST_F(Sync, StoppingOnePcInTheMiddleOfItsRunLeavesTheOtherGoing) {
         ASSERT_TRUE(waitForLine(*sim, host + u" sync progress [1-9]\\d* of"_s))
             << qPrintable(sim->errors());
     must({u"sync"_s, u"stop"_s, Pc2});
-    ASSERT_TRUE(waitForLine(*sim, u"PC2 sync run: .*broken off"_s)) << qPrintable(sim->errors());
     EXPECT_EQ(linesOf(*sim, u"PC1 sync run:"_s), 0) << "PC1 was still fetching when PC2 stopped";
+    // Full speed from here: PC2 reads what was under way before the stop, PC1 the rest.
+    ASSERT_EQ(atPc(*sim, u"sync-rate 2 0"_s), u"ok"_s);
+    ASSERT_EQ(atPc(*sim, u"sync-rate 1 0"_s), u"ok"_s);
+    ASSERT_TRUE(waitForLine(*sim, u"PC2 sync run: .*broken off"_s)) << qPrintable(sim->errors());
 
     ASSERT_TRUE(waitForLine(*sim, u"PC1 sync run: .*: complete"_s)) << qPrintable(sim->errors());
     const QMap<QString, QString> now = waitForInfos({{Pc1, Synced}, {Pc2, Needed}});

@@ -186,16 +186,33 @@ PcSync::~PcSync() {
 void PcSync::start(const QHostAddress& server, quint16 port, bool check, qint64 bytesPerSecond) {
     report_ = SyncReport{};
     report_.check = check;
-    rate_ = check ? 0 : std::max<qint64>(0, bytesPerSecond);
-    if (rate_ > 0) {
-        // The socket holds little beyond what the rate lets through, so the server waits.
-        socket_.setReadBufferSize(std::max<qint64>(4096, rate_ / 4));
-        tick_.start();
-    }
     socket_.bind(from_, 0);
+    setRate(bytesPerSecond);
+    if (rate_ > 0) {
+        // The system holds little beyond what the rate lets through either, so that the
+        // server waits for the PC.
+        socket_.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
+                                int(std::min<qint64>(readBuffer(), 1 << 20)));
+    }
     state_ = State::Options; // running from now on; the header follows the connection
     idle_.start();
     socket_.connectToHost(server, port);
+}
+
+qint64 PcSync::readBuffer() const {
+    return rate_ > 0 ? std::max<qint64>(4096, rate_ / 4) : 0; // 0: no limit
+}
+
+void PcSync::setRate(qint64 bytesPerSecond) {
+    rate_ = report_.check ? 0 : std::max<qint64>(0, bytesPerSecond);
+    socket_.setReadBufferSize(readBuffer());
+    if (rate_ > 0) {
+        tick_.start();
+        return;
+    }
+    tick_.stop();
+    if (running())
+        QTimer::singleShot(0, this, &PcSync::pump); // what waits in the socket is let through
 }
 
 void PcSync::pump() {

@@ -73,6 +73,8 @@ public:
     // takes at most `bytesPerSecond` (0: as fast as it comes). `finished` follows once.
     void start(const QHostAddress& server, quint16 port, bool check, qint64 bytesPerSecond = 0);
     bool running() const { return state_ != State::Idle && state_ != State::Done; }
+    // A run's rate from now on (checks are never slowed).
+    void setRate(qint64 bytesPerSecond);
 
 Q_SIGNALS:
     // File bytes of the run: `total` wanted, `received` so far; about once a second.
@@ -82,6 +84,7 @@ Q_SIGNALS:
 private:
     enum class State { Idle, Options, ListLength, List, Closing, Entry, FileBytes, Done };
 
+    qint64 readBuffer() const;
     void pump();
     bool step();
     void takeListEntry(const QByteArray& bytes);

@@ -7,6 +7,8 @@
 
 #include <QStringList>
 
+#include <utility>
+
 namespace lanora::clientsim {
 
 using namespace net;
@@ -282,10 +284,21 @@ QString SimulatedPc::syncFolder() const {
     return root.isEmpty() ? QString() : root + QLatin1Char('/') + identity_.host;
 }
 
+void SimulatedPc::setSyncRate(qint64 bytesPerSecond) {
+    syncRate_ = bytesPerSecond;
+    if (sync_)
+        sync_->setRate(bytesPerSecond);
+}
+
 void SimulatedPc::synchronise(quint16 port, bool check) {
-    // The server asks no PC twice while its exchange runs; a second ask is a stray one.
-    if (sync_ || silent_)
+    if (silent_)
         return;
+    // The server may ask again while the PC still reads what it sent (a stopped run is
+    // followed by a check at once): the PC answers when it is done.
+    if (sync_) {
+        nextSync_ = {port, check};
+        return;
+    }
     sync_ = new PcSync(address_, identity_.key, syncFolder(), this);
     connect(sync_, &PcSync::progress, this, [this](qint64 total, qint64 received) {
         Q_EMIT syncProgress(index_, total, received);
@@ -295,6 +308,8 @@ void SimulatedPc::synchronise(quint16 port, bool check) {
         sync_ = nullptr;
         syncReports_.append(r);
         Q_EMIT synced(index_, r);
+        if (const auto next = std::exchange(nextSync_, std::nullopt))
+            synchronise(next->first, next->second);
     });
     sync_->start(context_.options.server, port, check, syncRate_);
 }

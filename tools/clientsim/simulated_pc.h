@@ -126,9 +126,10 @@ public:
     // The customer prints a document of `pages` pages to the café's shared printer.
     bool print(int pages);
     // Synchronisation into the PC's own folder below the simulator's sync root: what its
-    // checks and runs came to so far, and whether one is under way. A run takes at most
-    // `bytesPerSecond` (0: as fast as the server sends), so that a test can stop it midway.
-    void setSyncRate(qint64 bytesPerSecond) { syncRate_ = bytesPerSecond; }
+    // checks and runs came to so far, and whether one is under way. Runs, the one under way
+    // too, take at most `bytesPerSecond` (0: as fast as the server sends), so that a test can
+    // stop one midway.
+    void setSyncRate(qint64 bytesPerSecond);
     qint64 syncRate() const { return syncRate_; }
     QString syncFolder() const;
     const QList<SyncReport>& syncReports() const { return syncReports_; }
@@ -177,6 +178,7 @@ private:
     std::array<int, 256> sentCounts_{};
     net::TBannerRecord shownBanner_;
     QPointer<PcSync> sync_;
+    std::optional<std::pair<quint16, bool>> nextSync_; // asked for while one was under way
     QList<SyncReport> syncReports_;
     qint64 syncRate_ = 0;
 };
