@@ -78,7 +78,7 @@ QByteArray someBytes(qsizetype size, quint32 seed) {
     return bytes;
 }
 
-class Sync : public ServerRoom {
+class SyncToPcs : public ServerRoom {
 protected:
     void SetUp() override {
         ServerRoom::SetUp();
@@ -165,7 +165,7 @@ protected:
     const quint16 tcpPort = freeTcpPort();
 };
 
-TEST_F(Sync, AnalyzeFindsWhatThePcsLackAndSyncNowMakesThemEqualToTheFolder) {
+TEST_F(SyncToPcs, AnalyzeFindsWhatThePcsLackAndSyncNowMakesThemEqualToTheFolder) {
     auto sim = startSimulator();
     auto server = startSyncServer();
     waitFor(statuses({{Pc1, csFree}, {Pc2, csFree}}));
@@ -188,7 +188,7 @@ TEST_F(Sync, AnalyzeFindsWhatThePcsLackAndSyncNowMakesThemEqualToTheFolder) {
     EXPECT_EQ(treeOf(pcGames(Pc2)), served);
 }
 
-TEST_F(Sync, ARunSendsOnlyFilesOfTheServersList) {
+TEST_F(SyncToPcs, ARunSendsOnlyFilesOfTheServersList) {
     auto sim = startSimulator();
     auto server = startSyncServer();
     waitFor(statuses({{Pc1, csFree}}));
@@ -245,7 +245,7 @@ TEST_F(Sync, ARunSendsOnlyFilesOfTheServersList) {
     EXPECT_FALSE(answer.contains("root:"));
 }
 
-TEST_F(Sync, StoppingOnePcInTheMiddleOfItsRunLeavesTheOtherGoing) {
+TEST_F(SyncToPcs, StoppingOnePcInTheMiddleOfItsRunLeavesTheOtherGoing) {
     auto sim = startSimulator();
     auto server = startSyncServer();
     waitFor(statuses({{Pc1, csFree}, {Pc2, csFree}}));
