@@ -34,8 +34,11 @@ struct SyncListSummary {
 // current TSyncDir entry (version mark set) whose remote path is formed by remotePathOf().
 // Left out, each counted and named in `skipped`: links that lead outside the folder (a link
 // inside it is taken as what it points to, and no folder is walked twice), names a PC cannot
-// hold, a name that is only a letter-case variant of an earlier one in the same folder, and
-// paths too long for an entry. Memory does not grow with the number of files.
+// hold, a name that is only a letter-case variant of an earlier one in the same folder (names
+// are taken in code order, so the choice is stable), paths too long for an entry, and folders
+// that cannot be read (the walk goes on). The reasons in `skipped` are English and untranslated.
+// A write error on `out` ends the walk with `error`. Memory does not grow with the number of
+// files.
 SyncListSummary writeSyncList(const QList<net::TSyncDir>& definitions, bool terminate,
                               QIODevice& out);
 

@@ -97,6 +97,8 @@ TEST(SyncFolders, RemotePathReplacesOnlyTheLeadingRoot) {
         // a nested folder that repeats the root's path keeps it
         {"/data/games/", "C:\\Games\\", "/data/games/data/games/x.pak",
          "C:\\Games\\data\\games\\x.pak"},
+        {"/data/games/", "C:\\Games\\", "/data/games/old/data/games/x.pak",
+         "C:\\Games\\old\\data\\games\\x.pak"},
         {"/data/games/", "C:\\Games\\", "/data/games/games/", "C:\\Games\\games\\"},
         {"/data/games/", "C:\\Games\\", "/data/games", "C:\\Games\\"},
         {"/data/games/", "C:\\Games\\", "/data/gamesX/a", ""},
