@@ -85,7 +85,8 @@ TEST(SimOptions, TheFullCommandLineIsRead) {
         split("--count 20 --first-ip 127.0.1.2 --host-pattern CAFE%1 --version 4.0.37 --state 0"
               " --server 127.0.0.1:17710 --client-port 17711 --group 230.4.4.47 --key K"
               " --ping-interval 500 --online-interval 2000 --silent 3,4 --running 1,2"
-              " --paused 20 --duration 30 --stats --admin-user owner --admin-pass pw"),
+              " --paused 20 --duration 30 --stats --admin-user owner --admin-pass pw"
+              " --sync-root /tmp/a/../sims/"),
         &error);
     ASSERT_TRUE(c) << error.toStdString();
     const SimOptions& o = c->options;
@@ -108,6 +109,7 @@ TEST(SimOptions, TheFullCommandLineIsRead) {
     EXPECT_EQ(c->paused, (QList<int>{20}));
     EXPECT_EQ(c->durationSeconds, 30);
     EXPECT_TRUE(c->stats);
+    EXPECT_EQ(o.syncRoot, QStringLiteral("/tmp/sims"));
 }
 
 TEST(SimOptions, DefaultsWithoutArguments) {
@@ -143,6 +145,7 @@ TEST(SimOptions, UnusableCommandLinesAreRefused) {
         "--paused x",
         "--ping-interval -1",
         "--colour blue",
+        "--sync-root",
         "stray",
     };
     for (const char* line : lines) {

@@ -365,7 +365,9 @@ TEST_F(SimulatorTest, CommandLinesActAtTheNamedPcOrChangeNothing) {
                    {"order 1 COLA", "error: wrong number of words for order"},
                    {"order 1 COLA two", "error: QTY must be a whole number"},
                    {"order 1 COLA 2 cheap", "error: TOTAL must be a number"},
-                   {"banner 1 a b", "error: wrong number of words for banner"}};
+                   {"banner 1 a b", "error: wrong number of words for banner"},
+                   {"sync-rate 1 fast", "error: BYTES must be a whole number"},
+                   {"sync-rate 1", "error: wrong number of words for sync-rate"}};
     for (const auto& c : refused)
         EXPECT_EQ(runSimCommand(*sim, QString::fromUtf8(c.line)), QString::fromUtf8(c.answer))
             << c.line;
@@ -383,6 +385,9 @@ TEST_F(SimulatorTest, CommandLinesActAtTheNamedPcOrChangeNothing) {
     ASSERT_EQ(server().heard(cmRequestForLogin).size(), 1);
     EXPECT_EQ(server().heard(cmRequestForLogin)[0].record.Info.ResInt1, 30);
     EXPECT_EQ(sim->pc(0).bytesReceived(), 5000u);
+    EXPECT_EQ(runSimCommand(*sim, QStringLiteral("sync-rate 2 50000")), ok);
+    EXPECT_EQ(sim->pc(1).syncRate(), 50000);
+    EXPECT_EQ(sim->pc(0).syncRate(), 0);
 
     EXPECT_EQ(runSimCommand(*sim, QStringLiteral("off 1")), ok);
     EXPECT_TRUE(sim->pc(0).isSilent());
@@ -520,6 +525,53 @@ TEST_F(SimulatorTest, AFileTheServerOffersIsFetchedCheckedAndAcknowledged) {
     const Fetched& f = sim->pc(0).fetchedFiles()[0];
     EXPECT_EQ(f.bytes, content.size());
     EXPECT_EQ(f.sha256, QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
+}
+
+TEST_F(SimulatorTest, SyncCommandsOpenAnExchangeOnThePortTheyNameWhenThePcHasASyncFolder) {
+    QTemporaryDir root;
+    SimOptions o = quiet(2);
+    o.syncRoot = root.path();
+    auto sim = startSim(o);
+    QTcpServer tcp;
+    ASSERT_TRUE(tcp.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    struct Asked {
+        QHostAddress from;
+        QByteArray header;
+    };
+    QList<Asked> asked;
+    QObject::connect(&tcp, &QTcpServer::newConnection, [&] {
+        QTcpSocket* peer = tcp.nextPendingConnection();
+        asked.append(Asked{peer->peerAddress(), {}});
+        const qsizetype at = asked.size() - 1;
+        QObject::connect(peer, &QTcpSocket::readyRead, [&, peer, at] {
+            asked[at].header += peer->readAll();
+            if (asked[at].header.size() >= TTransferRequest::RecordSize)
+                peer->disconnectFromHost(); // a server without a list
+        });
+    });
+    const auto sync = [&](TCafeCommand cmd, int pc) {
+        TClientData d = command(cmd);
+        ASSERT_TRUE(putDataText(d.Info.Data, QString::number(tcp.serverPort())));
+        server().send(d, sim->pc(pc).address());
+    };
+    sync(cmSyncCheck, 0);
+    ASSERT_TRUE(sim->waitUntil([&] { return sim->pc(0).syncReports().size() == 1; }));
+    sync(cmSync, 1);
+    ASSERT_TRUE(sim->waitUntil([&] { return sim->pc(1).syncReports().size() == 1; }));
+    ASSERT_EQ(asked.size(), 2);
+    const struct {
+        int pc;
+        TransferKind kind;
+    } expected[] = {{0, TransferKind::SyncCheck}, {1, TransferKind::SyncRun}};
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.pc);
+        EXPECT_EQ(asked[e.pc].from, sim->pc(e.pc).address());
+        const TTransferRequest request = TTransferRequest::decode(asked[e.pc].header);
+        EXPECT_EQ(request.Kind, quint8(e.kind));
+        EXPECT_EQ(request.Key.text(), QStringLiteral("LANORAKEY"));
+        EXPECT_FALSE(sim->pc(e.pc).syncReports()[0].complete);
+    }
+    EXPECT_EQ(sim->pc(1).syncFolder(), root.path() + QStringLiteral("/PC2"));
 }
 
 TEST_F(SimulatorTest, TwoThousandPcsFitUnderALowFileLimit) {

@@ -35,6 +35,9 @@ ClientSimulator::ClientSimulator(const SimOptions& options, QObject* parent)
         connect(pcs_.back().get(), &SimulatedPc::received, this, &ClientSimulator::received);
         connect(pcs_.back().get(), &SimulatedPc::fetched, this, &ClientSimulator::fetched);
         connect(pcs_.back().get(), &SimulatedPc::printed, this, &ClientSimulator::printed);
+        connect(pcs_.back().get(), &SimulatedPc::synced, this, &ClientSimulator::synced);
+        connect(pcs_.back().get(), &SimulatedPc::syncProgress, this,
+                &ClientSimulator::syncProgress);
     }
     minuteTimer_.setInterval(60 * 1000);
     connect(&minuteTimer_, &QTimer::timeout, this, [this] {

@@ -55,6 +55,8 @@ Q_SIGNALS:
     // A PC finished fetching something from the server over TCP.
     void fetched(int index, const Fetched& fetched);
     void printed(int index, const lanora::clientsim::Printed& printed);
+    void synced(int index, const lanora::clientsim::SyncReport& report);
+    void syncProgress(int index, qint64 total, qint64 received);
 
 private:
     void onGroupDatagram(const QByteArray& bytes);

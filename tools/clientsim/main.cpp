@@ -191,6 +191,16 @@ int main(int argc, char* argv[]) {
                            : QStringLiteral("refused, %1").arg(p.problem))
                 << Qt::endl;
         });
+    QObject::connect(&sim, &ClientSimulator::synced, &app,
+                     [&](int index, const lanora::clientsim::SyncReport& r) {
+                         err << "clientsim: " << sim.pc(index).host() << " " << describe(r)
+                             << Qt::endl;
+                     });
+    QObject::connect(&sim, &ClientSimulator::syncProgress, &app,
+                     [&](int index, qint64 total, qint64 received) {
+                         err << "clientsim: " << sim.pc(index).host() << " sync progress "
+                             << received << " of " << total << " bytes" << Qt::endl;
+                     });
     if (commandLine->stats)
         QObject::connect(&sim, &ClientSimulator::fetched, &app, [&](int index, const Fetched& f) {
             out << "clientsim: " << sim.pc(index).host() << " fetched kind " << int(f.kind)

@@ -53,10 +53,10 @@ QString runSimCommand(ClientSimulator& sim, const QString& line) {
         int maxWords;
     };
     static constexpr int AnyWords = std::numeric_limits<int>::max();
-    static constexpr Shape shapes[] = {{"login", 4, 4},        {"call", 2, 3},  {"logout", 2, 2},
-                                       {"traffic", 4, 4},      {"off", 2, 2},   {"on", 2, 2},
-                                       {"menu", 2, 2},         {"order", 4, 5}, {"banner", 2, 3},
-                                       {"title", 3, AnyWords}, {"print", 3, 3}};
+    static constexpr Shape shapes[] = {
+        {"login", 4, 4},  {"call", 2, 3},         {"logout", 2, 2}, {"traffic", 4, 4},
+        {"off", 2, 2},    {"on", 2, 2},           {"menu", 2, 2},   {"order", 4, 5},
+        {"banner", 2, 3}, {"title", 3, AnyWords}, {"print", 3, 3},  {"sync-rate", 3, 3}};
     const Shape* shape = nullptr;
     for (const Shape& s : shapes)
         if (verb == QLatin1String(s.verb))
@@ -120,6 +120,13 @@ QString runSimCommand(ClientSimulator& sim, const QString& line) {
         orderLine.Item = net::ShortString<151>::fromText(words.at(2));
         orderLine.Total = total;
         return sent(pc.sendOrder(orderLine.encode()));
+    }
+    if (verb == QLatin1String("sync-rate")) {
+        const auto rate = number(words.at(2));
+        if (!rate)
+            return failure(QStringLiteral("BYTES must be a whole number"));
+        pc.setSyncRate(*rate);
+        return QStringLiteral("ok");
     }
     if (verb == QLatin1String("title")) {
         pc.foreground().title = restOfLine(line);

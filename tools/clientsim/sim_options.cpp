@@ -1,6 +1,7 @@
 #include "clientsim/sim_options.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 
 namespace lanora::clientsim {
 
@@ -114,7 +115,8 @@ std::optional<CommandLine> parseCommandLine(const QStringList& arguments, QStrin
                                 QStringLiteral("paused"),        QStringLiteral("duration"),
                                 QStringLiteral("server-tcp"),    QStringLiteral("files"),
                                 QStringLiteral("admin-user"),    QStringLiteral("admin-pass"),
-                                QStringLiteral("print-server"),  QStringLiteral("print-queue")};
+                                QStringLiteral("print-server"),  QStringLiteral("print-queue"),
+                                QStringLiteral("sync-root")};
     for (const QString& name : valued)
         p.addOption(value(name));
     p.addOption(QCommandLineOption(QStringLiteral("stats")));
@@ -185,6 +187,12 @@ std::optional<CommandLine> parseCommandLine(const QStringList& arguments, QStrin
         o.printPort = quint16(port);
     }
     o.printQueue = p.value(QStringLiteral("print-queue"));
+    if (p.isSet(QStringLiteral("sync-root"))) {
+        const QString root = p.value(QStringLiteral("sync-root"));
+        if (root.isEmpty())
+            return fail(QStringLiteral("--sync-root needs a folder"));
+        o.syncRoot = QDir::cleanPath(QDir(root).absolutePath());
+    }
     if (p.isSet(QStringLiteral("host-pattern")))
         o.hostPattern = p.value(QStringLiteral("host-pattern"));
     if (p.isSet(QStringLiteral("version")))
@@ -228,7 +236,7 @@ QString usage() {
         "         [--silent i,j] [--running i,j] [--paused i] [--duration SECONDS] [--stats]\n"
         "         [--commands] [--log-commands] [--server-tcp 712] [--files DIR]\n"
         "         [--admin-user NAME --admin-pass PASSWORD]\n"
-        "         [--print-server 127.0.0.1:631 --print-queue NAME]\n"
+        "         [--print-server 127.0.0.1:631 --print-queue NAME] [--sync-root DIR]\n"
         "Simulates N client PCs on loopback addresses. PC numbers count from 1.\n"
         "Run it only inside scripts/netns-run: addresses outside 127.x.x.x are refused.\n"
         "With --commands, each line on standard input makes a PC act as its customer would:\n"
@@ -242,11 +250,17 @@ QString usage() {
         "  banner N [NAME]         the PC asks for its next banner and fetches it, printing\n"
         "                          its interval and SHA-256; with NAME it fetches that content\n"
         "  print N PAGES           the PC prints a document of PAGES pages to --print-queue\n"
+        "  sync-rate N BYTES       the PC's synchronisation runs, the one under way too, take\n"
+        "                          at most BYTES a second (0: no limit)\n"
         "Each line is answered on standard output with \"ok\" or \"error: REASON\".\n"
         "The PCs answer capture commands with the files in --files DIR (screen.bmp,\n"
         "thumbnail.png, apps.bin, ...) or small replies of their own, and fetch over TCP what\n"
         "the server offers; --stats prints each fetch with its SHA-256, --log-commands each\n"
-        "command a PC hears with its send mode.\n");
+        "command a PC hears with its send mode.\n"
+        "With --sync-root DIR each PC takes part in file synchronisation: it keeps the\n"
+        "server's folders in DIR/<host>/ (C:\\Games\\a.txt as DIR/<host>/C/Games/a.txt),\n"
+        "asks for what it lacks or has in another size or time, and prints each check, run\n"
+        "and progress on the error output.\n");
 }
 
 } // namespace lanora::clientsim

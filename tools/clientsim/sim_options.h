@@ -48,6 +48,8 @@ struct SimOptions {
     QHostAddress printServer{QStringLiteral("127.0.0.1")};
     quint16 printPort = 631;
     QString printQueue;
+    // Each PC keeps synchronised folders in <syncRoot>/<host>/; empty: no PC takes part.
+    QString syncRoot;
 };
 
 // Names and addresses of PC i (from 0).

@@ -7,6 +7,8 @@
 
 #include <QStringList>
 
+#include <utility>
+
 namespace lanora::clientsim {
 
 using namespace net;
@@ -257,6 +259,12 @@ bool SimulatedPc::answerOverTcp(const TClientData& command) {
         tcp_.fetchBanner(o.server, portUsable ? quint16(banner.Port) : o.serverTcpPort, banner);
         return true;
     }
+    case cmSync:
+    case cmSyncCheck:
+        if (o.syncRoot.isEmpty()) // a PC without a folder for it takes no part
+            return false;
+        synchronise(port(), command.Command == cmSyncCheck);
+        return true;
     case cmSendFile: {
         const TFileOffer offer = takePayload<TFileOffer>(command.Info.Data);
         tcp_.fetch(o.server, quint16(offer.Port), TransferKind::FileByPath, offer.FileName.text());
@@ -269,6 +277,41 @@ bool SimulatedPc::answerOverTcp(const TClientData& command) {
 
 const QList<Fetched>& SimulatedPc::fetchedFiles() const {
     return tcp_.fetched();
+}
+
+QString SimulatedPc::syncFolder() const {
+    const QString& root = context_.options.syncRoot;
+    return root.isEmpty() ? QString() : root + QLatin1Char('/') + identity_.host;
+}
+
+void SimulatedPc::setSyncRate(qint64 bytesPerSecond) {
+    syncRate_ = bytesPerSecond;
+    if (sync_)
+        sync_->setRate(bytesPerSecond);
+}
+
+void SimulatedPc::synchronise(quint16 port, bool check) {
+    if (silent_)
+        return;
+    // The server may ask again while the PC still reads what it sent (a stopped run is
+    // followed by a check at once): the PC answers when it is done.
+    if (sync_) {
+        nextSync_ = {port, check};
+        return;
+    }
+    sync_ = new PcSync(address_, identity_.key, syncFolder(), this);
+    connect(sync_, &PcSync::progress, this, [this](qint64 total, qint64 received) {
+        Q_EMIT syncProgress(index_, total, received);
+    });
+    connect(sync_, &PcSync::finished, this, [this, exchange = sync_.data()](const SyncReport& r) {
+        exchange->deleteLater();
+        sync_ = nullptr;
+        syncReports_.append(r);
+        Q_EMIT synced(index_, r);
+        if (const auto next = std::exchange(nextSync_, std::nullopt))
+            synchronise(next->first, next->second);
+    });
+    sync_->start(context_.options.server, port, check, syncRate_);
 }
 
 bool SimulatedPc::print(int pages) {

@@ -7,10 +7,12 @@
 #include "net/client_data.h"
 
 #include "clientsim/pc_print.h"
-#include <QHash>
+#include "clientsim/pc_sync.h"
 
+#include <QHash>
 #include <QHostAddress>
 #include <QObject>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QTimer>
 
@@ -123,6 +125,15 @@ public:
     void fetchBanner(const QString& name);
     // The customer prints a document of `pages` pages to the café's shared printer.
     bool print(int pages);
+    // Synchronisation into the PC's own folder below the simulator's sync root: what its
+    // checks and runs came to so far, and whether one is under way. Runs, the one under way
+    // too, take at most `bytesPerSecond` (0: as fast as the server sends), so that a test can
+    // stop one midway.
+    void setSyncRate(qint64 bytesPerSecond);
+    qint64 syncRate() const { return syncRate_; }
+    QString syncFolder() const;
+    const QList<SyncReport>& syncReports() const { return syncReports_; }
+    bool syncing() const { return sync_ != nullptr; }
     // The banner whose content the PC fetched last.
     const net::TBannerRecord& shownBanner() const { return shownBanner_; }
 
@@ -136,6 +147,8 @@ Q_SIGNALS:
     void received(int index, const net::TClientData& datagram);
     void fetched(int index, const Fetched& fetched);
     void printed(int index, const lanora::clientsim::Printed& printed);
+    void synced(int index, const lanora::clientsim::SyncReport& report);
+    void syncProgress(int index, qint64 total, qint64 received);
 
 private:
     void answerPing(bool viaGroup);
@@ -143,6 +156,8 @@ private:
     // Commands answered over TCP: captures offered, files fetched. False for any other.
     bool answerOverTcp(const net::TClientData& command);
     void onDatagram(const QByteArray& bytes);
+    // Opens a synchronisation check or run with the server's TCP port; one at a time.
+    void synchronise(quint16 port, bool check);
 
     int index_;
     PcContext context_;
@@ -162,6 +177,10 @@ private:
     Inbox inbox_;
     std::array<int, 256> sentCounts_{};
     net::TBannerRecord shownBanner_;
+    QPointer<PcSync> sync_;
+    std::optional<std::pair<quint16, bool>> nextSync_; // asked for while one was under way
+    QList<SyncReport> syncReports_;
+    qint64 syncRate_ = 0;
 };
 
 } // namespace lanora::clientsim
