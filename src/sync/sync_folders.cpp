@@ -11,12 +11,12 @@ namespace lanora::sync {
 namespace {
 
 // Folders of the system, refused with everything below them.
-constexpr std::array SystemFolders = {"/bin",   "/boot",   "/dev",  "/etc",  "/lib", "/lib32",
-                                      "/lib64", "/libx32", "/proc", "/root", "/run", "/sbin",
-                                      "/sys",   "/tmp",    "/usr",  "/var"};
+constexpr std::array SystemFolders = {"/bin",   "/boot",  "/dev",    "/etc",  "/lib",
+                                      "/lib32", "/lib64", "/libx32", "/proc", "/root",
+                                      "/run",   "/sbin",  "/sys",    "/usr",  "/var"};
 // Folders that only hold other people's or other programs' folders: refused themselves, while
 // a folder below them is the operator's choice.
-constexpr std::array HoldingFolders = {"/home", "/opt", "/srv", "/mnt", "/media"};
+constexpr std::array HoldingFolders = {"/home", "/opt", "/srv", "/mnt", "/media", "/tmp"};
 
 bool atOrBelow(const QString& path, const QString& folder) {
     return path == folder || path.startsWith(folder + u'/');

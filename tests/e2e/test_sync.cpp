@@ -84,9 +84,7 @@ protected:
         ServerRoom::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        // The server publishes nothing below the system's temporary folder: the build tree
-        // holds the folder instead.
-        games_.emplace(QCoreApplication::applicationDirPath() + u"/sync-e2e-XXXXXX"_s);
+        games_.emplace();
         ASSERT_TRUE(games_->isValid());
         ASSERT_TRUE(pcs_.isValid());
         games = games_->path();
@@ -111,15 +109,11 @@ protected:
         return startServer({u"ServerTcp=%1"_s.arg(tcpPort)});
     }
 
-    // Publishes the folder as C:\Games\ on the PCs. False when the server will not publish
-    // anything below the build tree (a tree inside a system folder): the test skips then.
+    // Publishes the folder as C:\Games\ on the PCs.
     bool addGames() {
         const QJsonObject answer = ctl({u"sync"_s, u"add"_s, games, u"C:\\Games\\"_s});
-        if (answer[u"ok"].toBool())
-            return true;
-        const QString error = answer[u"error"].toString();
-        EXPECT_TRUE(error.contains(u"System folders"_s)) << qPrintable(error);
-        return false;
+        EXPECT_TRUE(answer[u"ok"].toBool()) << qPrintable(answer[u"error"].toString());
+        return answer[u"ok"].toBool();
     }
 
     QString pcGames(const QString& host) const { return pcs_.path() + u'/' + host + u"/C/Games"_s; }
@@ -169,8 +163,7 @@ TEST_F(SyncToPcs, AnalyzeFindsWhatThePcsLackAndSyncNowMakesThemEqualToTheFolder)
     auto sim = startSimulator();
     auto server = startSyncServer();
     waitFor(statuses({{Pc1, csFree}, {Pc2, csFree}}));
-    if (!addGames())
-        GTEST_SKIP() << "the build tree lies in a folder the server does not publish";
+    ASSERT_TRUE(addGames());
 
     must({u"sync"_s, u"analyze"_s});
     QMap<QString, QString> now = waitForInfos({{Pc1, Needed}, {Pc2, Needed}});
@@ -192,8 +185,7 @@ TEST_F(SyncToPcs, ARunSendsOnlyFilesOfTheServersList) {
     auto sim = startSimulator();
     auto server = startSyncServer();
     waitFor(statuses({{Pc1, csFree}}));
-    if (!addGames())
-        GTEST_SKIP() << "the build tree lies in a folder the server does not publish";
+    ASSERT_TRUE(addGames());
     must({u"sync"_s, u"analyze"_s});
     waitForInfos({{Pc1, Needed}});
 
@@ -249,8 +241,7 @@ TEST_F(SyncToPcs, StoppingOnePcInTheMiddleOfItsRunLeavesTheOtherGoing) {
     auto sim = startSimulator();
     auto server = startSyncServer();
     waitFor(statuses({{Pc1, csFree}, {Pc2, csFree}}));
-    if (!addGames())
-        GTEST_SKIP() << "the build tree lies in a folder the server does not publish";
+    ASSERT_TRUE(addGames());
     // Slow enough that both runs are still going when PC2 is stopped.
     ASSERT_EQ(atPc(*sim, u"sync-rate 1 200000"_s), u"ok"_s);
     ASSERT_EQ(atPc(*sim, u"sync-rate 2 100000"_s), u"ok"_s);

@@ -46,7 +46,7 @@ TEST_F(ScratchFolder, FoldersThatMustNotBePublishedAreRefusedWithTheirReason) {
         {s("/etc"), games, "System folders"},
         {s("/usr/share"), games, "System folders"},
         {s("/proc/self"), games, "System folders"},
-        {s("/tmp"), games, "System folders"},
+        {s("/tmp"), games, "holds other folders"},
         {s("/var/"), games, "System folders"},
         {root() + QStringLiteral("/link-to-etc"), games, "System folders"},
         {s("/home"), games, "holds other folders"},
@@ -69,7 +69,7 @@ TEST_F(ScratchFolder, FoldersThatMustNotBePublishedAreRefusedWithTheirReason) {
 }
 
 TEST(SyncFolders, OnlyTheHoldingFolderItselfIsRefusedNotAFolderBelowIt) {
-    for (const char* holding : {"/home", "/opt", "/srv", "/mnt", "/media"}) {
+    for (const char* holding : {"/home", "/opt", "/srv", "/mnt", "/media", "/tmp"}) {
         const QDir dir(QString::fromLatin1(holding));
         if (!dir.exists())
             continue;
