@@ -16,6 +16,7 @@
 #include "desk/restriction_commands.h"
 #include "desk/server_runtime.h"
 #include "desk/session_commands.h"
+#include "desk/sync_commands.h"
 #include "desk/ticket_commands.h"
 #include "desk/timer_commands.h"
 #include "platform/single_instance.h"
@@ -160,6 +161,7 @@ int main(int argc, char** argv) {
     desk::addBannerCommands(control.commands(), runtime);
     desk::addRestrictionCommands(control.commands(), runtime);
     desk::addPrintCommands(control.commands(), runtime);
+    desk::addSyncCommands(control.commands(), runtime);
     ui::QtChartRenderer charts(runtime.hub().Currency());
     desk::addReportCommands(control.commands(), runtime, &printer, &charts);
     if (!control.listen()) {

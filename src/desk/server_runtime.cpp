@@ -10,6 +10,7 @@
 #include "desk/print_desk.h"
 #include "desk/restriction_desk.h"
 #include "desk/setting_assignments.h"
+#include "desk/sync_desk.h"
 #include "lang/translation_table.h"
 #include "net/kel_udp.h"
 #include "platform/log_file.h"
@@ -117,6 +118,7 @@ bool ServerRuntime::start() {
     // The settings were read before the hooks existed: the monitor starts now.
     settings_->SetPrintMonitor(settings_->server().PrintMonitor);
     bindClientEvents();
+    loadSyncLists();
     try {
         hub_->SetActive(true);
     } catch (const net::UdpError& e) {
@@ -172,6 +174,8 @@ void ServerRuntime::bindHubHooks() {
     banners_->bind(*tcp_, hooks);
     restrictions_ = std::make_unique<RestrictionDesk>(*this);
     print_ = std::make_unique<PrintDesk>(*this, options_.printSpooler);
+    sync_ = std::make_unique<SyncDesk>(*this);
+    sync_->bind(*tcp_);
     // What became of a file sent to a PC stays in the log, for the desk that sent it and for
     // a headless server alike.
     QObject::connect(hub_.get(), &server::TVornClass::onFileSent, hub_.get(),
@@ -238,6 +242,18 @@ void ServerRuntime::startTimers() {
     timers_->startTicking();
 }
 
+// A list that cannot be read leaves the server without folders to mirror, not without a start.
+void ServerRuntime::loadSyncLists() {
+    QString error;
+    if (sync_->LoadSyncLists(&error))
+        return;
+    const QString block = errorBlock({QStringLiteral("Exception"), error,
+                                      QStringLiteral("SyncDesk"), QStringLiteral("LoadSyncLists")},
+                                     clock_.now());
+    platform::appendLogLine(home_.file(platform::files::ErrorLog), block);
+    startProblems_.append(block);
+}
+
 // The events are connected before the hub starts, so the first datagram already finds them.
 void ServerRuntime::bindClientEvents() {
     ClientEventsHooks hooks;
@@ -270,6 +286,7 @@ void ServerRuntime::bindSettingsHooks() {
     hooks.changed = [this](const QString&) {
         hub_->setSettings(settings_->server());
         timers_->setRoundBy(settings_->server().RoundBy);
+        sync_->followSettings();
     };
     hooks.clientStyleChanged = [this](const QString& theme) { hub_->setClientStyle(theme); };
     // The PCs learn a changed logout rule at once rather than at their next login.
@@ -280,6 +297,7 @@ void ServerRuntime::bindSettingsHooks() {
     hooks.applied = [this] {
         hub_->PingRequest();
         banners_->followInterval();
+        sync_->followSettings();
     };
     hooks.listedPcs = [this] { return hub_->VornClients().Count(); };
     hooks.printMonitor = [this](bool on, const QString& printer) {

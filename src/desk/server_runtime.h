@@ -38,6 +38,7 @@ class BannerDesk;
 class CafeDesk;
 class RestrictionDesk;
 class PrintDesk;
+class SyncDesk;
 
 // What a start of the server is asked to do: the command line of either program.
 struct RuntimeOptions {
@@ -100,6 +101,8 @@ public:
     RestrictionDesk& restrictionDesk() { return *restrictions_; }
     // Print monitoring and print charges; there once the hub is.
     PrintDesk& printDesk() { return *print_; }
+    // File synchronisation to the PCs; there once the TCP channel is.
+    SyncDesk& syncDesk() { return *sync_; }
     // The operator the server works for: every journal row and log entry carries the name.
     const QString& operatorName() const { return operator_; }
     void setOperatorName(const QString& name) { operator_ = name; }
@@ -119,6 +122,7 @@ private:
     void bindHubHooks();
     void bindClientEvents();
     void startTimers();
+    void loadSyncLists();
     void backupDatabase();
 
     RuntimeOptions options_;
@@ -147,6 +151,7 @@ private:
     // After the TCP channel: it offers the rule files on it.
     std::unique_ptr<RestrictionDesk> restrictions_;
     std::unique_ptr<PrintDesk> print_;
+    std::unique_ptr<SyncDesk> sync_; // after the TCP channel: it listens to it
     net::TCurrencyInfo systemCurrency_;
     QString operator_;
     QTimer pingTimer_;

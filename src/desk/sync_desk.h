@@ -31,7 +31,7 @@ enum class SyncImage : int { Idle = 0, Synced = 1, Busy = 3, Needed = 4, Refused
 struct SyncRow {
     QString host;
     QString info;      // "Analyzing changes...", "Files are synced...", ...
-    QString status;    // progress: "1.00 MB / 2.00 MB - 50%"
+    QString status;    // progress: "2.00 MB / 1.00 MB - 50%" (to send, sent)
     QString started;   // time text of the exchange's start
     QString estimated; // "hh:nn:ss" left
     SyncImage image = SyncImage::Idle;
@@ -93,20 +93,28 @@ public:
 
     // The schedule follows Sync_Sch and Sync_Sch_Int; again after every change of them.
     void ArmSyncTimer();
+    // Minutes between scheduled runs as armed; 0 when none are scheduled.
+    int scheduledEvery() const { return scheduledEvery_; }
     // Stores "Enable Sync"; a change empties the rows and the log.
     void SetSyncEnabled(bool value);
-    bool enabled() const;
+    bool enabled() const { return enabled_; }
+    // A setting changed (by name or through the options): "Enable Sync" goes through
+    // SetSyncEnabled, a changed schedule is armed again and a hidden log is emptied.
+    void followSettings();
 
     void AddSyncLog(const QString& text, const QString& host = {});
     // Newest first, each "time|host|text"; at most Sync_LogSize lines.
     const QStringList& log() const { return log_; }
     const QList<SyncRow>& rows() const { return rows_; }
-    bool building() const;
+    bool building() const { return building_; }
     // The server's own flag: a list is being built or PCs are being asked.
     bool syncing() const { return syncing_; }
 
-    // Clears `Syncing` of every PC whose exchange sent no news for StuckMinutes.
+    // Clears `Syncing` of every PC whose exchange sent no news for StuckMinutes. Runs every
+    // minute once bound.
     void clearStuck();
+    // Lines of a build's skipped entries that reach the log; the rest are counted in one line.
+    static constexpr int SkippedLogLines = 20;
 
 Q_SIGNALS:
     void rowsChanged();
@@ -122,6 +130,10 @@ private:
     void onSyncStatus(sessions::TVornClient* client, qint64 size, qint64 sent);
     void rebuildRows();
     SyncRow* rowOf(const QString& host);
+    void groupShortcuts();
+    void logSummary(const sync::SyncListSummary& summary);
+    void heardFrom(const QString& host);
+    void recomputeSyncing();
 
     ServerRuntime& rt_;
     server::TcpChannel* tcp_ = nullptr;
@@ -135,6 +147,9 @@ private:
     QTimer schedule_;
     QTimer stuckTimer_;
     bool syncing_ = false;
+    bool building_ = false; // from StartSync handing over the list until SyncListReady
+    bool enabled_ = true;   // "Enable Sync" as the desk applied it
+    int scheduledEvery_ = 0;
 };
 
 } // namespace lanora::desk

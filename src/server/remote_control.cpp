@@ -253,6 +253,17 @@ RemoteResult RemoteControl::GetRules(const TVornClient* pc) {
     return send(rec, pc, pc ? smSelected : smOnline);
 }
 
+RemoteResult RemoteControl::SyncClient(const TVornClient& pc, bool check) {
+    TClientData rec = command(check ? cmSyncCheck : cmSync);
+    putDataNumber(rec.Info.Data, tcpPort());
+    return send(rec, &pc, smSelected);
+}
+RemoteResult RemoteControl::SyncAll(bool check) {
+    TClientData rec = command(check ? cmSyncCheck : cmSync);
+    putDataNumber(rec.Info.Data, tcpPort());
+    return send(rec, nullptr, smAll);
+}
+
 RemoteResult RemoteControl::ScreenCapture(TSendMode mode) {
     TClientData rec = command(cmThumbail);
     putDataNumber(rec.Info.Data, tcpPort() + CaptureOffset);

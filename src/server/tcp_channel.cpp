@@ -100,6 +100,7 @@ void TcpChannel::acceptPending() {
         TcpRequestSetup setup;
         setup.key = net::TCafeKey::fromText(hub_.settings().Key.left(settings::KeyLength));
         setup.tcpPort = hub_.settings().TcpPort;
+        setup.peer = peer->ip;
         setup.version = client->Version();
         setup.offeredFiles = offeredFiles_;
         setup.updateFile = updateFile_;
@@ -236,6 +237,18 @@ QByteArray TcpChannel::menu(quint32 peerIp, const QByteArray& start) {
 
 void TcpChannel::orderArrived(quint32 peerIp, const QByteArray& order) {
     Q_EMIT onOrder(clientAt(peerIp), order);
+}
+
+// A PC has one synchronisation connection at a time; stopping it ends its run the way a
+// closed connection does, so the PC is asked for a fresh check as after any run.
+bool TcpChannel::stopSync(const TVornClient& client) {
+    for (const auto& worker : workers_) {
+        if (worker->peer() == client.Ip() && worker->servesSync()) {
+            worker->Stop();
+            return true;
+        }
+    }
+    return false;
 }
 
 // ---- notices from the workers ------------------------------------------------------------

@@ -223,6 +223,7 @@ void TTcpThread::serveUpload(TcpLink& link) {
 
 bool TTcpThread::serveSync(TransferKind kind, TcpLink& link) {
     const quint32 ip = peerIp_;
+    servesSync_ = true;
     announcedSyncLength_ = 0;
     if (platform::versionBelow(setup_.version, SyncMinimumVersion)) {
         post([this, ip] { main_.notice(TcpNotice::SyncClientTooOld, ip); });

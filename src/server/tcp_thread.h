@@ -12,6 +12,7 @@
 #include <QString>
 #include <QThread>
 
+#include <atomic>
 #include <memory>
 
 class QFile;
@@ -23,6 +24,7 @@ namespace lanora::server {
 struct TcpRequestSetup {
     net::TCafeKey key;
     qint32 tcpPort = 0;
+    QString peer;                         // the PC's address, dotted
     QString version;                      // of the client program at the peer
     QHash<QString, QString> offeredFiles; // the name a PC asks for -> the file served
     QString updateFile;
@@ -44,6 +46,9 @@ public:
     ~TTcpThread() override;
 
     void Stop() { stop_.set(); }
+    const QString& peer() const { return setup_.peer; }
+    // Whether the connection took a synchronisation request, from any thread.
+    bool servesSync() const { return servesSync_.load(); }
 
 protected:
     void run() override;
@@ -66,6 +71,7 @@ private:
     QObject& context_;
     quint32 peerIp_ = 0;
     qint64 announcedSyncLength_ = 0;
+    std::atomic<bool> servesSync_{false};
 };
 
 } // namespace lanora::server
