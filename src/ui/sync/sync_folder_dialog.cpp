@@ -46,14 +46,16 @@ SyncFolderDialog::SyncFolderDialog(QWidget* parent)
     setObjectName(QStringLiteral("frmSyncFolder"));
     setWindowTitle(QStringLiteral("Add new folder"));
 
-    // Folders only, hidden ones too: a game may well live in a dot-folder.
-    model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    // Folders only, by name: what the operator looks for among the system's own.
+    model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
     model_->setRootPath(QStringLiteral("/"));
     tree_->setModel(model_);
     tree_->setRootIndex(model_->index(QStringLiteral("/")));
     for (int column = 1; column < model_->columnCount(); ++column)
         tree_->hideColumn(column);
     tree_->setHeaderHidden(true);
+    tree_->setSortingEnabled(true);
+    tree_->sortByColumn(0, Qt::AscendingOrder);
     tree_->setMinimumSize(280, 320);
     connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &SyncFolderDialog::treeChosen);
