@@ -156,6 +156,11 @@ int main(int argc, char** argv) {
     ui::SyncPrompt prompt = page.prompt();
     prompt.exec = [&](ui::SyncFolderDialog& dialog) {
         dialog.shortcutList().setCurrentItem(dialog.shortcutList().topLevelItem(1));
+        // The tree reads the disk on a thread of its own and sorts what arrives: let it.
+        dialog.show();
+        const QDeadlineTimer read(1500);
+        while (!read.hasExpired())
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
         shots::save(dialog, out, s("sync-folder-dialog.png"));
         dialog.hide();
         return false;

@@ -59,6 +59,12 @@ SyncFolderDialog::SyncFolderDialog(QWidget* parent)
     tree_->setMinimumSize(280, 320);
     connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &SyncFolderDialog::treeChosen);
+    // The tree reads the disk on a thread and sorts what arrives, which moves the folder shown
+    // at the start out of sight: bring it back after every sort until the operator chooses.
+    connect(model_, &QAbstractItemModel::layoutChanged, this, [this] {
+        if (!revealing_.isEmpty())
+            tree_->scrollTo(tree_->currentIndex(), QAbstractItemView::PositionAtCenter);
+    });
 
     local_->setObjectName(QStringLiteral("edtLocal"));
     remote_->setObjectName(QStringLiteral("edtRemote"));
@@ -167,8 +173,10 @@ bool SyncFolderDialog::addShortcutFile(const QString& file) {
 }
 
 void SyncFolderDialog::treeChosen(const QModelIndex& index) {
-    if (!filling_ && index.isValid())
-        chooseFolder(model_->filePath(index));
+    if (filling_ || !index.isValid())
+        return;
+    revealing_.clear();
+    chooseFolder(model_->filePath(index));
 }
 
 void SyncFolderDialog::shortcutToggled(bool on) {
@@ -205,6 +213,7 @@ void SyncFolderDialog::showInTree(const QString& path) {
     if (!index.isValid())
         return;
     filling_ = true;
+    revealing_ = QDir::cleanPath(path);
     tree_->setCurrentIndex(index);
     tree_->scrollTo(index, QAbstractItemView::PositionAtCenter);
     filling_ = false;

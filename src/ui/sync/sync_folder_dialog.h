@@ -76,6 +76,7 @@ private:
     QAction* rename_;
     QString lastAutoRemote_; // what the remote edit was last set to by a chosen folder
     bool filling_ = false;   // the tree follows setDraft: no folder is being chosen
+    QString revealing_;      // the folder the tree was opened at, kept in sight
     std::function<QString(const QString&)> pickFile_;
     std::function<void(const QString&)> say_;
 };
