@@ -107,7 +107,8 @@ public:
     const QStringList& log() const { return log_; }
     const QList<SyncRow>& rows() const { return rows_; }
     bool building() const { return building_; }
-    // The server's own flag: a list is being built or PCs are being asked.
+    // The server's own flag: set from a run's start until its list proves empty, and while
+    // every listed PC is in an exchange.
     bool syncing() const { return syncing_; }
 
     // Clears `Syncing` of every PC whose exchange sent no news for StuckMinutes. Runs every

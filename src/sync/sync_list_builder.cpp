@@ -4,7 +4,7 @@
 #include "sync/sync_folders.h"
 #include "sync/windows_names.h"
 
-#include <QDateTime>
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,7 +13,9 @@
 #include <QThread>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <atomic>
@@ -28,60 +30,98 @@ using net::TSyncDir;
 namespace {
 
 constexpr qint64 FileTimeOfEpoch = 116444736000000000; // 1970-01-01 in 100-ns units since 1601
-constexpr qint64 CopyPiece = 1 << 20;
 
-net::TFileTime fileTime(const QDateTime& t) {
-    return t.isValid() ? net::TFileTime(t.toMSecsSinceEpoch() * 10000 + FileTimeOfEpoch) : 0;
-}
-
-quint32 attributesOf(const QFileInfo& info, const QString& name) {
-    quint32 attr = info.isDir() ? net::AttrDirectory : net::AttrArchive;
-    if (!info.permissions().testFlag(QFileDevice::WriteOwner))
-        attr |= net::AttrReadOnly;
-    if (name.startsWith(u'.'))
-        attr |= net::AttrHidden;
-    return attr;
+net::TFileTime fileTime(const statx_timestamp& t) {
+    return net::TFileTime(qint64(t.tv_sec) * 10'000'000 + t.tv_nsec / 100 + FileTimeOfEpoch);
 }
 
 // A directory as the file system knows it, whatever path or link leads to it.
 struct DirId {
-    dev_t device;
-    ino_t inode;
+    quint64 device;
+    quint64 inode;
     bool operator==(const DirId&) const = default;
 };
 size_t qHash(const DirId& id, size_t seed = 0) {
-    return qHashMulti(seed, quint64(id.device), quint64(id.inode));
+    return qHashMulti(seed, id.device, id.inode);
 }
 
-std::optional<DirId> dirId(const QString& path) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return std::nullopt;
-    return DirId{st.st_dev, st.st_ino};
-}
+// What the list needs of a file or folder: one statx call, relative to the open directory so
+// the kernel does not walk the whole path again for every name.
+struct Facts {
+    struct statx sx {};
 
-// The names in a directory, sorted so that the walk and the choice between case variants do
-// not depend on the order the file system returns them in.
-std::optional<QStringList> namesIn(const QString& dir, QString* why) {
-    DIR* handle = ::opendir(QFile::encodeName(dir).constData());
-    if (!handle) {
-        *why = QString::fromLocal8Bit(std::strerror(errno));
-        return std::nullopt;
+    bool read(int dir, const QByteArray& name, bool followLink) {
+        const int flags = followLink ? 0 : AT_SYMLINK_NOFOLLOW;
+        return ::statx(dir, name.constData(), flags,
+                       STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_BTIME,
+                       &sx) == 0;
     }
-    QStringList names;
-    errno = 0;
-    while (const dirent* d = ::readdir(handle)) {
-        if (std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0)
-            names.append(QFile::decodeName(d->d_name));
+    bool isLink() const { return S_ISLNK(sx.stx_mode); }
+    bool isDir() const { return S_ISDIR(sx.stx_mode); }
+    bool isFile() const { return S_ISREG(sx.stx_mode); }
+    DirId id() const {
+        return {quint64(makedev(sx.stx_dev_major, sx.stx_dev_minor)), quint64(sx.stx_ino)};
     }
-    const int readError = errno;
-    ::closedir(handle);
-    if (readError != 0) {
-        *why = QString::fromLocal8Bit(std::strerror(readError));
-        return std::nullopt;
+    quint32 attributes(const QString& name) const {
+        quint32 attr = isDir() ? net::AttrDirectory : net::AttrArchive;
+        if (!(sx.stx_mode & S_IWUSR))
+            attr |= net::AttrReadOnly;
+        if (name.startsWith(u'.'))
+            attr |= net::AttrHidden;
+        return attr;
     }
-    std::sort(names.begin(), names.end());
-    return names;
+    // Creation: the birth time when the file system keeps one, else the last write.
+    net::TFileTime created() const {
+        return fileTime((sx.stx_mask & STATX_BTIME) ? sx.stx_btime : sx.stx_mtime);
+    }
+};
+
+// An open directory and its names, sorted so that the walk and the choice between case
+// variants do not depend on the order the file system returns them in.
+class Listing {
+public:
+    explicit Listing(const QString& dir) : handle_(::opendir(QFile::encodeName(dir).constData())) {
+        if (!handle_) {
+            error_ = errno;
+            return;
+        }
+        errno = 0;
+        while (const dirent* d = ::readdir(handle_)) {
+            if (std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0)
+                names_.append(QFile::decodeName(d->d_name));
+        }
+        error_ = errno;
+        std::sort(names_.begin(), names_.end());
+    }
+    ~Listing() {
+        if (handle_)
+            ::closedir(handle_);
+    }
+    Listing(const Listing&) = delete;
+    Listing& operator=(const Listing&) = delete;
+
+    // Empty when the directory was read.
+    QString error() const {
+        return error_ ? QString::fromLocal8Bit(std::strerror(error_)) : QString();
+    }
+    int fd() const { return ::dirfd(handle_); }
+    const QStringList& names() const { return names_; }
+
+private:
+    DIR* handle_;
+    QStringList names_;
+    int error_ = 0;
+};
+
+bool writeEntry(QIODevice& out, const TSyncDir& e, SyncListSummary& summary) {
+    const QByteArray bytes = e.encode();
+    if (out.write(bytes) != bytes.size()) {
+        summary.error = QStringLiteral("Writing the list failed: %1").arg(out.errorString());
+        return false;
+    }
+    ++summary.entries;
+    summary.bytes += e.iSize;
+    return true;
 }
 
 bool inside(const QString& path, const QString& folder) {
@@ -96,14 +136,14 @@ public:
         : local_(withLocalSeparator(definition.localDir)),
           remote_(withRemoteSeparator(definition.remoteDir)),
           root_(QFileInfo(local_).canonicalFilePath()), terminate_(terminate), out_(out),
-          spool_(spool), summary_(summary) {}
+          spool_(&spool), summary_(summary) {}
 
     // False when writing failed.
     bool run() {
-        const auto rootId = dirId(root_);
-        if (!rootId)
+        Facts root;
+        if (!root.read(AT_FDCWD, QFile::encodeName(root_), true))
             return skip(local_, QStringLiteral("the folder cannot be read")), true;
-        visited_.insert(*rootId);
+        visited_.insert(root.id());
         std::vector<QString> pending{local_.chopped(1)};
         while (!pending.empty()) {
             const QString dir = std::move(pending.back());
@@ -119,14 +159,13 @@ public:
 
 private:
     bool walk(const QString& dir, std::vector<QString>& pending) {
-        QString why;
-        const auto names = namesIn(dir, &why);
-        if (!names) {
-            skip(dir, QStringLiteral("the folder cannot be read (%1)").arg(why));
+        const Listing listing(dir);
+        if (!listing.error().isEmpty()) {
+            skip(dir, QStringLiteral("the folder cannot be read (%1)").arg(listing.error()));
             return true;
         }
         QSet<QString> taken; // folded names already in the list from this folder
-        for (const QString& name : *names) {
+        for (const QString& name : listing.names()) {
             const QString path = dir + u'/' + name;
             if (!windowsCanHold(name)) {
                 skip(path, QStringLiteral("a PC cannot hold this name"));
@@ -137,12 +176,22 @@ private:
                 skip(path, QStringLiteral("the name differs from another only in letter case"));
                 continue;
             }
-            const QFileInfo info(path);
-            if (info.isSymLink() && !inside(info.canonicalFilePath(), root_)) {
-                skip(path, QStringLiteral("the link leads outside the folder"));
+            const QByteArray localName = QFile::encodeName(name);
+            Facts facts;
+            if (!facts.read(listing.fd(), localName, false)) {
+                skip(path, QStringLiteral("it cannot be read"));
                 continue;
             }
-            if (!info.isDir() && !info.isFile()) {
+            if (facts.isLink()) {
+                // A link inside the folder is taken as what it points to.
+                const QString target = QFileInfo(path).canonicalFilePath();
+                if (target.isEmpty() || !inside(target, root_) ||
+                    !facts.read(listing.fd(), localName, true)) {
+                    skip(path, QStringLiteral("the link leads outside the folder"));
+                    continue;
+                }
+            }
+            if (!facts.isDir() && !facts.isFile()) {
                 skip(path, QStringLiteral("not a file or folder"));
                 continue;
             }
@@ -152,53 +201,48 @@ private:
                                .arg(TSyncDir::PathUnits));
                 continue;
             }
-            if (info.isDir()) {
-                const auto id = dirId(path);
-                if (!id) {
-                    skip(path, QStringLiteral("the folder cannot be read"));
-                    continue;
-                }
-                if (visited_.contains(*id)) {
+            if (facts.isDir()) {
+                if (visited_.contains(facts.id())) {
                     skip(path, QStringLiteral("the folder is already in the list"));
                     continue;
                 }
-                visited_.insert(*id);
+                visited_.insert(facts.id());
                 pending.push_back(path);
             }
             taken.insert(folded);
-            if (!write(info.isDir() ? out_ : spool_, entry(info, name, path, remote)))
+            const TSyncDir e = entry(facts, name, path, remote);
+            if (!(facts.isDir() ? write(e) : spoolFile(e)))
                 return false;
         }
         return true;
     }
 
-    TSyncDir entry(const QFileInfo& info, const QString& name, const QString& path,
+    TSyncDir entry(const Facts& facts, const QString& name, const QString& path,
                    const QString& remote) const {
         TSyncDir e;
         e.localDir = path;
         e.remoteDir = remote;
-        e.isFolder = info.isDir();
+        e.isFolder = facts.isDir();
         e.iType = e.isFolder ? net::stFolder : net::stFile;
-        e.iSize = e.isFolder ? 0 : info.size();
-        const QDateTime written = info.lastModified();
-        const QDateTime born = info.birthTime();
-        e.zaman = fileTime(written);
-        e.crzaman = fileTime(born.isValid() ? born : written);
-        e.file_attr = attributesOf(info, name);
+        e.iSize = e.isFolder ? 0 : qint64(facts.sx.stx_size);
+        e.zaman = fileTime(facts.sx.stx_mtime);
+        e.crzaman = facts.created();
+        e.file_attr = facts.attributes(name);
         e.bTerminate = terminate_;
         e.d_ver = net::SyncVersionMark;
         return e;
     }
 
-    bool write(QIODevice& device, const TSyncDir& e) {
-        const QByteArray bytes = e.encode();
-        if (device.write(bytes) != bytes.size()) {
-            summary_.error =
-                QStringLiteral("Writing the list failed: %1").arg(device.errorString());
+    bool write(const TSyncDir& e) { return writeEntry(out_, e, summary_); }
+
+    // Files wait in the spool in short form until every folder is in the list.
+    bool spoolFile(const TSyncDir& e) {
+        spool_ << e.localDir << e.remoteDir << e.iSize << e.crzaman << e.zaman << e.file_attr;
+        if (spool_.status() != QDataStream::Ok) {
+            summary_.error = QStringLiteral("No room for the list's files: %1")
+                                 .arg(spool_.device()->errorString());
             return false;
         }
-        ++summary_.entries;
-        summary_.bytes += e.iSize;
         return true;
     }
 
@@ -211,32 +255,34 @@ private:
     const QString local_, remote_, root_;
     const bool terminate_;
     QIODevice& out_;
-    QIODevice& spool_;
+    QDataStream spool_;
     SyncListSummary& summary_;
     QSet<DirId> visited_;
 };
 
-bool append(QIODevice& from, QIODevice& to, SyncListSummary& summary) {
-    if (!from.seek(0)) {
+// The spooled files as entries of the list.
+bool appendFiles(QIODevice& spool, bool terminate, QIODevice& out, SyncListSummary& summary) {
+    if (!spool.seek(0)) {
         summary.error =
-            QStringLiteral("Reading the list's files failed: %1").arg(from.errorString());
+            QStringLiteral("Reading the list's files failed: %1").arg(spool.errorString());
         return false;
     }
-    QByteArray piece(CopyPiece, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = from.read(piece.data(), piece.size());
-        if (n < 0) {
+    QDataStream in(&spool);
+    while (!in.atEnd()) {
+        TSyncDir e;
+        in >> e.localDir >> e.remoteDir >> e.iSize >> e.crzaman >> e.zaman >> e.file_attr;
+        if (in.status() != QDataStream::Ok) {
             summary.error =
-                QStringLiteral("Reading the list's files failed: %1").arg(from.errorString());
+                QStringLiteral("Reading the list's files failed: %1").arg(spool.errorString());
             return false;
         }
-        if (n == 0)
-            return true;
-        if (to.write(piece.constData(), n) != n) {
-            summary.error = QStringLiteral("Writing the list failed: %1").arg(to.errorString());
+        e.iType = net::stFile;
+        e.bTerminate = terminate;
+        e.d_ver = net::SyncVersionMark;
+        if (!writeEntry(out, e, summary))
             return false;
-        }
     }
+    return true;
 }
 
 // The spool for file entries lies beside the list when the list is a file, so it shares the
@@ -268,7 +314,7 @@ SyncListSummary writeSyncList(const QList<TSyncDir>& definitions, bool terminate
             return summary;
         }
         FolderWalk walk(definition, terminate, out, spool, summary);
-        if (!walk.run() || !append(spool, out, summary))
+        if (!walk.run() || !appendFiles(spool, terminate, out, summary))
             return summary;
 
         const QString remote = withRemoteSeparator(definition.remoteDir);
@@ -286,14 +332,8 @@ SyncListSummary writeSyncList(const QList<TSyncDir>& definitions, bool terminate
                     summary.skipped.append(e.remoteDir + QStringLiteral(": the path is too long"));
                 continue;
             }
-            const QByteArray bytes = e.encode();
-            if (out.write(bytes) != bytes.size()) {
-                summary.error =
-                    QStringLiteral("Writing the list failed: %1").arg(out.errorString());
+            if (!writeEntry(out, e, summary))
                 return summary;
-            }
-            ++summary.entries;
-            summary.bytes += e.iSize;
         }
     }
     return summary;

@@ -23,10 +23,10 @@ struct SyncListSummary {
     static constexpr int MaxSkippedLines = 100;
 
     qint64 entries = 0;
-    qint64 bytes = 0;     // the sizes of all entries: 0 means there is nothing to send
-    QStringList skipped;  // "path: reason", the first MaxSkippedLines of them
+    qint64 bytes = 0;    // the sizes of all entries: 0 means there is nothing to send
+    QStringList skipped; // "path: reason", the first MaxSkippedLines of them
     qint64 skippedCount = 0;
-    QString error;        // why the walk ended early; empty when it did not
+    QString error; // why the walk ended early; empty when it did not
 };
 
 // Writes the list of every folder definition of `definitions` whose server folder exists:
@@ -34,8 +34,11 @@ struct SyncListSummary {
 // current TSyncDir entry (version mark set) whose remote path is formed by remotePathOf().
 // Left out, each counted and named in `skipped`: links that lead outside the folder (a link
 // inside it is taken as what it points to, and no folder is walked twice), names a PC cannot
-// hold, a name that is only a letter-case variant of an earlier one in the same folder, and
-// paths too long for an entry. Memory does not grow with the number of files.
+// hold, a name that is only a letter-case variant of an earlier one in the same folder (names
+// are taken in code order, so the choice is stable), paths too long for an entry, and folders
+// that cannot be read (the walk goes on). The reasons in `skipped` are English and untranslated.
+// A write error on `out` ends the walk with `error`. Memory does not grow with the number of
+// files.
 SyncListSummary writeSyncList(const QList<net::TSyncDir>& definitions, bool terminate,
                               QIODevice& out);
 

@@ -257,6 +257,22 @@ TEST_F(SyncDeskTest, AListWithoutBytesEndsTheRunAndResetsTheRows) {
     EXPECT_TRUE(one.heard().isEmpty());
 }
 
+// Entries a PC could not hold are named in the log up to a bound, the rest counted.
+TEST_F(SyncDeskTest, WhatTheListLeftOutIsLoggedWithinABound) {
+    const int bad = SyncDesk::SkippedLogLines + 5;
+    for (int i = 0; i < bad; ++i)
+        games.write(s("bad?%1.txt").arg(i, 2, 10, QLatin1Char('0')), "x");
+    addGames();
+    run(true);
+    const QStringList log = logged();
+    const QStringList named = log.filter(s("|Left out of the list: "));
+    ASSERT_EQ(named.size(), SyncDesk::SkippedLogLines);
+    EXPECT_TRUE(named.first().contains(s("bad?00.txt"))) << qPrintable(named.first());
+    EXPECT_TRUE(log.contains(s("|5 more entries were left out")));
+    EXPECT_EQ(log.indexOf(s("|5 more entries were left out")) + 1,
+              log.indexOf(s("|Sync stream created. Analyzing clients...")));
+}
+
 TEST_F(SyncDeskTest, ProgressAndStatesReadAsTheRowsShowThem) {
     desk().StartSync(false, false, false); // rows, no folders
     one.client->setSyncStart(clock.now() - 10 * platform::OneSecond);
@@ -446,7 +462,8 @@ TEST_F(SyncDeskTest, StoppingOnePcLeavesTheOtherGoing) {
     EXPECT_EQ(ended, QList{one.client});
     EXPECT_EQ(row(s("ONE"))->info, s("Files are synced..."));
     EXPECT_TRUE(two.client->Syncing());
-    EXPECT_EQ(runtime->tcp().workerCount(), 1);
+    EXPECT_TRUE(test::runUntil([&] { return runtime->tcp().workerCount() == 1; }));
+    EXPECT_EQ(ended.size(), 1);
     twoMayAnswer.set_value();
     ASSERT_TRUE(test::runUntil([&] { return ended.size() == 2; }));
     EXPECT_EQ(row(s("TWO"))->info, s("Files are synced..."));
