@@ -282,6 +282,10 @@ void MainWindow::buildPages() {
         pages_);
     connect(this, &MainWindow::operatorChanged, shortcutsPage_, &ShortcutsPage::applyRights);
     pages_->addTab(shortcutsPage_, tx("Shortcuts"));
+    syncPage_ = new SyncPage(
+        runtime_.syncDesk(), [this] { return runtime_.settingsStore().view().Sync_ShowLog; },
+        pages_);
+    pages_->addTab(syncPage_, tx("Sync"));
     pages_->addTab(logPage_, tx("System Log"));
     setCentralWidget(pages_);
     controls_.pages = pages_;
@@ -708,6 +712,7 @@ void MainWindow::watchPrinting() {
 }
 
 void MainWindow::applyViewSettings() {
+    syncPage_->refresh(); // "Show Sync log"
     const auto& view = runtime_.settingsStore().view();
     const auto& server = runtime_.settingsStore().server();
     cServerAutoArrange();

@@ -16,6 +16,7 @@
 #include "ui/remote/remote_menus.h"
 #include "ui/reports/report_menu_item.h"
 #include "ui/side_panel.h"
+#include "ui/sync/sync_page.h"
 #include "ui/system_log_page.h"
 #include "ui/timers/timers_page.h"
 #include "ui/tray_icon.h"
@@ -110,6 +111,7 @@ public:
     ShortcutsPage& shortcutsPage() { return *shortcutsPage_; }
     MembersPage& membersPage() { return *membersPage_; }
     OrdersPage& ordersPage() { return *ordersPage_; }
+    SyncPage& syncPage() { return *syncPage_; }
     // "Tools" > "Cafeteria..." and the tool button: the catalogue editor.
     QAction* cafeteriaMenuAction() const { return cafeteriaMenu_; }
     QAction* cafeteriaToolAction() const { return cafeteriaButton_; }
@@ -247,6 +249,7 @@ private:
     ShortcutsPage* shortcutsPage_ = nullptr;
     MembersPage* membersPage_ = nullptr;
     OrdersPage* ordersPage_ = nullptr;
+    SyncPage* syncPage_ = nullptr;
     QAction* cafeteriaMenu_ = nullptr;
     QAction* cafeteriaButton_ = nullptr;
     QAction* cashMenu_ = nullptr;

@@ -35,6 +35,7 @@ struct OptionsDraft {
     std::array<qint32, 7> byDay{};   // Qt's weekdays, Monday first
     std::array<qint32, 24> byHour{}; // hour of the day
     QString language;                // data file of the chosen language
+    QStringList syncComputers;       // the computers the Sync page's choice names
 };
 
 // The dialog's questions and messages. The defaults are message boxes; tests answer them.

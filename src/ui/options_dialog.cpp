@@ -1,6 +1,7 @@
 #include "ui/options_dialog.h"
 
 #include "desk/server_runtime.h"
+#include "desk/sync_desk.h"
 #include "lang/translation_table.h"
 #include "net/client_data.h"
 #include "operators/cashier.h"
@@ -49,6 +50,7 @@ OptionsDraft draftOf(desk::ServerRuntime& runtime) {
     for (int hour = 0; hour < 24; ++hour)
         d.byHour[std::size_t(hour)] = tables.HourDiscount(monday + hour / 24.0 + 1.0 / 1440);
     d.language = runtime.localisation().selectedFile();
+    d.syncComputers = runtime.syncDesk().SyncComputers();
     return d;
 }
 
@@ -167,10 +169,20 @@ bool OptionsDialog::apply() {
         return false;
     }
     applyTables();
+    applySyncComputers();
     if (draft_.language != original_.language)
         runtime_.localisation().selectLanguage(draft_.language, TranslateOpenWindows);
     original_ = draft_;
     return true;
+}
+
+// The computers are written on every OK, as the folders are after every change of them.
+void OptionsDialog::applySyncComputers() {
+    desk::SyncDesk& sync = runtime_.syncDesk();
+    sync.setSyncComputers(draft_.syncComputers);
+    QString error;
+    if (!sync.SaveSyncLists(&error))
+        prompts_.error(error);
 }
 
 void OptionsDialog::applyTables() {

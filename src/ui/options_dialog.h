@@ -39,6 +39,7 @@ public:
 
 private:
     void applyTables();
+    void applySyncComputers();
 
     desk::ServerRuntime& runtime_;
     OptionsPrompts prompts_;

@@ -5,6 +5,7 @@
 #include "net/adapters.h"
 #include "ui/banners/banner_list_editor.h"
 #include "ui/options_form.h"
+#include "ui/sync/sync_options_page.h"
 #include "ui/tickets/bulk_tickets_page.h"
 
 #include <QCheckBox>
@@ -124,21 +125,6 @@ OptionsForm* optionsForm(OptionsContext& c) {
     f->integer(n("ClientUdp"), tx("Client UDP Port"), s.RemotePort);
     f->integer(n("ServerTcp"), tx("Server TCP Port"), s.TcpPort);
     f->check(n("CompressData"), tx("Use Compressed Data"), s.CompressData);
-    return f;
-}
-
-OptionsForm* syncForm(OptionsContext& c) {
-    auto* f = new OptionsForm;
-    settings::ViewSettings& v = c.draft.view;
-    f->check(n("Sync_Enabled"), tx("Enable Sync"), v.Sync_Enabled);
-    f->choice(n("SyncOption"), tx("Synchronisation"), v.SyncOption,
-              {tx("Option 0"), tx("Option 1"), tx("Option 2")});
-    f->check(n("Sync_Sch"), tx("Scheduled Sync"), v.Sync_Sch);
-    f->integer(n("Sync_Sch_Int"), tx("Interval (minutes)"), v.Sync_Sch_Int);
-    f->check(n("Sync_Terminate"), tx("Terminate applications if they are running"),
-             v.Sync_Terminate);
-    f->integer(n("Sync_LogSize"), tx("Log size"), v.Sync_LogSize);
-    f->check(n("Sync_ShowLog"), tx("Show Sync log"), v.Sync_ShowLog);
     return f;
 }
 
@@ -314,7 +300,7 @@ QList<OptionsPage> generalPages(OptionsContext& c) {
     return {formPage(tx("General"), generalForm(c)),
             formPage(tx("Client"), clientForm(c)),
             formPage(tx("Options"), optionsForm(c)),
-            formPage(tx("Sync"), syncForm(c)),
+            syncOptionsPage(c),
             formPage(tx("Network"), networkForm(c)),
             badWordsPage(c),
             formPage(tx("Printer / Tickets"), printerForm(c)),

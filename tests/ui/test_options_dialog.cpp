@@ -50,6 +50,8 @@ const RoundTrip roundTrips[] = {
     {"Options", "ServerTcp", "7120", "ServerTcp", "7120"},
     {"Options", "NoError", "false", "NoError", "true"},
     {"Sync", "Sync_Sch_Int", "15", "Sync_Sch_Int", "15"},
+    {"Sync", "SyncOption", "2", "SyncOption", "2"},
+    {"Sync", "Sync_ShowLog", "false", "Sync_ShowLog", "false"},
     {"Network", "MultiCastIP", "230.4.4.50", "MultiCastIP", "230.4.4.50"},
     {"Badwords", "AutoMsg", "Mind your language", "AutoMsg", "Mind your language"},
     {"Pricing", "HourPrice", "2.5", "HourPrice", "2.5"},
@@ -111,7 +113,6 @@ const Refusal refusals[] = {
     {"Options", "ServerUdp", "0", "from 1 to 65535"},
     {"Options", "ClientUdp", "65536", "from 1 to 65535"},
     {"Options", "ServerTcp", "7x", "from 1 to 65535"},
-    {"Sync", "Sync_Sch_Int", "0", "from 1 to"},
     {"Banners", "MRInterval", "0", "from 1 to"},
     {"Network", "MultiCastIP", "230.4.4", "230.4.4.46"},
     {"Client", "ShadowDirs", "AB", "C to Z"},
@@ -138,6 +139,11 @@ TEST_F(OptionsDialogTest, BadValuesAreRefusedBesideTheirFieldAndNothingIsKept) {
     }
 }
 
+// Refused on the command line, while the dialog makes a minute of it.
+const Refusal channelRefusals[] = {
+    {"Sync", "Sync_Sch_Int", "0", "from 1 to"},
+};
+
 // The front desk on the command line changes settings by name: every value the dialog refuses
 // is refused there too, in the same words, and nothing is kept.
 TEST_F(OptionsDialogTest, SettingsSetRefusesWhatTheDialogRefusesInTheSameWords) {
@@ -146,7 +152,9 @@ TEST_F(OptionsDialogTest, SettingsSetRefusesWhatTheDialogRefusesInTheSameWords) 
     desk::ControlCommands table;
     desk::OperatorCalls calls;
     desk::addServerCommands(table, context, calls);
-    for (const Refusal& c : refusals) {
+    QList<Refusal> all(std::begin(refusals), std::end(refusals));
+    all.append(QList<Refusal>(std::begin(channelRefusals), std::end(channelRefusals)));
+    for (const Refusal& c : all) {
         SCOPED_TRACE(c.control);
         const QString before = stored(s(c.control));
         QJsonObject request{{s("cmd"), s("settings")},
