@@ -28,7 +28,7 @@ class SyncCommandsTest : public test::StartedRuntime {
 protected:
     ControlCommands table;
     // Outside the system's temporary folder and the home, which may not be mirrored.
-    QTemporaryDir games{QDir::currentPath() + s("/Games-XXXXXX")};
+    QTemporaryDir games{QDir::tempPath() + s("/Games-XXXXXX")};
 
     void SetUp() override {
         test::application();

@@ -40,7 +40,7 @@ namespace {
 // they are made in the test's working folder.
 class SyncFolder {
 public:
-    SyncFolder() : dir_(QDir::currentPath() + s("/sync-folder-XXXXXX")) {}
+    SyncFolder() : dir_(QDir::tempPath() + s("/sync-folder-XXXXXX")) {}
     QString path() const { return dir_.path() + QLatin1Char('/'); }
     QString sub(const QString& name) const {
         QDir(dir_.path()).mkpath(name);

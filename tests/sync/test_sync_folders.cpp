@@ -27,7 +27,7 @@ protected:
     }
     QString root() const { return dir_.path(); }
 
-    QTemporaryDir dir_{QDir::currentPath() + QStringLiteral("/sync-folders-XXXXXX")};
+    QTemporaryDir dir_{QDir::tempPath() + QStringLiteral("/sync-folders-XXXXXX")};
 };
 
 TEST_F(ScratchFolder, FoldersThatMustNotBePublishedAreRefusedWithTheirReason) {

@@ -25,6 +25,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace lanora;
@@ -68,7 +69,13 @@ protected:
             asked << q;
             return answer;
         };
-        prompt.error = [this](const QString& e) { said << e; };
+        // A refusal brings the dialog back; a fill that keeps being refused is cancelled, so a
+        // wrong refusal fails the test instead of hanging it.
+        prompt.error = [this](const QString& e) {
+            said << e;
+            if (said.size() >= 10)
+                fill = nullptr;
+        };
         prompt.exec = [this](ui::SyncFolderDialog& dialog) { return fill ? fill(dialog) : false; };
         page->setPrompt(prompt);
     }
@@ -84,13 +91,15 @@ protected:
 
     // Adds the games folder through the page, as the operator does.
     void addGames(const QString& remote = s("C:\\Games\\")) {
+        bool once = true; // a refusal brings the dialog back: cancel it then
         fill = [&](ui::SyncFolderDialog& d) {
             d.chooseFolder(games);
             d.remoteEdit().setText(remote);
-            return true;
+            return std::exchange(once, false);
         };
         page->addFolder();
         fill = nullptr;
+        ASSERT_TRUE(said.isEmpty()) << qPrintable(said.join(u'\n'));
     }
 
     // What the PCs were told since the last look, as "host command", once any list being
@@ -128,7 +137,7 @@ protected:
         return out;
     }
 
-    QTemporaryDir folders{QDir::currentPath() + s("/sync-page-XXXXXX")};
+    QTemporaryDir folders{QDir::tempPath() + s("/sync-page-XXXXXX")};
     QString games;
     std::vector<std::pair<QString, std::unique_ptr<QUdpSocket>>> sockets;
     std::unique_ptr<SyncPage> page;
@@ -244,16 +253,22 @@ TEST_F(SyncPageTest, TheFolderListAddsEditsAndDeletesThroughTheDialog) {
               QStringList{desk().definitions().folders().at(0).sum});
     EXPECT_TRUE(page->folderList().isColumnHidden(SyncPage::KeyColumn));
 
-    // Refused folders change nothing and say why.
+    // Refused folders change nothing and say why; the dialog comes back as it was left, until
+    // the operator cancels.
     for (const char* refused : {"/", "/etc/"}) {
         SCOPED_TRACE(refused);
         said.clear();
+        QStringList seen;
         fill = [&](ui::SyncFolderDialog& d) {
-            d.localEdit().setText(s(refused));
-            return true;
+            seen << d.localEdit().text();
+            if (seen.size() == 1)
+                d.localEdit().setText(s(refused));
+            return seen.size() == 1;
         };
         page->addFolder();
         EXPECT_EQ(said.size(), 1);
+        ASSERT_EQ(seen.size(), 2);
+        EXPECT_EQ(seen.at(1), s(refused));
         EXPECT_EQ(page->folderList().topLevelItemCount(), 1);
     }
 

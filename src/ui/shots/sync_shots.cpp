@@ -63,10 +63,9 @@ int main(int argc, char** argv) {
     if (!folders)
         return 2;
     const QString out = folders->out;
-    QTemporaryDir scratch(QDir::currentPath() + s("/sync-shots-XXXXXX"));
+    QTemporaryDir scratch(QDir::tempPath() + s("/sync-shots-XXXXXX"));
     if (!scratch.isValid()) {
-        std::fprintf(stderr, "cannot make a scratch folder in %s\n",
-                     qPrintable(QDir::currentPath()));
+        std::fprintf(stderr, "cannot make a scratch folder in %s\n", qPrintable(QDir::tempPath()));
         return 1;
     }
     const QString games = scratch.filePath(s("Games"));

@@ -264,13 +264,16 @@ void SyncPage::run(int tag) {
     }
 }
 
+// A refused folder brings the dialog back as the operator left it, with the reason, so that
+// the folder can be corrected instead of chosen again.
 void SyncPage::addFolder() {
     SyncFolderDialog dialog(this);
-    if (!prompt_.exec(dialog))
-        return;
-    const QString refused = desk_.addFolder(dialog.draft());
-    if (!refused.isEmpty())
+    while (prompt_.exec(dialog)) {
+        const QString refused = desk_.addFolder(dialog.draft());
+        if (refused.isEmpty())
+            return;
         prompt_.error(refused);
+    }
 }
 
 void SyncPage::editFolder(QTreeWidgetItem* row) {
@@ -285,11 +288,12 @@ void SyncPage::editFolder(QTreeWidgetItem* row) {
     SyncFolderDialog dialog(this);
     dialog.setDraft(
         {folder.localDir, folder.remoteDir, folder.bCreateShortcut, definitions.shortcutsOf(key)});
-    if (!prompt_.exec(dialog))
-        return;
-    const QString refused = desk_.editFolder(key, dialog.draft());
-    if (!refused.isEmpty())
+    while (prompt_.exec(dialog)) {
+        const QString refused = desk_.editFolder(key, dialog.draft());
+        if (refused.isEmpty())
+            return;
         prompt_.error(refused);
+    }
 }
 
 void SyncPage::deleteFolders() {
