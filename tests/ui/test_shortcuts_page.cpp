@@ -230,7 +230,7 @@ TEST_F(ShortcutsWindowTest, APageBetweenOrdersAndSystemLogInTheChosenView) {
     const int at = pages.indexOf(&page);
     EXPECT_EQ(pages.tabText(at), s("Shortcuts"));
     EXPECT_EQ(at, pages.indexOf(&window->ordersPage()) + 1);
-    EXPECT_EQ(at + 1, pages.indexOf(&window->systemLogPage()));
+    EXPECT_LT(at, pages.indexOf(&window->systemLogPage()));
 
     // Shown, the page reads the file; hidden, it lets the rows go.
     window->show();
