@@ -27,7 +27,7 @@ namespace {
 class SyncCommandsTest : public test::StartedRuntime {
 protected:
     ControlCommands table;
-    // Outside the system's temporary folder and the home, which may not be mirrored.
+    // Outside the home, which may not be mirrored.
     QTemporaryDir games{QDir::tempPath() + s("/Games-XXXXXX")};
 
     void SetUp() override {

@@ -36,8 +36,8 @@ using sessions::TVornClient;
 
 namespace {
 
-// Folders to mirror must lie outside the system's temporary folder and the program's home:
-// they are made in the test's working folder.
+// Folders to mirror must lie outside the program's home: they are made in a folder of their
+// own in the temporary folder.
 class SyncFolder {
 public:
     SyncFolder() : dir_(QDir::tempPath() + s("/sync-folder-XXXXXX")) {}

@@ -13,8 +13,7 @@ namespace {
 
 using test::s;
 
-// A scratch folder outside the refused system folders: the temporary folder itself is one of
-// them, so the scratch folder lives in the tests' working folder (the build folder).
+// A scratch folder in the temporary folder: a folder below /tmp may be mirrored.
 class ScratchFolder : public ::testing::Test {
 protected:
     void SetUp() override {

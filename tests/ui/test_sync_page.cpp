@@ -35,8 +35,8 @@ using ui::SyncPage;
 namespace {
 
 // A started server with three PCs that listen on their own loopback addresses, a folder of
-// games to offer them (below the current folder: the system's temporary folder may not be
-// synchronised) and the page on the server's SyncDesk. Questions are answered with `answer`,
+// games to offer them (in the temporary folder, apart from the home) and the page on the
+// server's SyncDesk. Questions are answered with `answer`,
 // the folder dialog is handled by `fill` (none: cancelled); everything said is written down.
 class SyncPageTest : public test::StartedRuntime {
 protected:

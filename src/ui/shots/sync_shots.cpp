@@ -3,8 +3,8 @@
 // folder), lists four PCs and runs a synchronisation: one PC is fetching files, one is in step,
 // one still lacks files and one is too old to take part. Then writes pictures of the "Sync"
 // page with its log, of the folder dialog editing the games folder and of the options page
-// "Sync" as PNG files. The folders are made in a scratch folder below the current one (the
-// system's temporary folder may not be synchronised) and removed at the end.
+// "Sync" as PNG files. The folders are made in a scratch folder of the temporary folder and
+// removed at the end.
 // It starts the server's sockets: run it only inside scripts/netns-run.
 
 #include "desk/client_events.h"
