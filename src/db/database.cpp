@@ -1,5 +1,6 @@
 #include "db/database.h"
 
+#include "db/dialect.h"
 #include "db/schema.h"
 #include "db/sqlite.h"
 #include "db/transaction_hours.h"
@@ -25,6 +26,13 @@ QSqlQuery run(const QSqlDatabase& db, const QString& sql, const Params& params) 
         throw DbError(QStringLiteral("The database is not open"), sql);
     QSqlQuery q(db);
     q.setForwardOnly(true);
+    // A statement without values runs as it is: a server engine cannot prepare some of them
+    // ("SET …"), and it saves the round trips of preparing.
+    if (params.isEmpty()) {
+        if (!q.exec(sql))
+            fail(q.lastError(), sql);
+        return q;
+    }
     if (!q.prepare(sql))
         fail(q.lastError(), sql);
     for (auto it = params.cbegin(); it != params.cend(); ++it) {
@@ -42,8 +50,10 @@ QString Database::defaultFile(const platform::HomeFolder& home) {
     return home.file(platform::files::Database);
 }
 
-Database::Database(QString file, QString driver)
-    : file_(std::move(file)), driver_(std::move(driver)), connection_(driver_) {}
+Database::Database(QString file) : Database(DatabaseTarget::sqlite(file)) {}
+
+Database::Database(DatabaseTarget target)
+    : target_(std::move(target)), connection_(driverName(target_.engine)) {}
 
 Database::~Database() {
     close();
@@ -54,24 +64,52 @@ void Database::open() {
         return;
     QSqlDatabase db = connection();
     if (!db.isValid())
-        throw DbError(QStringLiteral("No database driver ") + driver_);
-    if (driver_ == SqliteDriver) {
-        const QString folder = QFileInfo(file_).absolutePath();
-        if (!QDir().mkpath(folder))
-            throw DbError(QStringLiteral("Cannot create the database folder ") + folder);
-    }
-    db.setDatabaseName(file_);
-    if (!db.open())
-        throw DbError(db.lastError().text());
+        throw DbError(QStringLiteral("No database driver ") + driverName(engine()));
+    connect();
     try {
-        if (driver_ == SqliteDriver)
-            for (const QString& statement : sqliteSessionSetup())
-                run(db, statement, {});
+        const QStringList setup =
+            engine() == Engine::Sqlite
+                ? sqliteSessionSetup()
+                // Notices ("relation already exists, skipping") are not the program's business.
+                : QStringList{QStringLiteral("SET client_min_messages TO warning")};
+        for (const QString& statement : setup)
+            run(db, statement, {});
         createSchema();
     } catch (...) {
         db.close();
         throw;
     }
+}
+
+void Database::connect() {
+    QSqlDatabase db = connection();
+    if (engine() == Engine::Sqlite) {
+        const QString folder = QFileInfo(target_.file).absolutePath();
+        if (!QDir().mkpath(folder))
+            throw DbError(QStringLiteral("Cannot create the database folder ") + folder);
+        db.setDatabaseName(target_.file);
+    } else {
+        db.setHostName(target_.host);
+        db.setPort(target_.port);
+        db.setUserName(target_.user);
+        db.setDatabaseName(target_.name);
+        if (!target_.passwordFile.isEmpty()) {
+            QString error;
+            const std::optional<QString> password = readPasswordFile(target_.passwordFile, &error);
+            if (!password)
+                throw DbError(error);
+            db.setPassword(*password);
+        }
+        // A server that does not answer is reported within seconds, not after minutes.
+        QString options = QStringLiteral("connect_timeout=5");
+        if (!target_.options.isEmpty())
+            options += QLatin1Char(';') + target_.options;
+        db.setConnectOptions(options);
+    }
+    const bool opened = db.open();
+    db.setPassword(QString()); // kept no longer than the connection needs it
+    if (!opened)
+        throw DbError(db.lastError().text());
 }
 
 void Database::close() {
@@ -87,7 +125,7 @@ bool Database::isOpen() const {
 void Database::createSchema() {
     Transaction transaction(*this);
     for (const Table& table : schemaTables()) {
-        exec(createTableSql(table, driver_));
+        exec(createTableSql(table, engine()));
         // An index over a field that an older table still lacks is the upgrade's to make.
         const QStringList fields = fieldNames(table.name);
         for (const Index& index : table.indexes)
@@ -133,7 +171,7 @@ QSqlQuery Database::query(const QString& sql, const Params& params) {
 }
 
 QStringList Database::fieldNames(const QString& table) const {
-    const QSqlRecord record = connection().record(table);
+    const QSqlRecord record = connection().record(catalogName(table, engine()));
     QStringList names;
     for (int i = 0; i < record.count(); ++i)
         names << record.fieldName(i);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/database_target.h"
 #include "db/db_error.h"
 #include "db/scoped_connection.h"
 
@@ -35,19 +36,23 @@ public:
     // The embedded database of a home folder: "Db/lanora.db" below it.
     static QString defaultFile(const platform::HomeFolder& home);
 
-    explicit Database(QString file, QString driver = QStringLiteral("QSQLITE"));
+    // The embedded database in a file.
+    explicit Database(QString file);
+    explicit Database(DatabaseTarget target);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    // Opens the connection (creating the folder and the file when missing) and creates the
-    // tables and indexes that are missing. Throws DbError.
+    // Opens the connection (an embedded database's folder and file are created when missing)
+    // and creates the tables and indexes that are missing. Throws DbError.
     void open();
     void close();
     bool isOpen() const;
 
-    const QString& file() const { return file_; }
-    const QString& driver() const { return driver_; }
+    const DatabaseTarget& target() const { return target_; }
+    Engine engine() const { return target_.engine; }
+    // The embedded database's file; empty on a server.
+    const QString& file() const { return target_.file; }
     const QString& connectionName() const { return connection_.name(); }
     // The connection itself, for table models of the views.
     QSqlDatabase connection() const { return connection_.database(); }
@@ -93,13 +98,13 @@ public:
     void afterCommit(std::function<void()> action);
 
 private:
-    QString file_;
-    QString driver_;
+    DatabaseTarget target_;
     ScopedConnection connection_;
     int depth_ = 0;        // transactions open on the connection
     bool aborted_ = false; // the engine rolled the outermost transaction back under us
     std::vector<std::pair<int, std::function<void()>>> afterCommit_; // with their depth
 
+    void connect();
     void createSchema();
     void checkUsable(const QString& sql) const;
 };

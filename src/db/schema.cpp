@@ -1,7 +1,5 @@
 #include "db/schema.h"
 
-#include "db/sqlite.h"
-
 namespace lanora::db {
 
 namespace {
@@ -36,34 +34,20 @@ QVector<Table> schemaTables() {
     const QString userName = QStringLiteral("DUserName");
     return {
         {tables::Customers,
-         {text("DUserName", NameWidth),
-          text("DPassword", HashWidth),
-          text("DFirstName", NameWidth),
-          text("DLastName", NameWidth),
-          of("DAddress", T::Memo),
-          text("DPhone", ContactWidth),
-          text("DEmail", ContactWidth),
-          text("DWeb", ContactWidth),
-          of("DMemo", T::Memo),
-          of("DPicture", T::Graphic),
-          of("DActive", T::Boolean),
-          of("DAccountType", T::SmallInt),
-          of("DPriceType", T::SmallInt),
-          of("DMemberPrice", T::Number),
-          of("DDiscount", T::Number),
-          of("DRemainTime", T::Integer),
-          of("DUsedTime", T::Integer),
-          of("DExpireDate", T::Date),
-          of("DDebt", T::Money),
-          of("DCreateDate", T::DateTime),
-          of("DMemberType", T::Integer),
-          of("DTicketId", T::Number),
-          of("DBytesReceived", T::Number),
-          of("DBytesSent", T::Number),
-          of("DLastUsed", T::Integer),
-          of("DLastRecv", T::Number),
-          of("DLastSent", T::Number),
-          text("DNameKey", 2 * NameWidth)}, // db::nameKey; upper case may be longer ("ß": "SS")
+         {text("DUserName", NameWidth), text("DPassword", HashWidth), text("DFirstName", NameWidth),
+          text("DLastName", NameWidth), of("DAddress", T::Memo), text("DPhone", ContactWidth),
+          text("DEmail", ContactWidth), text("DWeb", ContactWidth), of("DMemo", T::Memo),
+          of("DPicture", T::Graphic), of("DActive", T::Boolean), of("DAccountType", T::SmallInt),
+          of("DPriceType", T::SmallInt), of("DMemberPrice", T::Number), of("DDiscount", T::Number),
+          of("DRemainTime", T::Integer), of("DUsedTime", T::Integer), of("DExpireDate", T::Date),
+          of("DDebt", T::Money), of("DCreateDate", T::DateTime), of("DMemberType", T::Integer),
+          of("DTicketId", T::Number), of("DBytesReceived", T::Number), of("DBytesSent", T::Number),
+          of("DLastUsed", T::Integer), of("DLastRecv", T::Number), of("DLastSent", T::Number),
+          text("DNameKey", 2 * NameWidth), // db::nameKey; upper case may be longer ("ß": "SS")
+          // Where the member is logged in now, so that every branch sharing the database
+          // sees it: the branch, the PC and the start; empty when she is not.
+          text("DSessionBranch", NameWidth), text("DSessionHost", NameWidth),
+          of("DSessionStart", T::DateTime)},
          {index("IX_Customers_DUserName", {userName}),
           index("IX_Customers_DNameKey", {QStringLiteral("DNameKey")})}},
         {tables::Transactions,
@@ -71,7 +55,7 @@ QVector<Table> schemaTables() {
           text("DHostName", NameWidth), text("DIp", 45), of("DUsedTime", T::Integer),
           of("DDate", T::Date), of("DTime", T::DateTime), of("DStartTime", T::DateTime),
           of("DEndTime", T::DateTime), text("DDesc", 34), of("DCost", T::Money),
-          of("DCollected", T::Money), of("DOP", T::Integer)},
+          of("DCollected", T::Money), of("DOP", T::Integer), text("DBranch", NameWidth)},
          // The reports read a time range, of one operation code or of one operator; the money
          // and the minutes ride along, so that their sums never visit the table's rows.
          {index(
@@ -85,13 +69,14 @@ QVector<Table> schemaTables() {
                  QStringLiteral("DCollected")})}},
         {tables::Logging,
          {of("DDate", T::Date), of("DTime", T::DateTime), text("DType", NameWidth),
-          text("DDesc", LineWidth)},
+          text("DDesc", LineWidth), text("DBranch", NameWidth)},
          {index("IX_Logging_DDate", {QStringLiteral("DDate")})}},
         {tables::Orders,
          {of("DID", T::AutoId), text("DUser", NameWidth), text("DItem", NameWidth),
           of("DQty", T::Integer), of("DCost", T::Money), of("DPayed", T::Boolean),
           of("DDate", T::Date), of("DTime", T::DateTime), of("DType", T::SmallInt),
-          text("DCashier", NameWidth), text("DDesc", LineWidth)}, // a composite key fits
+          text("DCashier", NameWidth), text("DDesc", LineWidth), // a composite key fits
+          text("DBranch", NameWidth)},
          {index("IX_Orders_DUser_DPayed", {QStringLiteral("DUser"), QStringLiteral("DPayed")}),
           index("IX_Orders_DDesc", {QStringLiteral("DDesc")}),
           // The paid lines of a time range, with what the day close sums of them.
@@ -136,8 +121,8 @@ const Table* schemaTable(const QVector<Table>& schema, const QString& name) {
     return nullptr;
 }
 
-QString columnType(const Field& field, const QString& driver) {
-    const bool sqlite = driver == SqliteDriver;
+QString columnType(const Field& field, Engine engine) {
+    const bool sqlite = engine == Engine::Sqlite;
     switch (field.type) {
     case FieldType::Text:
         return QStringLiteral("VARCHAR(%1)").arg(field.length);
@@ -166,14 +151,14 @@ QString columnType(const Field& field, const QString& driver) {
     return {};
 }
 
-QString columnDefinition(const Field& field, const QString& driver) {
-    return field.name + QLatin1Char(' ') + columnType(field, driver);
+QString columnDefinition(const Field& field, Engine engine) {
+    return field.name + QLatin1Char(' ') + columnType(field, engine);
 }
 
-QString createTableSql(const Table& table, const QString& driver) {
+QString createTableSql(const Table& table, Engine engine) {
     QStringList columns;
     for (const Field& f : table.fields)
-        columns << columnDefinition(f, driver);
+        columns << columnDefinition(f, engine);
     return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)")
         .arg(table.name, columns.join(QStringLiteral(", ")));
 }

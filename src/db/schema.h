@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/database_target.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -76,12 +78,12 @@ QVector<Table> schemaTables();
 // One table of the schema by name; nullptr when the schema has no such table.
 const Table* schemaTable(const QVector<Table>& schema, const QString& name);
 
-// SQL type of a field for a Qt SQL driver ("QSQLITE", "QPSQL").
-QString columnType(const Field& field, const QString& driver);
-QString columnDefinition(const Field& field, const QString& driver);
+// SQL type of a field on an engine.
+QString columnType(const Field& field, Engine engine);
+QString columnDefinition(const Field& field, Engine engine);
 
 // Portable DDL for one table and one of its indexes; nothing happens to what already exists.
-QString createTableSql(const Table& table, const QString& driver);
+QString createTableSql(const Table& table, Engine engine);
 QString createIndexSql(const Table& table, const Index& index);
 
 } // namespace lanora::db

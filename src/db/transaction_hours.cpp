@@ -84,11 +84,11 @@ qint64 transactionHour(double dateTime) {
 }
 
 bool keepsTransactionHours(Database& db) {
-    return db.driver() == SqliteDriver && triggersInPlace(db);
+    return db.engine() == Engine::Sqlite && triggersInPlace(db);
 }
 
 void ensureTransactionHours(Database& db) {
-    if (db.driver() != SqliteDriver || triggersInPlace(db))
+    if (db.engine() != Engine::Sqlite || triggersInPlace(db))
         return;
     // A journal from before some of its fields cannot be summed; its reports read the rows.
     for (const char* field : {"DTime", "DOP", "DCashier", "DStartTime", "DCollected", "DUsedTime"})

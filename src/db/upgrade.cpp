@@ -34,7 +34,7 @@ bool addMissingField(Database& db, const QString& tableName, const QString& fiel
     const QVector<Table> schema = schemaTables();
     const Field* field = schemaTable(schema, tableName)->field(fieldName);
     db.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2")
-                .arg(tableName, columnDefinition(*field, db.driver())));
+                .arg(tableName, columnDefinition(*field, db.engine())));
     return true;
 }
 
@@ -75,12 +75,12 @@ void addNameKeys(Database& db) {
 // Order keys were 20 characters wide; a key naming printer, job and time needs the width of the
 // schema. SQLite keeps any length in a VARCHAR, so only the engines that enforce it change.
 void widenOrderKeys(Database& db) {
-    if (db.driver() == SqliteDriver)
+    if (db.engine() == Engine::Sqlite)
         return;
     const QVector<Table> schema = schemaTables();
     const Field* key = schemaTable(schema, tables::Orders)->field(QStringLiteral("DDesc"));
     db.exec(QStringLiteral("ALTER TABLE Orders ALTER COLUMN DDesc TYPE %1")
-                .arg(columnType(*key, db.driver())));
+                .arg(columnType(*key, db.engine())));
 }
 
 // The report indexes (a time range, of one operation code or of one operator, with the money)
@@ -93,12 +93,24 @@ void replaceReportIndexes(Database& db) {
         db.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(superseded)));
 }
 
+// Fields this program added to its tables, empty in the rows from before them.
+void addNewFields(Database& db) {
+    const std::pair<const QString&, const char*> added[] = {
+        {tables::Customers, "DSessionBranch"}, {tables::Customers, "DSessionHost"},
+        {tables::Customers, "DSessionStart"},  {tables::Transactions, "DBranch"},
+        {tables::Logging, "DBranch"},          {tables::Orders, "DBranch"},
+    };
+    for (const auto& [table, field] : added)
+        addMissingField(db, table, QLatin1String(field));
+}
+
 // Steps of this program's own tables. They test before they change anything, so they run at
 // every start: a database whose marker says its upgrade is complete may date from before them.
 UpgradeResult upgradeOwnTables(Database& db, UpgradeResult result) {
     try {
         Database::Transaction transaction(db);
         addNameKeys(db);
+        addNewFields(db);
         widenOrderKeys(db);
         replaceReportIndexes(db);
         transaction.commit();

@@ -17,6 +17,7 @@
 #include "restrictions/policy_store.h"
 
 #include <QFileInfo>
+#include <QSysInfo>
 
 namespace lanora::desk {
 
@@ -37,6 +38,11 @@ ServerRuntime::ServerRuntime(RuntimeOptions options, const platform::Clock& cloc
 
 ServerRuntime::~ServerRuntime() {
     shutdown();
+}
+
+QString ServerRuntime::branch() const {
+    const QString chosen = settings_ ? settings_->server().Branch : QString();
+    return chosen.isEmpty() ? QSysInfo::machineHostName() : chosen;
 }
 
 bool ServerRuntime::fail(const QString& message) {
@@ -75,7 +81,13 @@ bool ServerRuntime::start() {
         startProblems_.append(block);
     }
 
-    database_ = std::make_unique<db::Database>(home_.file(platform::files::Database));
+    QString targetError;
+    const std::optional<db::DatabaseTarget> target = db::parseDatabaseSetting(
+        settings_->server().Database, home_.file(platform::files::Database),
+        settings_->server().DatabasePasswordFile, &targetError);
+    if (!target)
+        return fail(QStringLiteral("Cannot open the database: %1").arg(targetError));
+    database_ = std::make_unique<db::Database>(*target);
     try {
         database_->open();
     } catch (const db::DbError& e) {

@@ -71,6 +71,8 @@ public:
     settings::SettingsStore& settingsStore() { return *settings_; }
     lang::Localisation& localisation() { return *localisation_; }
     db::Database& database() { return *database_; }
+    // This server's branch as its rows name it: the Branch setting, else the host name.
+    QString branch() const;
     server::TVornClass& hub() { return *hub_; }
     server::TcpChannel& tcp() { return *tcp_; }
     // The commands that control the PCs; there once the hub is.

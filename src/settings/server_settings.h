@@ -83,6 +83,11 @@ struct ServerSettings {
     QString ClientLoginSound;
     QString ClientLogoutSound;
     QString UniqueServerID;
+    // The shared database of a chain's branches; empty keeps the embedded one. Read once, when
+    // the database opens: a change takes effect at the next start.
+    QString Database;
+    QString DatabasePasswordFile; // a file of mode 0600 with the password; empty: libpq's own
+    QString Branch;               // this server's branch; empty: the host name
     TDirs ShadowDirs;
     bool DefaultPrepaid = false;
     bool DefaultPlaypay = false;

@@ -3,6 +3,8 @@
 #include "net/adapters.h"
 
 #include <QLocale>
+#include <QRegularExpression>
+#include <QUrl>
 
 namespace lanora::settings {
 
@@ -39,11 +41,19 @@ std::optional<Refusal> refuseNumber(double value, bool parsed, double min, doubl
     return std::nullopt;
 }
 
-std::optional<Refusal> refuseText(const QString& text, int maxLength, bool address) {
+std::optional<Refusal> refuseText(const QString& text, int maxLength, bool address,
+                                  bool connection) {
     if (maxLength >= 0 && text.size() > maxLength)
         return Refusal{QStringLiteral("At most %1 characters."), {QString::number(maxLength)}};
     if (address && !net::IsIp(text))
         return Refusal{QStringLiteral("Enter an address such as 230.4.4.46."), {}};
+    // A password stored here would show in the registry, in the settings and in logs.
+    static const QRegularExpression passwordKeyword(QStringLiteral("(^|[\\s?&])password\\s*="),
+                                                    QRegularExpression::CaseInsensitiveOption);
+    if (connection && (!QUrl(text).password().isEmpty() || passwordKeyword.match(text).hasMatch()))
+        return Refusal{QStringLiteral("Put the database password in the password file, not in "
+                                      "the connection string."),
+                       {}};
     return std::nullopt;
 }
 
@@ -61,7 +71,7 @@ std::optional<Refusal> refuseKeyChange(int listedPcs) {
 namespace {
 
 template <class S> SettingRule ruleOfRow(const Setting<S>& s) {
-    return {s.kind, s.min, s.max, s.maxLength, bool(s.flags & Address)};
+    return {s.kind, s.min, s.max, s.maxLength, bool(s.flags & Address), bool(s.flags & Connection)};
 }
 
 } // namespace
@@ -83,7 +93,8 @@ template <class S> std::optional<Refusal> checkSetting(const Setting<S>& s, cons
     case Kind::Real:
         return refuseNumber(*std::get<double*>(field), true, double(s.min), double(s.max));
     case Kind::Text:
-        return refuseText(*std::get<QString*>(field), s.maxLength, s.flags & Address);
+        return refuseText(*std::get<QString*>(field), s.maxLength, s.flags & Address,
+                          s.flags & Connection);
     case Kind::Boolean:
     case Kind::TimeOfDay:
     case Kind::Colour4:

@@ -22,7 +22,8 @@ struct Refusal {
 std::optional<Refusal> refuseWhole(qint64 value, bool parsed, qint64 min, qint64 max,
                                    qint64 scale = 1);
 std::optional<Refusal> refuseNumber(double value, bool parsed, double min, double max);
-std::optional<Refusal> refuseText(const QString& text, int maxLength, bool address);
+std::optional<Refusal> refuseText(const QString& text, int maxLength, bool address,
+                                  bool connection = false);
 
 // The key the PCs and the server share cannot change by value while PCs are listed: each of
 // them knows only the current key and would be cut off, its session no longer counted. The
@@ -36,6 +37,7 @@ struct SettingRule {
     qint64 max;
     int maxLength;
     bool address;
+    bool connection;
 };
 std::optional<SettingRule> ruleOf(const QString& name);
 

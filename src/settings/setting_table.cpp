@@ -133,6 +133,10 @@ const QVector<Setting<ServerSettings>>& serverTable() {
         {QStringLiteral("NoUsedTime"), K::Boolean, FIELD(NoUsedTime)},
         {QStringLiteral("NoCost"), K::Boolean, FIELD(NoCost)},
         {QStringLiteral("NoRequest"), K::Boolean, FIELD(NoRequest)},
+        {QStringLiteral("Database"), K::Text, FIELD(Database), LS | Trimmed | Connection},
+        {QStringLiteral("DatabasePasswordFile"), K::Text, FIELD(DatabasePasswordFile),
+         LS | Trimmed},
+        {QStringLiteral("Branch"), K::Text, FIELD(Branch), LS | Trimmed, Effect::None, 0, 0, 64},
         // Read at load, written only by their own setters.
         {QStringLiteral("Company"), K::Text, FIELD(Company), Load},
         {QStringLiteral("AutoClose"), K::Boolean, FIELD(AutoClose), Load},
@@ -573,7 +577,7 @@ bool parseSetting(const Setting<S>& s, const QString& text, S& values, QString* 
     }
     case Kind::Text: {
         const QString kept = (s.flags & Trimmed) ? text.trimmed() : text;
-        if (const auto r = refuseText(kept, s.maxLength, s.flags & Address))
+        if (const auto r = refuseText(kept, s.maxLength, s.flags & Address, s.flags & Connection))
             return refuse(*r);
         *std::get<QString*>(field) = kept;
         return true;

@@ -26,15 +26,16 @@ enum class Kind {
 };
 
 enum Flag : unsigned {
-    Load = 1u << 0,    // read by the owner's load
-    Save = 1u << 1,    // written by the owner's save
-    Trimmed = 1u << 2, // text kept without leading and trailing blanks
-    Secret = 1u << 3,  // never shown: by-name reads give a mask
-    PerUser = 1u << 4, // kept under the user root instead of the machine root
-    Derived = 1u << 5, // follows another value; not settable by name
-    Unheld = 1u << 6,  // nobody keeps it in memory: by-name reads go to the registry
-    Address = 1u << 7, // text holding a dotted IPv4 address
-    Colour = 1u << 8,  // integer colour number (red in the low byte); "#rrggbb" sets it too
+    Load = 1u << 0,       // read by the owner's load
+    Save = 1u << 1,       // written by the owner's save
+    Trimmed = 1u << 2,    // text kept without leading and trailing blanks
+    Secret = 1u << 3,     // never shown: by-name reads give a mask
+    PerUser = 1u << 4,    // kept under the user root instead of the machine root
+    Derived = 1u << 5,    // follows another value; not settable by name
+    Unheld = 1u << 6,     // nobody keeps it in memory: by-name reads go to the registry
+    Address = 1u << 7,    // text holding a dotted IPv4 address
+    Colour = 1u << 8,     // integer colour number (red in the low byte); "#rrggbb" sets it too
+    Connection = 1u << 9, // text naming a database server, refused with a password in it
 };
 
 // What else happens when a value changes (the hub's part goes through its hooks).

@@ -99,10 +99,11 @@ QLineEdit* OptionsForm::text(const QString& name, const QString& caption, QStrin
     const bool named = rule && rule->kind == settings::Kind::Text;
     const int limit = named ? rule->maxLength : maxLength;
     const bool address = named && rule->address;
+    const bool connection = named && rule->connection;
     addRow(edit, caption,
            {[edit, &field] { edit->setText(field); },
-            [edit, limit, address] {
-                return message(settings::refuseText(edit->text(), limit, address));
+            [edit, limit, address, connection] {
+                return message(settings::refuseText(edit->text(), limit, address, connection));
             },
             [edit, &field] { field = edit->text(); }});
     return edit;

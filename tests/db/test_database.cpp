@@ -2,6 +2,7 @@
 #include "db/schema.h"
 
 #include "platform/money.h"
+#include "support/fixtures/database_engines.h"
 #include "support/temp_home.h"
 #include "support/text.h"
 
@@ -17,34 +18,69 @@ using lanora::platform::toCurrency;
 namespace {
 
 using lanora::test::s;
+using lanora::test::TestEngine;
 
-class DatabaseTest : public ::testing::Test {
+class DatabaseTest : public ::testing::TestWithParam<TestEngine> {
 protected:
     lanora::test::TempHome home;
-    Database db{Database::defaultFile(home.home())};
+    Database db{lanora::test::testDatabase(GetParam(), home)};
     void SetUp() override { db.open(); }
+    bool sqlite() const { return GetParam() == TestEngine::Sqlite; }
+
+    // The indexes of a table as the engine's catalogue lists them, each as its columns in
+    // order ("DOP,DTime"), in lower case.
+    QStringList indexColumns(const QString& table) {
+        QStringList result;
+        if (!sqlite()) {
+            for (const QSqlRecord& r :
+                 db.rows(s("SELECT string_agg(a.attname, ',' ORDER BY k.n) FROM pg_index x "
+                           "JOIN pg_class t ON t.oid = x.indrelid "
+                           "CROSS JOIN LATERAL unnest(x.indkey) WITH ORDINALITY AS k(attnum, n) "
+                           "JOIN pg_attribute a ON a.attrelid = t.oid AND a.attnum = k.attnum "
+                           "WHERE t.relname = lower(:T) GROUP BY x.indexrelid"),
+                         {{s("T"), table}}))
+                result << r.value(0).toString();
+            return result;
+        }
+        for (const QSqlRecord& index :
+             db.rows(s("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = :T"),
+                     {{s("T"), table}})) {
+            QStringList columns;
+            for (const QSqlRecord& c :
+                 db.rows(s("SELECT name FROM pragma_index_info(:I) ORDER BY seqno"),
+                         {{s("I"), index.value(0)}}))
+                columns << c.value(0).toString();
+            result << columns.join(QLatin1Char(',')).toLower();
+        }
+        return result;
+    }
 };
 
-TEST_F(DatabaseTest, FreshHomeGetsEveryTableFieldAndIndexInDbFolder) {
-    EXPECT_TRUE(QFileInfo::exists(home.file(s("Db/lanora.db"))));
+LANORA_ON_BOTH_ENGINES(DatabaseTest);
+
+TEST_P(DatabaseTest, FreshHomeGetsEveryTableFieldAndIndexInDbFolder) {
+    if (sqlite()) {
+        EXPECT_TRUE(QFileInfo::exists(home.file(s("Db/lanora.db"))));
+    }
 
     const QMap<QString, QStringList> expected{
         {s("Customers"),
-         {s("DUserName"),   s("DPassword"),    s("DFirstName"),     s("DLastName"),
-          s("DAddress"),    s("DPhone"),       s("DEmail"),         s("DWeb"),
-          s("DMemo"),       s("DPicture"),     s("DActive"),        s("DAccountType"),
-          s("DPriceType"),  s("DMemberPrice"), s("DDiscount"),      s("DRemainTime"),
-          s("DUsedTime"),   s("DExpireDate"),  s("DDebt"),          s("DCreateDate"),
-          s("DMemberType"), s("DTicketId"),    s("DBytesReceived"), s("DBytesSent"),
-          s("DLastUsed"),   s("DLastRecv"),    s("DLastSent"),      s("DNameKey")}},
+         {s("DUserName"),      s("DPassword"),    s("DFirstName"),     s("DLastName"),
+          s("DAddress"),       s("DPhone"),       s("DEmail"),         s("DWeb"),
+          s("DMemo"),          s("DPicture"),     s("DActive"),        s("DAccountType"),
+          s("DPriceType"),     s("DMemberPrice"), s("DDiscount"),      s("DRemainTime"),
+          s("DUsedTime"),      s("DExpireDate"),  s("DDebt"),          s("DCreateDate"),
+          s("DMemberType"),    s("DTicketId"),    s("DBytesReceived"), s("DBytesSent"),
+          s("DLastUsed"),      s("DLastRecv"),    s("DLastSent"),      s("DNameKey"),
+          s("DSessionBranch"), s("DSessionHost"), s("DSessionStart")}},
         {s("Transactions"),
          {s("DID"), s("DCashier"), s("DUserName"), s("DHostName"), s("DIp"), s("DUsedTime"),
           s("DDate"), s("DTime"), s("DStartTime"), s("DEndTime"), s("DDesc"), s("DCost"),
-          s("DCollected"), s("DOP")}},
-        {s("Logging"), {s("DDate"), s("DTime"), s("DType"), s("DDesc")}},
+          s("DCollected"), s("DOP"), s("DBranch")}},
+        {s("Logging"), {s("DDate"), s("DTime"), s("DType"), s("DDesc"), s("DBranch")}},
         {s("Orders"),
          {s("DID"), s("DUser"), s("DItem"), s("DQty"), s("DCost"), s("DPayed"), s("DDate"),
-          s("DTime"), s("DType"), s("DCashier"), s("DDesc")}},
+          s("DTime"), s("DType"), s("DCashier"), s("DDesc"), s("DBranch")}},
         {s("Cafe"), {s("DItemName"), s("DItemId"), s("DPrice"), s("DQty")}},
         {s("Levels"), {s("DLevelName"), s("DRestrictions"), s("DWindows")}},
         {s("Cashier"),
@@ -59,11 +95,14 @@ TEST_F(DatabaseTest, FreshHomeGetsEveryTableFieldAndIndexInDbFolder) {
           s("DUsedTime")}},
     };
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
-        QStringList actual = db.fieldNames(it.key());
-        QStringList wanted = it.value();
+        QStringList actual =
+            db.fieldNames(it.key()).join(QLatin1Char(' ')).toLower().split(QLatin1Char(' '));
+        QStringList wanted = it.value().join(QLatin1Char(' ')).toLower().split(QLatin1Char(' '));
         actual.sort();
         wanted.sort();
-        EXPECT_EQ(actual, wanted) << it.key().toStdString();
+        EXPECT_EQ(actual.join(QLatin1Char(' ')).toStdString(),
+                  wanted.join(QLatin1Char(' ')).toStdString())
+            << it.key().toStdString();
     }
 
     // The lookups the program makes each have an index whose leading fields are the lookup's.
@@ -84,23 +123,17 @@ TEST_F(DatabaseTest, FreshHomeGetsEveryTableFieldAndIndexInDbFolder) {
     };
     for (const auto& [table, fields] : lookups) {
         bool found = false;
-        for (const QSqlRecord& index :
-             db.rows(s("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = :T"),
-                     {{s("T"), table}})) {
-            QStringList columns;
-            for (const QSqlRecord& c :
-                 db.rows(s("SELECT name FROM pragma_index_info(:I) ORDER BY seqno"),
-                         {{s("I"), index.value(0)}}))
-                columns << c.value(0).toString();
-            found = found || (columns.join(QLatin1Char(',')) + QLatin1Char(','))
-                                 .startsWith(fields + QLatin1Char(','));
-        }
+        for (const QString& columns : indexColumns(table))
+            found = found ||
+                    (columns + QLatin1Char(',')).startsWith(fields.toLower() + QLatin1Char(','));
         EXPECT_TRUE(found) << table.toStdString() << " " << fields.toStdString();
     }
-    EXPECT_EQ(db.scalar(s("PRAGMA journal_mode"))->toString(), s("wal"));
+    if (sqlite()) {
+        EXPECT_EQ(db.scalar(s("PRAGMA journal_mode"))->toString(), s("wal"));
+    }
 }
 
-TEST_F(DatabaseTest, MoneyIsStoredAsExactTenThousandths) {
+TEST_P(DatabaseTest, MoneyIsStoredAsExactTenThousandths) {
     const QList<std::pair<double, qint64>> cases{{12.345, 123450},
                                                  {0.0001, 1},
                                                  {-7.5, -75000},
@@ -110,7 +143,9 @@ TEST_F(DatabaseTest, MoneyIsStoredAsExactTenThousandths) {
         db.exec(s("DELETE FROM Cafe"));
         db.exec(s("INSERT INTO Cafe (DItemName, DPrice) VALUES (:N, :P)"),
                 {{s("N"), s("Tea")}, {s("P"), toCurrency(amount)}});
-        EXPECT_EQ(db.scalar(s("SELECT typeof(DPrice) FROM Cafe"))->toString(), s("integer"));
+        if (sqlite()) {
+            EXPECT_EQ(db.scalar(s("SELECT typeof(DPrice) FROM Cafe"))->toString(), s("integer"));
+        }
         EXPECT_EQ(db.scalar(s("SELECT DPrice FROM Cafe"))->toLongLong(), stored) << amount;
     }
     // Sums of many small amounts stay exact.
@@ -121,7 +156,7 @@ TEST_F(DatabaseTest, MoneyIsStoredAsExactTenThousandths) {
     EXPECT_EQ(fromCurrency(db.scalar(s("SELECT SUM(DPrice) FROM Cafe"))->toLongLong()), 1.0);
 }
 
-TEST_F(DatabaseTest, ParametersAreValuesNeverSql) {
+TEST_P(DatabaseTest, ParametersAreValuesNeverSql) {
     const QString hostile = s("x'); DELETE FROM Customers; --");
     db.exec(s("INSERT INTO Customers (DUserName) VALUES (:U)"), {{s("U"), s("alice")}});
     db.exec(s("INSERT INTO Customers (DUserName) VALUES (:U)"), {{s(":U"), hostile}});
@@ -132,7 +167,7 @@ TEST_F(DatabaseTest, ParametersAreValuesNeverSql) {
         hostile);
 }
 
-TEST_F(DatabaseTest, HelpersReportRowsIdsAndAbsence) {
+TEST_P(DatabaseTest, HelpersReportRowsIdsAndAbsence) {
     const QVariant first =
         db.insert(s("INSERT INTO Orders (DUser, DItem, DQty, DPayed) VALUES (:U, :I, :Q, :P)"),
                   {{s("U"), s("PC01")}, {s("I"), s("Cola")}, {s("Q"), 2}, {s("P"), false}});
@@ -163,7 +198,7 @@ TEST_F(DatabaseTest, HelpersReportRowsIdsAndAbsence) {
     EXPECT_TRUE(remain->isNull());
 }
 
-TEST_F(DatabaseTest, FailuresThrowAndTransactionsRollBack) {
+TEST_P(DatabaseTest, FailuresThrowAndTransactionsRollBack) {
     EXPECT_THROW(db.exec(s("SELECT * FROM NoSuchTable")), DbError);
     EXPECT_THROW(db.exec(s("INSERT INTO Cafe (NoSuchField) VALUES (:V)"), {{s("V"), 1}}), DbError);
     // Levels and operators are keyed by their names.
@@ -190,15 +225,17 @@ TEST_F(DatabaseTest, FailuresThrowAndTransactionsRollBack) {
 // A money operation is one transaction, and may run inside a larger one: the inner one is a
 // savepoint, undone alone or with everything around it; effects outside the database wait
 // for the outermost commit.
-TEST_F(DatabaseTest, TransactionsNestAndEffectsWaitForTheOutermostCommit) {
+TEST_P(DatabaseTest, TransactionsNestAndEffectsWaitForTheOutermostCommit) {
     QStringList effects;
+    int written = 0;
     auto row = [&](const char* type) {
-        db.exec(s("INSERT INTO Logging (DType) VALUES (:T)"), {{s("T"), s(type)}});
+        db.exec(s("INSERT INTO Logging (DType, DTime) VALUES (:T, :N)"),
+                {{s("T"), s(type)}, {s("N"), double(++written)}});
         db.afterCommit([&effects, type] { effects << s(type); });
     };
     auto rows = [&] {
         QStringList all;
-        for (const QSqlRecord& r : db.rows(s("SELECT DType FROM Logging ORDER BY rowid")))
+        for (const QSqlRecord& r : db.rows(s("SELECT DType FROM Logging ORDER BY DTime")))
             all << r.value(0).toString();
         return all;
     };
@@ -240,7 +277,10 @@ TEST_F(DatabaseTest, TransactionsNestAndEffectsWaitForTheOutermostCommit) {
     EXPECT_EQ(effects, QStringList{s("now")});
 
     // An error that makes the engine undo everything (as a full disk does) ends the whole
-    // transaction: what follows is refused instead of landing on its own.
+    // transaction: what follows is refused instead of landing on its own. Only SQLite has
+    // such errors; a server undoes no more than the failed savepoint.
+    if (!sqlite())
+        return;
     db.exec(s("DELETE FROM Logging"));
     db.exec(s("CREATE TRIGGER undo BEFORE INSERT ON Logging WHEN NEW.DType = 'fatal' "
               "BEGIN SELECT RAISE(ROLLBACK, 'disk I/O error'); END"));
@@ -261,10 +301,10 @@ TEST_F(DatabaseTest, TransactionsNestAndEffectsWaitForTheOutermostCommit) {
     EXPECT_EQ(rows(), QStringList{s("later")});
 }
 
-TEST_F(DatabaseTest, ReopeningKeepsRowsAndTwoConnectionsCoexist) {
+TEST_P(DatabaseTest, ReopeningKeepsRowsAndTwoConnectionsCoexist) {
     db.exec(s("INSERT INTO Cashier (DUserName, DLevelName) VALUES (:U, :L)"),
             {{s("U"), s("admin")}, {s("L"), s("ADMIN")}});
-    Database other(db.file());
+    Database other(db.target());
     other.open();
     EXPECT_NE(other.connectionName(), db.connectionName());
     EXPECT_EQ(other.scalar(s("SELECT DLevelName FROM Cashier"))->toString(), s("ADMIN"));
