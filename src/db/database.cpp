@@ -44,6 +44,12 @@ QSqlQuery run(const QSqlDatabase& db, const QString& sql, const Params& params) 
     return q;
 }
 
+// For the undo path: a failure there has nowhere to go.
+bool runQuietly(const QSqlDatabase& db, const QString& sql) {
+    QSqlQuery q(db);
+    return q.exec(sql);
+}
+
 } // namespace
 
 QString Database::defaultFile(const platform::HomeFolder& home) {
@@ -122,7 +128,18 @@ bool Database::isOpen() const {
     return connection().isOpen();
 }
 
+Database::SchemaLock::SchemaLock(Database& db) : db_(db) {
+    if (const QString take = takeSchemaLock(db_.engine()); !take.isEmpty())
+        db_.exec(take);
+}
+
+Database::SchemaLock::~SchemaLock() {
+    if (const QString release = releaseSchemaLock(db_.engine()); !release.isEmpty())
+        runQuietly(db_.connection(), release);
+}
+
 void Database::createSchema() {
+    SchemaLock lock(*this);
     Transaction transaction(*this);
     for (const Table& table : schemaTables()) {
         exec(createTableSql(table, engine()));
@@ -201,12 +218,6 @@ namespace {
 
 QString savepoint(int depth) {
     return QStringLiteral("lanora_%1").arg(depth);
-}
-
-// For the undo path: a failure there has nowhere to go.
-bool runQuietly(const QSqlDatabase& db, const QString& sql) {
-    QSqlQuery q(db);
-    return q.exec(sql);
 }
 
 } // namespace

@@ -90,6 +90,19 @@ public:
         bool open_ = true;
     };
 
+    // Held while the tables are created or upgraded: another server starting on the same
+    // database waits until this one is done (a server engine only).
+    class SchemaLock {
+    public:
+        explicit SchemaLock(Database& db);
+        ~SchemaLock();
+        SchemaLock(const SchemaLock&) = delete;
+        SchemaLock& operator=(const SchemaLock&) = delete;
+
+    private:
+        Database& db_;
+    };
+
     // Runs `action` once the changes made so far are in the database for good: at once when no
     // transaction is open, else after the outermost transaction commits; never when the
     // transaction it belongs to rolls back. For effects outside the database (a saved session

@@ -21,4 +21,10 @@ QString catalogName(const QString& table, Engine engine);
 // old value. SQLite needs none: its writer holds the whole file.
 QString forUpdate(Engine engine);
 
+// Taken and given back around creating and upgrading the tables, so that two servers starting
+// at once on one database do not both create or alter a table: the second waits and then finds
+// the work done. Empty on SQLite, whose writer holds the whole file.
+QString takeSchemaLock(Engine engine);
+QString releaseSchemaLock(Engine engine);
+
 } // namespace lanora::db

@@ -93,7 +93,16 @@ bool ServerRuntime::start() {
     } catch (const db::DbError& e) {
         return fail(QStringLiteral("Cannot open the database: %1").arg(e.message));
     }
-    const db::UpgradeResult upgrade = db::UpgradeDatabase(*database_, home_);
+    const db::UpgradeResult upgrade = [this] {
+        try {
+            const db::Database::SchemaLock lock(*database_);
+            return db::UpgradeDatabase(*database_, home_);
+        } catch (const db::DbError& e) {
+            db::UpgradeResult failed;
+            failed.error = e.message;
+            return failed;
+        }
+    }();
     if (!upgrade.ok())
         return fail(QStringLiteral("Database upgrade failed: %1").arg(upgrade.error));
 

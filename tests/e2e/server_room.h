@@ -18,18 +18,16 @@
 
 namespace lanora::e2e {
 
-// A server process and simulated PCs of this test alone: a throw-away home folder, free ports
-// and this process's own PC addresses and group. Skips outside the private namespace.
-class ServerRoom : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!inPrivateNetwork())
-            GTEST_SKIP() << NotInNamespace;
+// A server process and simulated PCs of their own: a throw-away home folder, free ports and
+// a range of PC addresses. A test may hold several, as a café chain has several branches.
+class Room {
+public:
+    // Takes free ports; false when the system has none.
+    bool open() {
         application();
         serverUdp_ = freeUdpPort();
         clientUdp_ = freeUdpPort();
-        ASSERT_NE(serverUdp_, 0);
-        ASSERT_NE(clientUdp_, 0);
+        return serverUdp_ != 0 && clientUdp_ != 0;
     }
 
     // `lanora-server --headless` on this home and these ports, with more settings after them.
@@ -38,7 +36,7 @@ protected:
     QStringList serverArguments(const QStringList& settings = {}) const {
         QStringList args{QStringLiteral("--headless"), QStringLiteral("--home"), home_.root()};
         for (const QString& setting :
-             roomSettings() + QStringList{QStringLiteral("DRDWay=false")} + settings)
+             roomSettings() + QStringList{QStringLiteral("DRDWay=false")} + roomExtras_ + settings)
             args << QStringLiteral("--set") << setting;
         return args;
     }
@@ -51,7 +49,7 @@ protected:
     // `lanora-clientsim` with `pcs` PCs reporting to this server every `pingMs` (0: never).
     QStringList simulatorArguments(int pcs, int pingMs) const {
         return {QStringLiteral("--count"),           QString::number(pcs),
-                QStringLiteral("--first-ip"),        firstPcAddress().toString(),
+                QStringLiteral("--first-ip"),        firstPc_.toString(),
                 QStringLiteral("--server"),          QStringLiteral("127.0.0.1:%1").arg(serverUdp_),
                 QStringLiteral("--client-port"),     QString::number(clientUdp_),
                 QStringLiteral("--group"),           groupAddress().toString(),
@@ -114,6 +112,18 @@ protected:
     test::TempHome home_;
     quint16 serverUdp_ = 0;
     quint16 clientUdp_ = 0;
+    QHostAddress firstPc_ = firstPcAddress();
+    QStringList roomExtras_; // settings of every server started in this room
+};
+
+// One room for a test alone. Skips outside the private namespace.
+class ServerRoom : public ::testing::Test, public Room {
+protected:
+    void SetUp() override {
+        if (!inPrivateNetwork())
+            GTEST_SKIP() << NotInNamespace;
+        ASSERT_TRUE(open()) << "no free port";
+    }
 };
 
 } // namespace lanora::e2e
