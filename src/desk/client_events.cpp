@@ -329,7 +329,13 @@ void ClientEvents::OnClientAdd(TVornClient* client) {
         return;
     const settings::ServerSettings& settings = ctx_.hub.settings();
     if (isMemberSession(*client)) {
-        applyMemberPricing(*client);
+        try {
+            applyMemberPricing(*client);
+        } catch (const db::DbError& e) {
+            // The PC joins all the same; its session keeps the pricing it was saved with.
+            if (!e.lostConnection)
+                throw;
+        }
     } else {
         client->setHourPrice(settings.HourPrice);
         client->setPricingType(settings.DefaultPrepaid ? net::poCustom : net::poStandard);

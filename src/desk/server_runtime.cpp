@@ -339,6 +339,9 @@ void ServerRuntime::shutdown() {
     running_ = false;
     pingTimer_.stop();
     databaseWatch_->stop();
+    // A last try for the bookings that wait for the database; what still waits is logged.
+    if (!databaseWatch_->waiting().isEmpty())
+        databaseWatch_->tick();
     timers_->stopTicking();
     print_->serverStopping();
     log_->Logyaz(QStringLiteral("Server Shutdown"),
