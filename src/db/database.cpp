@@ -314,7 +314,8 @@ Database::Transaction::~Transaction() {
     std::erase_if(actions, [this](const auto& a) { return a.first >= depth_; });
     QSqlDatabase c = db_.connection();
     if (depth_ == 1) {
-        c.rollback();
+        if (c.isOpen()) // a connection that broke took the transaction with it
+            c.rollback();
         db_.aborted_ = false;
     } else if (runQuietly(c, QStringLiteral("ROLLBACK TO ") + savepoint(depth_))) {
         runQuietly(c, QStringLiteral("RELEASE ") + savepoint(depth_));

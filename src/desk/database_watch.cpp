@@ -128,9 +128,6 @@ void DatabaseWatch::reachabilityChanged(bool reachable) {
     logBlock(reachable ? QStringLiteral("The database is back: ") + database_.target().describe()
                        : QStringLiteral("The database cannot be reached: ") +
                              database_.target().describe());
-    // Tried again every few seconds while it is away, also when nothing else asks for it.
-    if (!reachable && database_.engine() == db::Engine::Postgres && !timer_.isActive())
-        timer_.start();
     Q_EMIT changed(reachable);
 }
 

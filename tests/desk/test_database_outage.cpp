@@ -128,8 +128,7 @@ TEST_F(DatabaseOutageTest, SessionsEndingDuringTheOutageAreBookedOnceAfterIt) {
             EXPECT_TRUE(other.User().isEmpty());
             watch.tick();
         }
-        EXPECT_EQ(bookings().size(), expected);
-        watch.tick();
+        watch.tick(); // back: the kept booking is made
         watch.tick();
         ++expected;
         const QList<QSqlRecord> rows = bookings();

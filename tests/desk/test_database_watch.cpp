@@ -10,9 +10,9 @@
 #include "support/temp_home.h"
 #include "support/text.h"
 
-#include <QSignalSpy>
-
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using namespace lanora::desk;
 using lanora::db::Database;
@@ -61,7 +61,9 @@ protected:
 // The outage is noticed without any work failing, said while it lasts and once at each
 // change, and ends by itself when the server is back.
 TEST_F(DatabaseWatchTest, OutageIsNoticedShownAndEndsByItself) {
-    QSignalSpy changed(&*watch, &DatabaseWatch::changed);
+    std::vector<bool> changed;
+    QObject::connect(&*watch, &DatabaseWatch::changed,
+                     [&changed](bool reachable) { changed.push_back(reachable); });
     watch->tick();
     EXPECT_TRUE(watch->reachable());
     EXPECT_EQ(watch->statusText(), QString());
@@ -86,9 +88,7 @@ TEST_F(DatabaseWatchTest, OutageIsNoticedShownAndEndsByItself) {
     EXPECT_EQ(watch->statusText(), QString());
     EXPECT_FALSE(watch->status().contains(s("unreachableSince")));
     EXPECT_EQ(logged("The database is back"), 1);
-    ASSERT_EQ(changed.count(), 2);
-    EXPECT_FALSE(changed.at(0).at(0).toBool());
-    EXPECT_TRUE(changed.at(1).at(0).toBool());
+    EXPECT_EQ(changed, (std::vector<bool>{false, true}));
     EXPECT_FALSE(QString::fromUtf8(readAll(errorLog))
                      .contains(QString::fromUtf8(readAll(db.target().passwordFile).trimmed())));
 }

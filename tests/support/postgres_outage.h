@@ -18,8 +18,9 @@ public:
 
     void end() {
         PostgresServer& server = PostgresServer::shared();
-        if (!server.running())
+        if (!server.running()) {
             EXPECT_TRUE(server.start()) << server.error().toStdString();
+        }
     }
 };
 
