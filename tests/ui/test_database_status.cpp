@@ -15,6 +15,7 @@
 #include "ui/main_window.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include <gtest/gtest.h>
 
@@ -48,9 +49,10 @@ protected:
             runtime->shutdown();
     }
 
-    QJsonObject run(const QString& cmd, const QStringList& args = {}) {
-        return channel->commands().execute(
-            {{s("cmd"), cmd}, {s("args"), QJsonArray::fromStringList(args)}});
+    QJsonObject run(const QString& cmd, const QStringList& args = {}, QJsonObject request = {}) {
+        request.insert(s("cmd"), cmd);
+        request.insert(s("args"), QJsonArray::fromStringList(args));
+        return channel->commands().execute(request);
     }
     QJsonObject database() { return run(s("status")).value(s("database")).toObject(); }
     int rowsOf(const char* user) {
@@ -69,7 +71,8 @@ protected:
 };
 
 TEST_F(DatabaseStatusTest, OutageIsShownRefusesMoneyAndEndsByItself) {
-    ASSERT_TRUE(run(s("member add"), {s("bob")}).value(s("ok")).toBool());
+    const QJsonObject added = run(s("member add"), {s("bob")}, {{s("password"), s("pw")}});
+    ASSERT_TRUE(added.value(s("ok")).toBool()) << QJsonDocument(added).toJson().toStdString();
     EXPECT_EQ(window->databaseProblem(), QString());
     QJsonObject db = database();
     EXPECT_EQ(db.value(s("engine")).toString(), s("PostgreSQL"));
