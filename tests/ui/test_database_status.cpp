@@ -8,12 +8,14 @@
 #include "support/started_runtime.h"
 #include "support/text.h"
 
+#include "db/dump.h"
 #include "desk/control_channel.h"
 #include "desk/control_context.h"
 #include "desk/database_watch.h"
 #include "desk/member_commands.h"
 #include "ui/main_window.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -105,6 +107,18 @@ TEST_F(DatabaseStatusTest, OutageIsShownRefusesMoneyAndEndsByItself) {
     EXPECT_EQ(rowsOf("bob"), 0) << "the refused operation booked nothing";
     EXPECT_TRUE(channel->commands().execute(addTime).value(s("ok")).toBool());
     EXPECT_EQ(rowsOf("bob"), 1);
+}
+
+// The backup at shutdown is the server's own dump, in the day folder.
+TEST_F(DatabaseStatusTest, ShutdownBackupIsADumpOfTheServerDatabase) {
+    runtime->settingsStore().view().AutoBackup = true;
+    runtime->settingsStore().view().BackupFile = home.file(s("backupdb"));
+    channel.reset();
+    window.reset();
+    runtime->shutdown();
+    EXPECT_EQ(runtime->error(), QString());
+    EXPECT_TRUE(db::isDumpFile(home.file(s("backupdb/2026-05-09/dbbackup.dump"))));
+    EXPECT_FALSE(QFileInfo::exists(home.file(s("backupdb/2026-05-09/dbbackup.obk"))));
 }
 
 } // namespace
