@@ -17,31 +17,11 @@ namespace lanora::db {
 
 namespace {
 
-[[noreturn]] void fail(const QSqlError& error, const QString& sql) {
-    throw DbError(error.text(), sql);
-}
-
-QSqlQuery run(const QSqlDatabase& db, const QString& sql, const Params& params) {
-    if (!db.isOpen())
-        throw DbError(QStringLiteral("The database is not open"), sql);
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    // A statement without values runs as it is: a server engine cannot prepare some of them
-    // ("SET …"), and it saves the round trips of preparing.
-    if (params.isEmpty()) {
-        if (!q.exec(sql))
-            fail(q.lastError(), sql);
-        return q;
-    }
-    if (!q.prepare(sql))
-        fail(q.lastError(), sql);
-    for (auto it = params.cbegin(); it != params.cend(); ++it) {
-        const QString& name = it.key();
-        q.bindValue(name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name, it.value());
-    }
-    if (!q.exec())
-        fail(q.lastError(), sql);
-    return q;
+// PostgreSQL's error classes of a connection that is gone: "08" connection exceptions and the
+// server shutting down or starting up ("57P01".."57P03").
+bool isConnectionState(const QString& state) {
+    return state.startsWith(QLatin1String("08")) || state == QLatin1String("57P01") ||
+           state == QLatin1String("57P02") || state == QLatin1String("57P03");
 }
 
 // For the undo path: a failure there has nowhere to go.
@@ -65,6 +45,75 @@ Database::~Database() {
     close();
 }
 
+QSqlQuery Database::run(const QString& sql, const Params& params) {
+    const QSqlDatabase db = connection();
+    if (!db.isOpen()) {
+        // The server driver counts a connection that broke as closed.
+        if (connected_ && engine() == Engine::Postgres) {
+            setReachable(false);
+            throw DbError::unreachable(sql);
+        }
+        throw DbError(QStringLiteral("The database is not open"), sql);
+    }
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    // A statement without values runs as it is: a server engine cannot prepare some of them
+    // ("SET …"), and it saves the round trips of preparing.
+    if (params.isEmpty()) {
+        if (!q.exec(sql))
+            fail(q.lastError(), sql);
+        return q;
+    }
+    if (!q.prepare(sql))
+        fail(q.lastError(), sql);
+    for (auto it = params.cbegin(); it != params.cend(); ++it) {
+        const QString& name = it.key();
+        q.bindValue(name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name, it.value());
+    }
+    if (!q.exec())
+        fail(q.lastError(), sql);
+    return q;
+}
+
+void Database::fail(const QSqlError& error, const QString& sql) {
+    if (connectionLost(error)) {
+        setReachable(false);
+        throw DbError::unreachable(sql);
+    }
+    throw DbError(error.text(), sql);
+}
+
+// Told apart from a refused statement by the engine's error class; a failure without one (the
+// client library found the socket closed) is confirmed by a statement that cannot fail on a
+// live connection. Inside a transaction the engine already rolled back, that one is refused
+// with a class of its own, so the connection still counts as live.
+bool Database::connectionLost(const QSqlError& error) const {
+    if (engine() != Engine::Postgres)
+        return false;
+    const QString state = error.nativeErrorCode();
+    if (isConnectionState(state) || !connection().isOpen())
+        return true;
+    if (!state.isEmpty())
+        return false;
+    QSqlQuery probe(connection());
+    if (probe.exec(QStringLiteral("SELECT 1")))
+        return false;
+    const QString probeState = probe.lastError().nativeErrorCode();
+    return probeState.isEmpty() || isConnectionState(probeState);
+}
+
+void Database::setReachable(bool reachable) {
+    if (reachable_ == reachable)
+        return;
+    reachable_ = reachable;
+    if (reachabilityListener_)
+        reachabilityListener_(reachable);
+}
+
+void Database::setReachabilityListener(std::function<void(bool)> listener) {
+    reachabilityListener_ = std::move(listener);
+}
+
 void Database::open() {
     if (isOpen())
         return;
@@ -73,18 +122,47 @@ void Database::open() {
         throw DbError(QStringLiteral("No database driver ") + driverName(engine()));
     connect();
     try {
-        const QStringList setup =
-            engine() == Engine::Sqlite
-                ? sqliteSessionSetup()
-                // Notices ("relation already exists, skipping") are not the program's business.
-                : QStringList{QStringLiteral("SET client_min_messages TO warning")};
-        for (const QString& statement : setup)
-            run(db, statement, {});
+        setUpSession();
         createSchema();
     } catch (...) {
-        db.close();
+        close();
         throw;
     }
+}
+
+void Database::setUpSession() {
+    const QStringList setup =
+        engine() == Engine::Sqlite
+            ? sqliteSessionSetup()
+            // Notices ("relation already exists, skipping") are not the program's business.
+            : QStringList{QStringLiteral("SET client_min_messages TO warning")};
+    for (const QString& statement : setup)
+        run(statement, {});
+}
+
+bool Database::reconnect() {
+    if (depth_ > 0)
+        return false;
+    close();
+    try {
+        connect();
+        setUpSession();
+    } catch (const DbError&) {
+        close();
+        return false;
+    }
+    setReachable(true);
+    return true;
+}
+
+bool Database::ping() {
+    if (engine() != Engine::Postgres || !reachable_ || depth_ > 0)
+        return reachable_;
+    try {
+        run(QStringLiteral("SELECT 1"), {});
+    } catch (const DbError&) {
+    }
+    return reachable_;
 }
 
 void Database::connect() {
@@ -106,8 +184,10 @@ void Database::connect() {
                 throw DbError(error);
             db.setPassword(*password);
         }
-        // A server that does not answer is reported within seconds, not after minutes.
-        QString options = QStringLiteral("connect_timeout=5");
+        // A server that does not answer is reported within seconds, not after minutes, also
+        // when the network between goes quiet in the middle of a statement.
+        QString options = QStringLiteral("connect_timeout=5;keepalives=1;keepalives_idle=10;"
+                                         "keepalives_interval=3;keepalives_count=3");
         if (!target_.options.isEmpty())
             options += QLatin1Char(';') + target_.options;
         db.setConnectOptions(options);
@@ -116,9 +196,11 @@ void Database::connect() {
     db.setPassword(QString()); // kept no longer than the connection needs it
     if (!opened)
         throw DbError(db.lastError().text());
+    connected_ = true;
 }
 
 void Database::close() {
+    connected_ = false;
     QSqlDatabase db = connection();
     if (db.isOpen())
         db.close();
@@ -157,17 +239,17 @@ void Database::createSchema() {
 
 int Database::exec(const QString& sql, const Params& params) {
     checkUsable(sql);
-    return run(connection(), sql, params).numRowsAffected();
+    return run(sql, params).numRowsAffected();
 }
 
 QVariant Database::insert(const QString& sql, const Params& params) {
     checkUsable(sql);
-    return run(connection(), sql, params).lastInsertId();
+    return run(sql, params).lastInsertId();
 }
 
 std::optional<QVariant> Database::scalar(const QString& sql, const Params& params) {
     checkUsable(sql);
-    QSqlQuery q = run(connection(), sql, params);
+    QSqlQuery q = run(sql, params);
     if (!q.next())
         return std::nullopt;
     return q.value(0);
@@ -175,7 +257,7 @@ std::optional<QVariant> Database::scalar(const QString& sql, const Params& param
 
 QList<QSqlRecord> Database::rows(const QString& sql, const Params& params) {
     checkUsable(sql);
-    QSqlQuery q = run(connection(), sql, params);
+    QSqlQuery q = run(sql, params);
     QList<QSqlRecord> result;
     while (q.next())
         result << q.record();
@@ -184,7 +266,7 @@ QList<QSqlRecord> Database::rows(const QString& sql, const Params& params) {
 
 QSqlQuery Database::query(const QString& sql, const Params& params) {
     checkUsable(sql);
-    return run(connection(), sql, params);
+    return run(sql, params);
 }
 
 QStringList Database::fieldNames(const QString& table) const {
@@ -200,6 +282,8 @@ bool Database::hasField(const QString& table, const QString& field) const {
 }
 
 void Database::checkUsable(const QString& sql) const {
+    if (!reachable_)
+        throw DbError::unreachable(sql);
     // Once the engine has undone the whole transaction (some errors roll everything back), the
     // statements that follow would each land on their own, outside of it: refused until the
     // outermost transaction ends.
@@ -224,9 +308,10 @@ QString savepoint(int depth) {
 
 Database::Transaction::Transaction(Database& db) : db_(db), depth_(db.depth_ + 1) {
     if (depth_ == 1) {
+        db_.checkUsable(QStringLiteral("BEGIN"));
         QSqlDatabase c = db_.connection();
         if (!c.transaction())
-            throw DbError(c.lastError().text(), QStringLiteral("BEGIN"));
+            db_.fail(c.lastError(), QStringLiteral("BEGIN"));
     } else {
         db_.exec(QStringLiteral("SAVEPOINT ") + savepoint(depth_));
     }
@@ -240,7 +325,8 @@ Database::Transaction::~Transaction() {
     std::erase_if(actions, [this](const auto& a) { return a.first >= depth_; });
     QSqlDatabase c = db_.connection();
     if (depth_ == 1) {
-        c.rollback();
+        if (c.isOpen()) // a connection that broke took the transaction with it
+            c.rollback();
         db_.aborted_ = false;
     } else if (runQuietly(c, QStringLiteral("ROLLBACK TO ") + savepoint(depth_))) {
         runQuietly(c, QStringLiteral("RELEASE ") + savepoint(depth_));
@@ -266,7 +352,7 @@ void Database::Transaction::commit() {
     db_.checkUsable(QStringLiteral("COMMIT"));
     QSqlDatabase c = db_.connection();
     if (!c.commit())
-        throw DbError(c.lastError().text(), QStringLiteral("COMMIT"));
+        db_.fail(c.lastError(), QStringLiteral("COMMIT"));
     open_ = false;
     db_.depth_ = 0;
     // The changes are in for good: every action runs, and the first failure is passed on.

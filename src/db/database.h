@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QString>
@@ -48,6 +49,20 @@ public:
     void open();
     void close();
     bool isOpen() const;
+
+    // Whether the database server answered the last statement. A statement that finds the
+    // connection gone (the server stopped, the network down) marks it unreachable; from then
+    // on statements and transactions fail at once with DbError::unreachable() until
+    // reconnect() brings it back. The embedded database is always reachable.
+    bool reachable() const { return reachable_; }
+    // Opens the connection again to the same target, the password file read afresh; true once
+    // the server answers. Never while a transaction is open.
+    bool reconnect();
+    // Asks the server whether it still answers, between transactions; false when it does not
+    // (and the database is then unreachable).
+    bool ping();
+    // Told of every change of reachable(), at the moment it changes; it must run no statement.
+    void setReachabilityListener(std::function<void(bool reachable)> listener);
 
     const DatabaseTarget& target() const { return target_; }
     Engine engine() const { return target_.engine; }
@@ -117,9 +132,18 @@ private:
     bool aborted_ = false; // the engine rolled the outermost transaction back under us
     std::vector<std::pair<int, std::function<void()>>> afterCommit_; // with their depth
 
+    bool connected_ = false; // opened by the program, not closed since
+    bool reachable_ = true;
+    std::function<void(bool)> reachabilityListener_;
+
     void connect();
+    void setUpSession();
     void createSchema();
     void checkUsable(const QString& sql) const;
+    QSqlQuery run(const QString& sql, const Params& params);
+    [[noreturn]] void fail(const QSqlError& error, const QString& sql);
+    bool connectionLost(const QSqlError& error) const;
+    void setReachable(bool reachable);
 };
 
 } // namespace lanora::db

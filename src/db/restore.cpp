@@ -1,6 +1,7 @@
 #include "db/restore.h"
 
 #include "db/backup_format.h"
+#include "db/dump.h"
 #include "platform/paths.h"
 #include "platform/zlib.h"
 
@@ -20,6 +21,9 @@ RestoreResult refused(const QString& why) {
 } // namespace
 
 RestoreResult restoreBackup(const QString& backupFile, const QString& newHome) {
+    // A server's database is restored by the server's own tool, into the server.
+    if (isDumpFile(backupFile))
+        return refused(restoreDumpAdvice(backupFile));
     QFile in(backupFile);
     if (!in.open(QIODevice::ReadOnly))
         return refused(in.errorString() + QStringLiteral(": ") + backupFile);

@@ -15,7 +15,7 @@ struct RestoreResult {
 // `lanora-server --restore-backup FILE`. The whole backup is read and checked first: a file
 // that is not a backup, is cut short or names anything but a plain file of one folder writes
 // nothing, and neither does a backup whose files already exist there (a restore never
-// overwrites a database).
+// overwrites a database). A PostgreSQL dump is refused with the pg_restore command to use.
 RestoreResult restoreBackup(const QString& backupFile, const QString& newHome);
 
 } // namespace lanora::db

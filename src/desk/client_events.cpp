@@ -85,7 +85,15 @@ void ClientEvents::OnLoginRequest(TVornClient* client, const net::TClientData& d
     log(tx("Login Request"), QStringLiteral("%1: %2 [%3: %4]")
                                  .arg(tx("Login request"), client->Host(), tx("User"), user));
     Member member;
-    const QString reason = validateLogin(*client, user, password, member);
+    QString reason;
+    try {
+        reason = validateLogin(*client, user, password, member);
+    } catch (const db::DbError& e) {
+        // The PC is answered rather than left waiting for a database that is away.
+        if (!e.lostConnection)
+            throw;
+        reason = tx(e.message.toUtf8().constData());
+    }
     if (!reason.isEmpty()) {
         client->Reject(reason);
         return;
@@ -267,13 +275,22 @@ void ClientEvents::OnLogoutRequest(TVornClient* client) {
     record.EndAt = ctx_.clock.now();
     record.Cost = platform::roundCents(client->Price());
     record.Used = client->UsedTime();
-    // The row, the debt it raises and the balance's last minute land together or not at all.
-    db::Database::Transaction booking(ctx_.database);
-    ctx_.journal.SetTransaction(record, op::Member);
-    ctx_.database.exec(QStringLiteral("update Customers set DRemainTime = (DRemainTime - 1) "
-                                      "where (DUserName = :U) and DRemainTime > 0"),
-                       {{QStringLiteral("U"), client->User()}});
-    booking.commit();
+    // The row, the debt it raises and the balance's last minute land together or not at all;
+    // the PC's session ends now even while the database is away, the booking when it is back.
+    auto book = [this, record] {
+        db::Database::Transaction booking(ctx_.database);
+        ctx_.journal.SetTransaction(record, op::Member);
+        ctx_.database.exec(QStringLiteral("update Customers set DRemainTime = (DRemainTime - 1) "
+                                          "where (DUserName = :U) and DRemainTime > 0"),
+                           {{QStringLiteral("U"), record.Username}});
+        booking.commit();
+    };
+    if (hooks_.book)
+        hooks_.book(
+            QStringLiteral("%1: %2 [%3]").arg(tx("Logout"), client->Host(), userPart(*client)),
+            book);
+    else
+        book();
 }
 
 // ---- a PC joins ---------------------------------------------------------------------------
@@ -312,7 +329,13 @@ void ClientEvents::OnClientAdd(TVornClient* client) {
         return;
     const settings::ServerSettings& settings = ctx_.hub.settings();
     if (isMemberSession(*client)) {
-        applyMemberPricing(*client);
+        try {
+            applyMemberPricing(*client);
+        } catch (const db::DbError& e) {
+            // The PC joins all the same; its session keeps the pricing it was saved with.
+            if (!e.lostConnection)
+                throw;
+        }
     } else {
         client->setHourPrice(settings.HourPrice);
         client->setPricingType(settings.DefaultPrepaid ? net::poCustom : net::poStandard);

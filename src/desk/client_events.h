@@ -59,6 +59,9 @@ struct ClientEventsHooks {
     std::function<void(sessions::TVornClient&, const QString& file)> updateClient;
     // Sends the web-filter rules to the PC while the filter is active.
     std::function<void(sessions::TVornClient&)> sendFilterRules;
+    // Does a booking a PC set off: at once, or, while the database cannot be reached, once it
+    // is back. None: at once.
+    std::function<void(const QString& what, std::function<void()> booking)> book;
 };
 
 // The front desk's answer to what the client PCs start on their own: account logins typed on

@@ -177,7 +177,15 @@ QStringList ControlCommands::names() const {
 QJsonObject ControlCommands::execute(const QJsonObject& request) const {
     try {
         QJsonObject body = request;
-        const std::unique_ptr<operators::TCashier> acting = actingOperator(body);
+        std::unique_ptr<operators::TCashier> acting;
+        try {
+            acting = actingOperator(body);
+        } catch (const db::DbError& e) {
+            // With the database away no operator can be read; the status, which any operator
+            // may read, still tells how the server is.
+            if (!e.lostConnection || body.value(key("cmd")).toString() != key("status"))
+                throw;
+        }
         // What the request writes carries the name of the operator it acts as.
         std::optional<QString> before;
         if (acting && operators_->actAs)

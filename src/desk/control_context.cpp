@@ -1,5 +1,6 @@
 #include "desk/control_context.h"
 
+#include "desk/database_watch.h"
 #include "desk/print_desk.h"
 #include "desk/server_runtime.h"
 
@@ -23,7 +24,8 @@ ControlContext controlContext(ServerRuntime& runtime, bool window) {
         return before;
     };
     context.moreStatus = [&runtime] {
-        return QJsonObject{{QStringLiteral("printMonitor"), printMonitorStatus(runtime)}};
+        return QJsonObject{{QStringLiteral("printMonitor"), printMonitorStatus(runtime)},
+                           {QStringLiteral("database"), runtime.databaseWatch().status()}};
     };
     return context;
 }

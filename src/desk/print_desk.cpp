@@ -1,5 +1,6 @@
 #include "desk/print_desk.h"
 
+#include "desk/database_watch.h"
 #include "desk/orders.h"
 #include "desk/server_runtime.h"
 #include "printing/cups_spooler.h"
@@ -97,8 +98,13 @@ void PrintDesk::charge(const PrintJob& job) {
     sessions::TVornClient* client = clientOf(job);
     if (!client || !s.PrintMonitor || s.PrintPrice <= 0 || job.chargedPages() <= 0)
         return;
-    orderBook(rt_).UpsertOrderByDesc(client->Host(), PrintItem, s.PrintPrice, job.chargedPages(),
-                                     job.key().text());
+    // Booked when the database is back, should it be away now.
+    rt_.databaseWatch().book(QStringLiteral("%1: %2").arg(PrintItem, client->Host()),
+                             [this, host = client->Host(), price = s.PrintPrice,
+                              pages = job.chargedPages(), key = job.key().text()] {
+                                 orderBook(rt_).UpsertOrderByDesc(host, PrintItem, price, pages,
+                                                                  key);
+                             });
 }
 
 QList<PrintRequest> PrintDesk::waiting() const {

@@ -2,9 +2,11 @@
 
 #include "db/backup.h"
 #include "db/db_error.h"
+#include "db/dump.h"
 #include "db/upgrade.h"
 #include "desk/banner_desk.h"
 #include "desk/cafeteria_desk.h"
+#include "desk/database_watch.h"
 #include "desk/error_log.h"
 #include "desk/orders.h"
 #include "desk/print_desk.h"
@@ -13,6 +15,7 @@
 #include "desk/sync_desk.h"
 #include "lang/translation_table.h"
 #include "net/kel_udp.h"
+#include "platform/datetime.h"
 #include "platform/log_file.h"
 #include "restrictions/policy_store.h"
 
@@ -105,6 +108,9 @@ bool ServerRuntime::start() {
     }();
     if (!upgrade.ok())
         return fail(QStringLiteral("Database upgrade failed: %1").arg(upgrade.error));
+    databaseWatch_ =
+        std::make_unique<DatabaseWatch>(*database_, clock_, home_.file(platform::files::ErrorLog));
+    databaseWatch_->start();
 
     cashiers_ = std::make_unique<operators::CashierStore>(*database_);
     cashiers_->EnsureAdmin();
@@ -156,10 +162,16 @@ bool ServerRuntime::start() {
 
 // The backup at shutdown: today's day folder below the backup folder; the path of the file
 // written is kept where the program records its last backup.
+// A database on a server is dumped by the server's own tool instead.
 void ServerRuntime::backupDatabase() {
     const QString dbFolder = QFileInfo(home_.file(platform::files::Database)).path();
     const db::BackupResult result =
-        db::backupToDayFolder(dbFolder, settings_->view().BackupFile, clock_);
+        database_->engine() == db::Engine::Postgres
+            ? db::dumpDatabase(database_->target(),
+                               db::dumpDayFile(settings_->view().BackupFile,
+                                               platform::toQDateTime(clock_.now()).date()),
+                               clock_)
+            : db::backupToDayFolder(dbFolder, settings_->view().BackupFile, clock_);
     if (result.ok())
         registry_->writeString(platform::RegRoot::LocalMachine, platform::ServerKey,
                                QStringLiteral("BackupFile"), result.file);
@@ -279,6 +291,9 @@ void ServerRuntime::loadSyncLists() {
 void ServerRuntime::bindClientEvents() {
     ClientEventsHooks hooks;
     restrictions_->bind(*tcp_, hub_->hooks(), hooks);
+    hooks.book = [this](const QString& what, std::function<void()> booking) {
+        databaseWatch_->book(what, std::move(booking));
+    };
     events_ = std::make_unique<ClientEvents>(
         ClientEventsContext{*hub_, *database_, *journal_, *log_, *registry_, *sessionStore_,
                             *tariffs_, *settings_, home_, clock_, [this] { return operator_; }},
@@ -332,6 +347,10 @@ void ServerRuntime::shutdown() {
         return;
     running_ = false;
     pingTimer_.stop();
+    databaseWatch_->stop();
+    // A last try for the bookings that wait for the database; what still waits is logged.
+    if (!databaseWatch_->waiting().isEmpty())
+        databaseWatch_->tick();
     timers_->stopTicking();
     print_->serverStopping();
     log_->Logyaz(QStringLiteral("Server Shutdown"),

@@ -36,6 +36,7 @@ namespace lanora::desk {
 
 class BannerDesk;
 class CafeDesk;
+class DatabaseWatch;
 class RestrictionDesk;
 class PrintDesk;
 class SyncDesk;
@@ -71,6 +72,9 @@ public:
     settings::SettingsStore& settingsStore() { return *settings_; }
     lang::Localisation& localisation() { return *localisation_; }
     db::Database& database() { return *database_; }
+    // Whether the database server answers, tried again while it does not; the automatic
+    // bookings that wait for it.
+    DatabaseWatch& databaseWatch() { return *databaseWatch_; }
     // This server's branch as its rows name it: the Branch setting, else the host name.
     QString branch() const;
     server::TVornClass& hub() { return *hub_; }
@@ -134,6 +138,7 @@ private:
     std::unique_ptr<lang::Localisation> localisation_;
     std::unique_ptr<settings::SettingsStore> settings_;
     std::unique_ptr<db::Database> database_;
+    std::unique_ptr<DatabaseWatch> databaseWatch_; // after the database: it listens to it
     std::unique_ptr<sessions::Tariffs> tariffs_;
     std::unique_ptr<sessions::DiscountTables> discounts_;
     std::unique_ptr<operators::CashierStore> cashiers_;

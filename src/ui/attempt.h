@@ -1,5 +1,8 @@
 #pragma once
 
+#include "db/db_error.h"
+#include "lang/translation_table.h"
+
 #include <QString>
 
 #include <exception>
@@ -14,6 +17,9 @@ inline bool attempt(const std::function<void(const QString&)>& error,
     try {
         operation();
         return true;
+    } catch (const db::DbError& e) {
+        // The database being away is the desk's own text, in the operator's language.
+        error(e.lostConnection ? lang::tx(e.message.toUtf8().constData()) : e.message);
     } catch (const std::exception& e) {
         error(QString::fromUtf8(e.what()));
     }

@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include "desk/client_events.h"
+#include "desk/database_watch.h"
 #include "desk/operator_startup.h"
 #include "desk/print_desk.h"
 #include "desk/server_runtime.h"
@@ -139,6 +140,7 @@ MainWindow::MainWindow(desk::ServerRuntime& runtime, QWidget* parent)
     buildToolBar();
     buildStatusBar();
     watchPrinting();
+    watchDatabase();
     buildTicketKeys();
     applyViewSettings();
     connectHub();
@@ -709,6 +711,22 @@ void MainWindow::watchPrinting() {
     };
     connect(&print, &desk::PrintDesk::problemChanged, this, show);
     show(print.problem());
+}
+
+// A database that cannot be reached is said so in the status bar for as long as it lasts:
+// the sessions go on, but nothing is booked until it is back.
+void MainWindow::watchDatabase() {
+    desk::DatabaseWatch& watch = runtime_.databaseWatch();
+    databaseProblem_ = new QLabel(this);
+    databaseProblem_->setObjectName(QStringLiteral("databaseProblem"));
+    databaseProblem_->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold"));
+    statusBar()->addWidget(databaseProblem_);
+    const auto show = [this, &watch] {
+        databaseProblem_->setText(watch.statusText());
+        databaseProblem_->setVisible(!watch.reachable());
+    };
+    connect(&watch, &desk::DatabaseWatch::changed, this, show);
+    show();
 }
 
 void MainWindow::applyViewSettings() {

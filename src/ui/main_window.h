@@ -149,6 +149,10 @@ public:
     QString printProblem() const {
         return printProblem_->isHidden() ? QString() : printProblem_->text();
     }
+    // What the status bar says about the database; empty while it is reachable.
+    QString databaseProblem() const {
+        return databaseProblem_->isHidden() ? QString() : databaseProblem_->text();
+    }
     PrintRequests& printRequests() { return *printRequests_; }
     bool shuttingDown() const { return FExit; }
 
@@ -198,6 +202,7 @@ private:
     void log(const QString& type, const QString& description);
     void buildToolBar();
     void buildStatusBar();
+    void watchDatabase();
     void watchPrinting();
     void buildTicketKeys();
     bool mayUse(operators::Right right) const;
@@ -279,7 +284,8 @@ private:
     QAction* shutdownByTime_ = nullptr;
     TicketSales* tickets_ = nullptr;
     PrintRequests* printRequests_ = nullptr;
-    QLabel* printProblem_ = nullptr; // shown while print monitoring cannot watch its printer
+    QLabel* printProblem_ = nullptr;    // shown while print monitoring cannot watch its printer
+    QLabel* databaseProblem_ = nullptr; // shown while the database cannot be reached
     QAction* ticketMenu_ = nullptr;
     QAction* ticketButton_ = nullptr;
     std::array<QShortcut*, 12> ticketKeys_{};
