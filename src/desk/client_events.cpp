@@ -105,7 +105,13 @@ void ClientEvents::OnLoginRequest(TVornClient* client, const net::TClientData& d
         client->Reject(reason);
         return;
     }
-    acceptLogin(*client, member, password);
+    try {
+        acceptLogin(*client, member, password);
+    } catch (...) {
+        // No PC took the session: the claim made for it goes again.
+        claims_.settle(ctx_.hub.VornClients());
+        throw;
+    }
     client->Login(false);
     claims_.settle(ctx_.hub.VornClients());
 }
@@ -159,6 +165,10 @@ QString ClientEvents::validateLogin(TVornClient& client, const QString& user,
 }
 
 void ClientEvents::acceptLogin(TVornClient& client, const Member& member, const QString& password) {
+    // The sale comes first: a ticket that could not be booked leaves every PC as it was.
+    if (paidAtFirstLogin(member) && member.UsedTime == 0)
+        sellTicket(member, password);
+
     // A finished but unpaid session of this member on another PC is taken over.
     sessions::TVornClients& clients = ctx_.hub.VornClients();
     for (int i = 0; i < clients.Count(); ++i) {
@@ -189,9 +199,6 @@ void ClientEvents::acceptLogin(TVornClient& client, const Member& member, const 
         memberHourPrice(member.PriceType, ctx_.hub.settings().HourPrice, member.MemberPrice));
     client.setStartTime(ctx_.clock.now());
     client.setTicket(member.MemberType == TicketKind);
-
-    if (paidAtFirstLogin(member) && member.UsedTime == 0)
-        sellTicket(member, password);
 }
 
 // A ticket not sold at the desk is paid for when it is first used: the sale is recorded and the

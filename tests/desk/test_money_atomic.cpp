@@ -62,7 +62,7 @@ struct Cafe {
     OrderBook book{database, clock, s("desk"), &hub.VornClients()};
     PaymentDesk desk{hub, journal, log, clock, 10, s("desk"), book};
     ClientEvents events{{hub, database, journal, log, registry, store, tariffs, settings,
-                         home.home(), clock, [] { return s("desk"); }}};
+                         home.home(), clock, [] { return s("desk"); }, s("A")}};
 
     void build() {
         database.open();
@@ -90,6 +90,8 @@ struct Cafe {
         session("PC1", "alice", 10);
         session("PC2", "bob", 4);
         hub.VornClients().Add(s("PC3"))->setStatus(net::TClientState::csFree);
+        // As a server does at start: the members' sessions on its PCs are claimed.
+        events.syncMemberClaims();
     }
 
     JournalHooks hooks() {
@@ -178,9 +180,10 @@ struct Fault {
                                .arg(s(event), when ? s("WHEN (%1)").arg(s(when)) : QString()));
     }
     void drop(Cafe& cafe) const {
-        cafe.database.exec(cafe.engine == test::TestEngine::Sqlite
-                               ? s("DROP TRIGGER fault")
-                               : s("DROP TRIGGER fault ON %1").arg(s(event).section(' ', -1)));
+        cafe.database.exec(
+            cafe.engine == test::TestEngine::Sqlite
+                ? s("DROP TRIGGER fault")
+                : s("DROP TRIGGER fault ON %1").arg(s(event).section(QLatin1Char(' '), -1)));
     }
 };
 
