@@ -166,8 +166,10 @@ TEST_F(MemberConcurrency, ATicketLoggedInAtTwoBranchesAtOnceIsSoldOnce) {
 }
 
 TEST_F(MemberConcurrency, OfTwoBranchesLoggingAMemberInAtOnceExactlyOneHasHer) {
+    // Rows of their own, without the slow password hashes of a real sign-up.
     for (int i = 0; i < Rounds; ++i)
-        member(s("m%1").arg(i), 60);
+        database.exec(s("insert into Customers (DUserName, DNameKey) values (:U, :K)"),
+                      {{s("U"), s("m%1").arg(i)}, {s("K"), s("M%1").arg(i)}});
     std::atomic<int> wins[Rounds] = {};
     race([&](Branch& b, int round) {
         if (claimMemberSession(b.db, s("m%1").arg(round), b.name, s("PC1"), b.clock.now()))
