@@ -39,7 +39,8 @@ using lang::tx;
 } // namespace
 
 ClientEvents::ClientEvents(ClientEventsContext context, ClientEventsHooks hooks, QObject* parent)
-    : QObject(parent), ctx_(std::move(context)), hooks_(std::move(hooks)) {}
+    : QObject(parent), ctx_(std::move(context)), hooks_(std::move(hooks)),
+      claims_(ctx_.database, ctx_.clock, ctx_.branch) {}
 
 void ClientEvents::connect() {
     using server::TVornClass;
@@ -57,6 +58,20 @@ void ClientEvents::connect() {
     QObject::connect(hub, &TVornClass::onChangePass, this, &ClientEvents::OnChangePass);
     QObject::connect(hub, &TVornClass::onStatus, this, &ClientEvents::OnStatus);
     QObject::connect(hub, &TVornClass::onUSBFile, this, &ClientEvents::OnUSBFile);
+    // Every change of a PC's user passes here, whichever way the session ended or moved.
+    QObject::connect(hub, &TVornClass::onUpdate, this,
+                     [this](TVornClient* client, bool) { followClaims(client); });
+}
+
+void ClientEvents::syncMemberClaims() {
+    claims_.sync(ctx_.hub.VornClients());
+}
+
+void ClientEvents::followClaims(TVornClient* client) {
+    if (client == nullptr)
+        syncMemberClaims();
+    else
+        claims_.follow(*client, ctx_.hub.VornClients());
 }
 
 bool ClientEvents::caseSensitive() const {
@@ -98,8 +113,15 @@ void ClientEvents::OnLoginRequest(TVornClient* client, const net::TClientData& d
         client->Reject(reason);
         return;
     }
-    acceptLogin(*client, member, password);
+    try {
+        acceptLogin(*client, member, password);
+    } catch (...) {
+        // No PC took the session: the claim made for it goes again.
+        claims_.settle(ctx_.hub.VornClients());
+        throw;
+    }
     client->Login(false);
+    claims_.settle(ctx_.hub.VornClients());
 }
 
 QString ClientEvents::validateLogin(TVornClient& client, const QString& user,
@@ -144,10 +166,17 @@ QString ClientEvents::validateLogin(TVornClient& client, const QString& user,
         return tx("Account is not Active");
     if (member.AccountType == net::ptPrepaid && member.RemainTime <= 1)
         return tx("You do not have enough credits");
+    // The PCs of this branch were asked above; the database answers for every other branch.
+    if (!claims_.claim(member.UserName, client.Host()))
+        return tx("User is already in session");
     return {};
 }
 
 void ClientEvents::acceptLogin(TVornClient& client, const Member& member, const QString& password) {
+    // The sale comes first: a ticket that could not be booked leaves every PC as it was.
+    if (paidAtFirstLogin(member) && member.UsedTime == 0)
+        sellTicket(member, password);
+
     // A finished but unpaid session of this member on another PC is taken over.
     sessions::TVornClients& clients = ctx_.hub.VornClients();
     for (int i = 0; i < clients.Count(); ++i) {
@@ -178,29 +207,13 @@ void ClientEvents::acceptLogin(TVornClient& client, const Member& member, const 
         memberHourPrice(member.PriceType, ctx_.hub.settings().HourPrice, member.MemberPrice));
     client.setStartTime(ctx_.clock.now());
     client.setTicket(member.MemberType == TicketKind);
-
-    if (paidAtFirstLogin(member) && member.UsedTime == 0)
-        sellTicket(member, password);
 }
 
 // A ticket not sold at the desk is paid for when it is first used: the sale is recorded and the
 // ticket marked used.
 void ClientEvents::sellTicket(const Member& ticket, const QString& password) {
     (void)password; // the row is named by its stored user name, unique without the password
-    TClientRecord record;
-    record.Username = ticket.UserName;
-    record.Desc = tx("Ticket");
-    record.StartAt = ctx_.clock.now();
-    record.EndAt = record.StartAt;
-    record.Cost = ticket.MemberPrice;
-    record.Collected = ticket.MemberPrice;
-    record.Used = ticket.RemainTime;
-    // Sold and marked used together: a ticket is never sold twice.
-    db::Database::Transaction sale(ctx_.database);
-    ctx_.journal.SetTransaction(record, op::Ticket);
-    ctx_.database.exec(QStringLiteral("UPDATE Customers set DUsedTime = 1 WHERE DUserName = :User"),
-                       {{QStringLiteral("User"), ticket.UserName}});
-    sale.commit();
+    sellTicketAtFirstUse(ctx_.database, ctx_.journal, ctx_.clock, ticket);
 }
 
 // ---- operator calls -----------------------------------------------------------------------
@@ -256,6 +269,7 @@ void ClientEvents::OnLogout(TVornClient* client) {
     client->setStatus(csFree);
     offerClientUpdate(*client);
     client->CleanWebs();
+    followClaims(client);
 }
 
 void ClientEvents::OnLogoutRequest(TVornClient* client) {
@@ -392,28 +406,14 @@ void ClientEvents::offerClientUpdate(TVornClient& client) {
 void ClientEvents::OnUpdateDb(TVornClient* client) {
     if (client == nullptr || !isMemberSession(*client) || client->Status() != csRunning)
         return;
-    const qint64 used = client->UsedMinutes();
-    const qint64 remain = client->RemainMinutes();
-    const double received = client->BytesReceived();
-    const double sent = client->BytesSent();
+    MemberUsage usage;
+    usage.name = client->User();
+    usage.usedMinutes = client->UsedMinutes();
+    usage.bytesReceived = client->BytesReceived();
+    usage.bytesSent = client->BytesSent();
+    usage.prepaid = client->PaymentType() == net::ptPrepaid;
     try {
-        ctx_.database.exec(
-            QStringLiteral("update Customers set "
-                           "DUsedTime = (COALESCE(DUsedTime, 0) + :Used - COALESCE(DLastUsed, 0)), "
-                           "DRemainTime = :Remain , "
-                           "DBytesReceived = (:BR - COALESCE(DLastRecv, 0) + "
-                           "COALESCE(DBytesReceived, 0)), "
-                           "DBytesSent = (:BS - COALESCE(DLastSent, 0) + COALESCE(DBytesSent, 0)), "
-                           "DLastUsed = :LU, DLastRecv = :LR, DLastSent = :LS "
-                           "where (DUserName = :User)"),
-            {{QStringLiteral("Used"), used},
-             {QStringLiteral("LU"), used},
-             {QStringLiteral("Remain"), remain},
-             {QStringLiteral("BR"), received},
-             {QStringLiteral("LR"), received},
-             {QStringLiteral("BS"), sent},
-             {QStringLiteral("LS"), sent},
-             {QStringLiteral("User"), client->User()}});
+        recordMemberUsage(ctx_.database, usage);
     } catch (const db::DbError&) {
         // The next update adds the differences, so a missed one catches up.
     }
@@ -432,6 +432,7 @@ void ClientEvents::OnStatus(TVornClient* client, net::TClientState oldStatus) {
     } else if (oldStatus == csUnreachable && client->Status() == csRunning) {
         OnUpdateDb(client); // a member's usage catches up with the time the PC was away
     }
+    followClaims(client);
 }
 
 // A member's session whose PC vanished while it ran ends as if the PC had ended it: the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desk/member_sessions.h"
 #include "net/client_data.h"
 #include "net/payloads.h"
 #include "platform/clock.h"
@@ -51,6 +52,8 @@ struct ClientEventsContext {
     platform::HomeFolder home;
     const platform::Clock& clock;
     std::function<QString()> operatorName;
+    // This server's branch: the name its member sessions are claimed under.
+    QString branch;
 };
 
 // Work of other parts of the program that the events set off.
@@ -92,8 +95,14 @@ public:
 
     // The reason a typed account may not log in on this PC; empty when it may, with the
     // member's row in `member`.
+    // The last check takes the member's session for this branch in the database, so that a
+    // login at another branch is refused while it runs.
     QString validateLogin(sessions::TVornClient& client, const QString& user,
                           const QString& password, Member& member);
+
+    // Brings this branch's member-session claims in line with what its PCs hold: at start
+    // (the restored saved sessions) and whenever the whole list changed.
+    void syncMemberClaims();
 
 Q_SIGNALS:
     // A PC asks the operator to start a session (minutes 0: an open one). Not raised while
@@ -112,11 +121,13 @@ private:
     void applyMemberPricing(sessions::TVornClient& client);
     void applySessionName(sessions::TVornClient& client);
     void closeLostSession(sessions::TVornClient& client);
+    void followClaims(sessions::TVornClient* client);
     void log(const QString& type, const QString& desc);
     QString userPart(const sessions::TVornClient& client) const;
 
     ClientEventsContext ctx_;
     ClientEventsHooks hooks_;
+    MemberSessionClaims claims_;
 };
 
 } // namespace lanora::desk

@@ -1,6 +1,7 @@
 #include "desk/member_commands.h"
 
 #include "desk/control_commands.h"
+#include "desk/member_sessions.h"
 #include "desk/members.h"
 #include "desk/server_runtime.h"
 #include "platform/datetime.h"
@@ -67,6 +68,8 @@ QJsonObject memberJson(ServerRuntime& rt, const Member& m) {
             {key("created"), dateText(m.CreateDate)},
             {key("ticket"), m.MemberType == TicketKind},
             {key("onlineAt"), online},
+            {key("sessionBranch"), m.SessionBranch},
+            {key("sessionHost"), m.SessionHost},
             {key("firstName"), m.FirstName},
             {key("lastName"), m.LastName},
             {key("email"), m.Email},
@@ -242,6 +245,18 @@ QJsonObject collect(ServerRuntime& rt, const ControlRequest& r) {
     return memberJson(rt, memberNamed(rt, name));
 }
 
+// A member's session left claimed by a server that was lost (a branch PC that burnt down)
+// keeps her out of every branch; the administrator frees it. A session that really runs
+// claims her again at its next change.
+QJsonObject release(ServerRuntime& rt, const ControlRequest& r) {
+    r.requireAdmin();
+    const Member m = memberNamed(rt, r.arg(0));
+    freeMemberSession(rt.database(), m.UserName);
+    return {{key("released"), m.UserName},
+            {key("branch"), m.SessionBranch},
+            {key("host"), m.SessionHost}};
+}
+
 using Step = QJsonObject (*)(ServerRuntime&, const ControlRequest&);
 
 } // namespace
@@ -289,6 +304,12 @@ void addMemberCommands(ControlCommands& table, ServerRuntime& runtime) {
                bind(&remove),
                operators::Right::DeleteMember});
     table.add({key("debts"), {}, 0, 0, {}, bind(&debts)});
+    table.add({key("member release"),
+               key("NAME (frees the member's session claimed by a branch; administrator)"),
+               1,
+               1,
+               {},
+               bind(&release)});
     table.add({key("member addtime"),
                key("NAME MINUTES --cost X [--collect Y]"),
                2,

@@ -49,6 +49,8 @@ Member memberFrom(const QSqlRecord& row) {
     m.Address = row.value(QStringLiteral("DAddress")).toString();
     m.Web = row.value(QStringLiteral("DWeb")).toString();
     m.Memo = row.value(QStringLiteral("DMemo")).toString();
+    m.SessionBranch = row.value(QStringLiteral("DSessionBranch")).toString();
+    m.SessionHost = row.value(QStringLiteral("DSessionHost")).toString();
     return m;
 }
 
@@ -166,21 +168,22 @@ bool AddMemberTime(db::Database& db, TransactionJournal& journal, sessions::TVor
     {
         // The balance and the sale (with its debt) land together or not at all.
         db::Database::Transaction sale(db);
-        if (minutes < 0) {
-            const auto balance =
-                db.scalar(QStringLiteral("select COALESCE(DRemainTime, 0) from Customers where "
-                                         "DUserName = :U"),
-                          {{QStringLiteral("U"), name}});
-            if (balance && balance->toLongLong() + minutes < 0)
-                throw MemberError(QStringLiteral("%1 has only %2 minutes left")
-                                      .arg(name)
-                                      .arg(balance->toLongLong()));
-        }
-        // An empty balance counts as 0; no row changed: no such member.
+        // One conditional statement: of two servers taking minutes away at once, the second
+        // finds the balance the first one left, never the one both read before. An empty
+        // balance counts as 0.
         if (db.exec(QStringLiteral("update Customers set DRemainTime = COALESCE(DRemainTime, 0) "
-                                   "+ :M where (DUserName = :U)"),
-                    {{QStringLiteral("M"), minutes}, {QStringLiteral("U"), name}}) == 0)
-            return false;
+                                   "+ :M where (DUserName = :U) and "
+                                   "(:M2 >= 0 or COALESCE(DRemainTime, 0) + :M3 >= 0)"),
+                    {{QStringLiteral("M"), minutes},
+                     {QStringLiteral("M2"), minutes},
+                     {QStringLiteral("M3"), minutes},
+                     {QStringLiteral("U"), name}}) == 0) {
+            const std::optional<Member> member = findMember(db, name);
+            if (!member)
+                return false;
+            throw MemberError(
+                QStringLiteral("%1 has only %2 minutes left").arg(name).arg(member->RemainTime));
+        }
         TClientRecord record;
         record.Username = name;
         record.Desc = lang::Translate(QStringLiteral("Member Add Time"));
@@ -201,6 +204,32 @@ void AddMemberTime(ServerRuntime& runtime, const QString& name, int minutes, dou
                    double collected) {
     AddMemberTime(runtime.database(), runtime.journal(), &runtime.hub().VornClients(), name,
                   minutes, cost, collected);
+}
+
+void recordMemberUsage(db::Database& db, const MemberUsage& usage) {
+    // Only the growth since the last report is written, against the row as it is now: minutes
+    // another branch sold her meanwhile stay on her balance. The last report's figures are
+    // the old row's in every expression, as SQL reads them.
+    db.exec(QStringLiteral(
+                "update Customers set "
+                "DUsedTime = (COALESCE(DUsedTime, 0) + :Used - COALESCE(DLastUsed, 0)), "
+                "DRemainTime = CASE WHEN :Prepaid = 0 THEN DRemainTime "
+                "WHEN COALESCE(DRemainTime, 0) > :Used2 - COALESCE(DLastUsed, 0) "
+                "THEN COALESCE(DRemainTime, 0) - (:Used3 - COALESCE(DLastUsed, 0)) ELSE 0 END, "
+                "DBytesReceived = (:BR - COALESCE(DLastRecv, 0) + COALESCE(DBytesReceived, 0)), "
+                "DBytesSent = (:BS - COALESCE(DLastSent, 0) + COALESCE(DBytesSent, 0)), "
+                "DLastUsed = :LU, DLastRecv = :LR, DLastSent = :LS "
+                "where (DUserName = :User)"),
+            {{QStringLiteral("Used"), usage.usedMinutes},
+             {QStringLiteral("Used2"), usage.usedMinutes},
+             {QStringLiteral("Used3"), usage.usedMinutes},
+             {QStringLiteral("LU"), usage.usedMinutes},
+             {QStringLiteral("Prepaid"), usage.prepaid ? 1 : 0},
+             {QStringLiteral("BR"), usage.bytesReceived},
+             {QStringLiteral("LR"), usage.bytesReceived},
+             {QStringLiteral("BS"), usage.bytesSent},
+             {QStringLiteral("LS"), usage.bytesSent},
+             {QStringLiteral("User"), usage.name}});
 }
 
 void CollectDebt(db::Database& db, TransactionJournal& journal, const QString& name,

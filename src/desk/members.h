@@ -50,7 +50,9 @@ struct Member {
     QString Phone;
     QString Address;
     QString Web;
-    QString Memo; // for tickets "1" when sold at the desk, "0" when made in a batch
+    QString Memo;          // for tickets "1" when sold at the desk, "0" when made in a batch
+    QString SessionBranch; // where she is in session now (see member_sessions.h); empty: free
+    QString SessionHost;
 };
 
 // A request the member operations turn down; nothing was changed.
@@ -126,6 +128,19 @@ void AddMemberTime(ServerRuntime& runtime, const QString& name, int minutes, dou
 // collected, and the debt lowered by the amount (below zero when more is collected than owed),
 // both in one database transaction. Throws MemberError for a name that is no member.
 void CollectDebt(db::Database& db, TransactionJournal& journal, const QString& name, double amount);
+
+// What a running member session has used so far, as the server counts it.
+struct MemberUsage {
+    QString name;
+    qint64 usedMinutes = 0;
+    double bytesReceived = 0;
+    double bytesSent = 0;
+    bool prepaid = false; // her balance pays for the session
+};
+// Adds the growth since the previous report (the row's `DLastUsed`, `DLastRecv`, `DLastSent`)
+// to the member's used time and traffic and, for a prepaid session, takes the minutes used
+// off her balance (never below 0), so that it may run any number of times.
+void recordMemberUsage(db::Database& db, const MemberUsage& usage);
 
 // The fields "Apply" writes; unset fields stay as stored.
 struct MemberEdit {

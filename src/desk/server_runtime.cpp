@@ -153,6 +153,9 @@ bool ServerRuntime::start() {
     }
     if (!hub_->Active())
         return fail(QStringLiteral("The server could not start its TCP listener"));
+    // The saved sessions are back on their PCs: a claim of this branch that none of them
+    // holds was left by a server that stopped without ending it.
+    events_->syncMemberClaims();
     pingTimer_.start();
     running_ = true;
     log_->Logyaz(QStringLiteral("Server Start"),
@@ -296,7 +299,8 @@ void ServerRuntime::bindClientEvents() {
     };
     events_ = std::make_unique<ClientEvents>(
         ClientEventsContext{*hub_, *database_, *journal_, *log_, *registry_, *sessionStore_,
-                            *tariffs_, *settings_, home_, clock_, [this] { return operator_; }},
+                            *tariffs_, *settings_, home_, clock_, [this] { return operator_; },
+                            branch()},
         std::move(hooks));
     events_->connect();
 }

@@ -1,6 +1,7 @@
 #include "desk/session_actions.h"
 
 #include "db/database.h"
+#include "desk/client_events.h"
 #include "desk/control_commands.h"
 #include "desk/members.h"
 #include "desk/menu_rules.h"
@@ -403,6 +404,8 @@ void RemoveFromList(ServerRuntime& rt, TVornClient& client) {
     const QString host = client.Host();
     if (!list.RemoveClient(&client))
         throw ControlError(QStringLiteral("%1 could not be removed").arg(host));
+    // A member session restored onto the PC went with it: so does its claim.
+    rt.clientEvents().syncMemberClaims();
 }
 
 void AddToMemberDebt(ServerRuntime& rt, TVornClient& client) {

@@ -110,6 +110,26 @@ bool paidAtFirstLogin(const Member& ticket) {
     return ticket.MemberType == TicketKind && ticket.Memo.trimmed() != SoldAtDeskMemo;
 }
 
+bool sellTicketAtFirstUse(db::Database& db, TransactionJournal& journal,
+                          const platform::Clock& clock, const Member& ticket) {
+    db::Database::Transaction sale(db);
+    if (db.exec(QStringLiteral("UPDATE Customers set DUsedTime = 1 WHERE DUserName = :User "
+                               "and COALESCE(DUsedTime, 0) = 0"),
+                {{QStringLiteral("User"), ticket.UserName}}) == 0)
+        return false;
+    TClientRecord record;
+    record.Username = ticket.UserName;
+    record.Desc = tx("Ticket");
+    record.StartAt = clock.now();
+    record.EndAt = record.StartAt;
+    record.Cost = ticket.MemberPrice;
+    record.Collected = ticket.MemberPrice;
+    record.Used = ticket.RemainTime;
+    journal.SetTransaction(record, op::Ticket);
+    sale.commit();
+    return true;
+}
+
 int DeleteUsedTickets(db::Database& db, const platform::Clock& clock) {
     db::Database::Transaction cleaning(db);
     // `DRemainTime` holds the minutes left, kept current by the running session.

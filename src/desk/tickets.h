@@ -42,6 +42,12 @@ void AddTicket(db::Database& db, const platform::Clock& clock, const TTicketReco
 // Whether the ticket's first login is its sale: tickets sold at the desk were booked then.
 bool paidAtFirstLogin(const Member& ticket);
 
+// The sale of such a ticket at its first login: the "Ticket" row and the ticket marked used,
+// together. The mark is one conditional update, so of two servers logging the ticket in at
+// once only one books the sale; false for the one that found it already used.
+bool sellTicketAtFirstUse(db::Database& db, TransactionJournal& journal,
+                          const platform::Clock& clock, const Member& ticket);
+
 // Removes the tickets with 3 minutes or less left and those whose expiry day has passed (the
 // day itself still logs in); gives how many rows went. Members are never touched.
 int DeleteUsedTickets(db::Database& db, const platform::Clock& clock);

@@ -5,7 +5,9 @@
 #include "db/database.h"
 #include "desk/client_events.h"
 #include "desk/journal.h"
+#include "desk/member_sessions.h"
 #include "desk/members.h"
+#include "desk/payment.h"
 #include "desk/system_log.h"
 #include "desk/tickets.h"
 #include "platform/datetime.h"
@@ -17,6 +19,7 @@
 #include "sessions/vorn_client.h"
 #include "settings/settings_store.h"
 
+#include "support/fixtures/database_engines.h"
 #include "support/manual_clock.h"
 #include "support/temp_home.h"
 #include "support/text.h"
@@ -34,13 +37,13 @@ namespace {
 
 using lanora::test::s;
 
-class ClientEventsTest : public ::testing::Test {
+class ClientEventsTest : public ::testing::TestWithParam<test::TestEngine> {
 protected:
     test::ManualClock clock{platform::encodeDate(2026, 5, 9) + platform::encodeTime(12, 0, 0)};
     test::TempHome home;
     platform::Registry registry{home.file(platform::files::Registry)};
     settings::SettingsStore settings{registry, home.home(), clock};
-    db::Database database{db::Database::defaultFile(home.home())};
+    db::Database database{test::testDatabase(GetParam(), home)};
     server::TVornClass hub{clock, home.home()};
     // The saved sessions go as the running server lets them go (ServerRuntime binds the same).
     TransactionJournal journal{database, clock, [] { return s("desk"); }, savedSessions()};
@@ -48,7 +51,7 @@ protected:
     sessions::SessionStore store{registry};
     sessions::Tariffs tariffs{registry, home.file(platform::files::DataIni)};
     ClientEvents events{{hub, database, journal, log, registry, store, tariffs, settings,
-                         home.home(), clock, [] { return s("desk"); }}};
+                         home.home(), clock, [] { return s("desk"); }, s("A")}};
 
     JournalHooks savedSessions() {
         JournalHooks hooks;
@@ -109,8 +112,10 @@ protected:
     }
 };
 
+LANORA_ON_BOTH_ENGINES(ClientEventsTest);
+
 // Each fault hides the ones after it: taking them away one by one shows every reason in turn.
-TEST_F(ClientEventsTest, AccountLoginIsCheckedInItsOrder) {
+TEST_P(ClientEventsTest, AccountLoginIsCheckedInItsOrder) {
     member("bob", "pw");
     setField("bob", "DExpireDate", platform::encodeDate(2026, 5, 8));
     setField("bob", "DActive", false);
@@ -150,7 +155,7 @@ TEST_F(ClientEventsTest, AccountLoginIsCheckedInItsOrder) {
     EXPECT_EQ(reason(here, "nobody", "pw"), s("Invalid Username or Password"));
 }
 
-TEST_F(ClientEventsTest, NamesMatchInAnyLetterCaseBeyondAsciiOnlyWhenTheSettingSaysSo) {
+TEST_P(ClientEventsTest, NamesMatchInAnyLetterCaseBeyondAsciiOnlyWhenTheSettingSaysSo) {
     member("çağla", "pw");
     member("ışık", "pw");
     TVornClient& here = pc("PC1", csFree);
@@ -179,7 +184,7 @@ TEST_F(ClientEventsTest, NamesMatchInAnyLetterCaseBeyondAsciiOnlyWhenTheSettingS
     EXPECT_EQ(reason(here, "ÇAĞLA", "pw"), s("User is already in session"));
 }
 
-TEST_F(ClientEventsTest, ARejectedLoginChangesNothingButTheLog) {
+TEST_P(ClientEventsTest, ARejectedLoginChangesNothingButTheLog) {
     member("bob", "pw", 1);
     TVornClient& here = pc("PC1", csFree);
     typed(here, "  bob ", "pw");
@@ -192,7 +197,7 @@ TEST_F(ClientEventsTest, ARejectedLoginChangesNothingButTheLog) {
     EXPECT_EQ(logged[0].value(s("DDesc")).toString(), s("Login request: PC1 [User: bob]"));
 }
 
-TEST_F(ClientEventsTest, AnAcceptedLoginSetsTheMembersSession) {
+TEST_P(ClientEventsTest, AnAcceptedLoginSetsTheMembersSession) {
     member("Bob", "pw", 90);
     setField("Bob", "DPriceType", int(net::poMember));
     setField("Bob", "DMemberPrice", 4.5);
@@ -219,7 +224,7 @@ TEST_F(ClientEventsTest, AnAcceptedLoginSetsTheMembersSession) {
     EXPECT_DOUBLE_EQ(there.HourPrice(), 6);
 }
 
-TEST_F(ClientEventsTest, SameMemberOnASecondPcIsRefusedWhileRunningAndTakenOverWhileHeld) {
+TEST_P(ClientEventsTest, SameMemberOnASecondPcIsRefusedWhileRunningAndTakenOverWhileHeld) {
     member("bob", "pw");
     TVornClient& first = pc("PC1", csFree);
     typed(first, "bob", "pw");
@@ -242,7 +247,7 @@ TEST_F(ClientEventsTest, SameMemberOnASecondPcIsRefusedWhileRunningAndTakenOverW
     EXPECT_EQ(first.StartTime(), 0);
 }
 
-TEST_F(ClientEventsTest, ATicketIsSoldAtItsFirstLoginOnly) {
+TEST_P(ClientEventsTest, ATicketIsSoldAtItsFirstLoginOnly) {
     struct Case {
         bool caseSensitive;
         const char* stored;
@@ -291,7 +296,7 @@ TEST_F(ClientEventsTest, ATicketIsSoldAtItsFirstLoginOnly) {
 
 // Every ticket is booked once: a ticket sold at the desk when it is sold, a batch ticket at its
 // first login. Logging in again books nothing.
-TEST_F(ClientEventsTest, ATicketIsBookedOnceWhetherSoldAtTheDeskOrInABatch) {
+TEST_P(ClientEventsTest, ATicketIsBookedOnceWhetherSoldAtTheDeskOrInABatch) {
     TicketDesk desk{database, journal, log, clock, home.home(), s("desk")};
     struct Case {
         const char* how;
@@ -339,7 +344,7 @@ TEST_F(ClientEventsTest, ATicketIsBookedOnceWhetherSoldAtTheDeskOrInABatch) {
     }
 }
 
-TEST_F(ClientEventsTest, UsageUpdatesAddOnlyTheGrowth) {
+TEST_P(ClientEventsTest, UsageUpdatesAddOnlyTheGrowth) {
     member("bob", "pw", 120);
     TVornClient& here = pc("PC1", csFree);
     typed(here, "bob", "pw");
@@ -376,7 +381,7 @@ TEST_F(ClientEventsTest, UsageUpdatesAddOnlyTheGrowth) {
     EXPECT_EQ(row("bob").UsedTime, 15);
 }
 
-TEST_F(ClientEventsTest, AMemberEndingTheSessionOwesItsPrice) {
+TEST_P(ClientEventsTest, AMemberEndingTheSessionOwesItsPrice) {
     member("bob", "pw", 120);
     TVornClient& here = pc("PC1", csFree);
     typed(here, "bob", "pw");
@@ -407,7 +412,7 @@ TEST_F(ClientEventsTest, AMemberEndingTheSessionOwesItsPrice) {
 // A member's PC that falls silent while the session runs ends it as if the PC had: the member
 // owes the price and the PC is left empty. A guest's session is held for the PC's return, and
 // a member's PC that comes back running brings its usage along.
-TEST_F(ClientEventsTest, AMemberPcLostWhileRunningEndsTheSessionOntoTheMembersDebt) {
+TEST_P(ClientEventsTest, AMemberPcLostWhileRunningEndsTheSessionOntoTheMembersDebt) {
     events.connect();
     member("bob", "pw", 0);
     setField("bob", "DAccountType", int(net::ptPlayPay));
@@ -466,7 +471,7 @@ TEST_F(ClientEventsTest, AMemberPcLostWhileRunningEndsTheSessionOntoTheMembersDe
     EXPECT_EQ(row("carol").RemainTime, 90);
 }
 
-TEST_F(ClientEventsTest, APasswordChangesOnlyWithTheOldPasswordAndTwoEqualNewOnes) {
+TEST_P(ClientEventsTest, APasswordChangesOnlyWithTheOldPasswordAndTwoEqualNewOnes) {
     struct Case {
         const char* user;
         const char* oldPass;
@@ -500,7 +505,7 @@ TEST_F(ClientEventsTest, APasswordChangesOnlyWithTheOldPasswordAndTwoEqualNewOne
     }
 }
 
-TEST_F(ClientEventsTest, ANewPcIsMappedByMacAndPricedByItsSession) {
+TEST_P(ClientEventsTest, ANewPcIsMappedByMacAndPricedByItsSession) {
     change([](settings::ServerSettings& s) { s.DefaultPrepaid = true; });
     TVornClient& guest = pc("PC1", csFree);
     guest.setMacAddr(s("00-11-22-33-44-55"));
@@ -524,7 +529,7 @@ TEST_F(ClientEventsTest, ANewPcIsMappedByMacAndPricedByItsSession) {
     EXPECT_EQ(row("bob").UsedTime, 7); // a running member PC brings its usage along
 }
 
-TEST_F(ClientEventsTest, OperatorCallsReachTheWindowUnlessIgnored) {
+TEST_P(ClientEventsTest, OperatorCallsReachTheWindowUnlessIgnored) {
     TVornClient& here = pc("PC1", csFree);
     QList<int> calls;
     QObject::connect(&events, &ClientEvents::operatorCalled,
@@ -535,7 +540,7 @@ TEST_F(ClientEventsTest, OperatorCallsReachTheWindowUnlessIgnored) {
     EXPECT_EQ(calls, QList<int>{30});
 }
 
-TEST_F(ClientEventsTest, PauseResumeAndAddedTimeAreLogged) {
+TEST_P(ClientEventsTest, PauseResumeAndAddedTimeAreLogged) {
     member("bob", "pw");
     TVornClient& here = pc("PC1", csRunning);
     here.setUser(s("bob"));
@@ -551,6 +556,152 @@ TEST_F(ClientEventsTest, PauseResumeAndAddedTimeAreLogged) {
                                   s("Resume Time | Resume Time: PC1 [User: bob, Cashier: desk]"),
                                   s("Add Time | Add Time: PC1 [Period: 30, Cashier: desk]"),
                                   s("Add Time | Add Time: bob [Period: 15, Cashier: desk]")}));
+}
+
+// Two branches on one database, each with its own PCs and client events, tied to its hub as
+// a running server ties them. Which branch has a member is decided by the database alone.
+class MemberSessionsTest : public ::testing::TestWithParam<test::TestEngine> {
+public: // the table of ways a session ends reaches into the fixture
+    test::ManualClock clock{platform::encodeDate(2026, 5, 9) + platform::encodeTime(12, 0, 0)};
+    test::TempHome home;
+    platform::Registry registry{home.file(platform::files::Registry)};
+    settings::SettingsStore settings{registry, home.home(), clock};
+    db::Database database{test::testDatabase(GetParam(), home)};
+    sessions::SessionStore store{registry};
+    sessions::Tariffs tariffs{registry, home.file(platform::files::DataIni)};
+    TransactionJournal journal{database, clock, [] { return s("desk"); }};
+    SystemLog log{database, clock, [] { return true; }, [](int) {}};
+    server::TVornClass hubA{clock, home.home()};
+    server::TVornClass hubB{clock, home.home()};
+    ClientEvents a{{hubA, database, journal, log, registry, store, tariffs, settings, home.home(),
+                    clock, [] { return s("desk"); }, s("A")}};
+    ClientEvents b{{hubB, database, journal, log, registry, store, tariffs, settings, home.home(),
+                    clock, [] { return s("desk"); }, s("B")}};
+
+    void SetUp() override {
+        database.open();
+        for (server::TVornClass* hub : {&hubA, &hubB})
+            hub->setSessionStore(&store);
+        a.connect();
+        b.connect();
+        for (const char* name : {"bob", "carol", "dave", "eve"}) {
+            NewMember m;
+            m.UserName = s(name);
+            m.Password = s("pw");
+            m.RemainTime = 120;
+            addMember(database, clock, false, m);
+        }
+    }
+
+    TVornClient& pc(server::TVornClass& hub, const QString& host) {
+        TVornClient* c = hub.VornClients().Add(host);
+        c->setIp(s("127.0.0.%1").arg(hub.VornClients().Count() + 1));
+        c->setStatus(csFree);
+        return *c;
+    }
+    // The member typed on the PC's lock screen; true when the session began.
+    bool login(ClientEvents& events, TVornClient& client, const char* user) {
+        net::TClientData rec;
+        rec.Command = net::cmLoginRequest;
+        rec.Info.User = net::THostName::fromText(s(user));
+        rec.Info.Password = net::THostName::fromText(s("pw"));
+        client.setStatus(csLoginPending);
+        events.OnLoginRequest(&client, rec);
+        if (client.User() != s(user))
+            return false;
+        client.setStatus(csRunning);
+        return true;
+    }
+    QString place(const char* user) {
+        const auto at = memberSessionPlace(database, s(user));
+        return at ? at->branch + s("/") + at->host : QString();
+    }
+    void claim(const char* user, const char* branch, const char* host) {
+        database.exec(s("update Customers set DSessionBranch = :B, DSessionHost = :H "
+                        "where DUserName = :U"),
+                      {{s("B"), s(branch)}, {s("H"), s(host)}, {s("U"), s(user)}});
+    }
+};
+
+LANORA_ON_BOTH_ENGINES(MemberSessionsTest);
+
+TEST_P(MemberSessionsTest, AMemberInSessionAtOneBranchIsRefusedAtAnotherUntilItEnds) {
+    struct Case {
+        const char* how;
+        std::function<void(MemberSessionsTest&, TVornClient&)> end;
+    };
+    const Case cases[] = {
+        {"she logs out at the PC",
+         [](MemberSessionsTest& t, TVornClient& c) {
+             t.a.OnLogoutRequest(&c);
+             t.a.OnLogout(&c);
+         }},
+        {"the PC falls silent",
+         [](MemberSessionsTest&, TVornClient& c) { c.setStatus(csUnreachable); }},
+        {"the operator settles the session",
+         [](MemberSessionsTest& t, TVornClient& c) {
+             PaymentDesk desk{t.hubA, t.journal, t.log, t.clock};
+             settlePayment(desk, c, std::nullopt, AfterPayment::Nothing);
+         }},
+        {"the operator clears the PC",
+         [](MemberSessionsTest&, TVornClient& c) { c.ResetSession(false); }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        ++n;
+        TVornClient& here = pc(hubA, s("A-PC%1").arg(n));
+        TVornClient& there = pc(hubB, s("B-PC%1").arg(n));
+        ASSERT_TRUE(login(a, here, "bob"));
+        EXPECT_EQ(place("BOB"), s("A/A-PC%1").arg(n));
+
+        EXPECT_FALSE(login(b, there, "bob"));
+        Member m;
+        EXPECT_EQ(b.validateLogin(there, s("bob"), s("pw"), m), s("User is already in session"));
+        EXPECT_EQ(place("bob"), s("A/A-PC%1").arg(n)) << "a refused login takes nothing";
+
+        c.end(*this, here);
+        EXPECT_EQ(place("bob"), QString());
+        ASSERT_TRUE(login(b, there, "bob")) << "free for every branch once it ended";
+        EXPECT_EQ(place("bob"), s("B/B-PC%1").arg(n));
+        EXPECT_FALSE(login(a, pc(hubA, s("A-PC%1b").arg(n)), "bob"));
+        b.OnLogoutRequest(&there);
+        b.OnLogout(&there);
+        EXPECT_EQ(place("bob"), QString());
+    }
+}
+
+TEST_P(MemberSessionsTest, AMovedSessionTakesItsClaimAlongAndASecondPcOfTheBranchIsAskedAsBefore) {
+    TVornClient& first = pc(hubA, s("A-PC1"));
+    TVornClient& idle = pc(hubA, s("A-PC2"));
+    ASSERT_TRUE(login(a, first, "carol"));
+    EXPECT_FALSE(login(a, pc(hubA, s("A-PC3")), "carol")) << "running on a PC of this branch";
+
+    first.ChangePC(idle);
+    EXPECT_EQ(idle.User(), s("carol"));
+    EXPECT_EQ(place("carol"), s("A/A-PC2"));
+    EXPECT_FALSE(login(b, pc(hubB, s("B-PC1")), "carol"));
+    EXPECT_EQ(place("carol"), s("A/A-PC2"));
+}
+
+TEST_P(MemberSessionsTest, AtStartABranchFreesOnlyItsClaimsThatNoSavedSessionHolds) {
+    // What the saved sessions brought back onto branch A's PCs.
+    for (const auto& [host, user] : {std::pair{"A-PC1", "carol"}, std::pair{"A-PC2", "eve"}}) {
+        TVornClient& c = pc(hubA, s(host));
+        c.setUser(s(user));
+        c.setAccountType(net::atMember);
+    }
+    // The database as the stopped server left it.
+    claim("bob", "A", "A-PC7");   // that session ended while no server wrote it
+    claim("carol", "A", "A-PC1"); // still running on its PC
+    claim("dave", "B", "A-PC2");  // another branch's
+    claim("eve", "", "");         // her session came back, but no claim names it
+
+    a.syncMemberClaims();
+    EXPECT_EQ(place("bob"), QString());
+    EXPECT_EQ(place("carol"), s("A/A-PC1"));
+    EXPECT_EQ(place("dave"), s("B/A-PC2"));
+    EXPECT_EQ(place("eve"), s("A/A-PC2"));
 }
 
 } // namespace

@@ -227,6 +227,7 @@ TEST_F(ControlRightsTest, EveryCommandNeedsTheRightTheWindowAsksFor) {
          Right::MemberAddTime,
          {}},
         {{s("member"), s("collect"), s("alice"), s("1")}, Right::Collect, {}},
+        {{s("member"), s("release"), s("alice")}, std::nullopt, {}},
         {{s("settings"), s("set"), s("HourPrice"), s("3")}, std::nullopt, {}},
         {{s("operator"), s("passwd"), s("carl"), s("--password"), s("n3w")}, std::nullopt, {}},
     };

@@ -110,6 +110,35 @@ TEST_F(MemberCommandsTest, AddTimeReachesTheRunningSessionAndCollectSettlesTheDe
         run(R"({"cmd":"member","args":["collect","nobody","1"]})").value(s("ok")).toBool());
 }
 
+// Where a member is in session is the database's word, shared by every branch; a claim left
+// by a branch that was lost is freed by the administrator.
+TEST_F(MemberCommandsTest, ShowSaysWhereTheMemberIsInSessionAndReleaseFreesAStuckClaim) {
+    ASSERT_TRUE(run(R"({"cmd":"member","args":["add","bob"],"password":"pw","minutes":"30"})")
+                    .value(s("ok"))
+                    .toBool());
+    sessions::TVornClient* pc = runtime->hub().VornClients().Add(s("PC1"));
+    pc->setStatus(csRunning);
+    pc->setUser(s("bob"));
+    pc->setAccountType(net::atMember);
+    pc->setStartTime(runtime->clock().now());
+    QJsonObject shown = run(R"({"cmd":"member","args":["show","bob"]})");
+    EXPECT_EQ(shown.value(s("sessionBranch")).toString(), runtime->branch());
+    EXPECT_EQ(shown.value(s("sessionHost")).toString(), s("PC1"));
+
+    pc->ResetSession(false);
+    EXPECT_EQ(run(R"({"cmd":"member","args":["show","bob"]})").value(s("sessionBranch")), s(""))
+        << "the session ended";
+
+    runtime->database().exec(
+        s("update Customers set DSessionBranch = 'Harbour', DSessionHost = 'H-PC4'"));
+    const QJsonObject released = run(R"({"cmd":"member","args":["release","bob"]})");
+    ASSERT_TRUE(released.value(s("ok")).toBool()) << QJsonDocument(released).toJson().constData();
+    EXPECT_EQ(released.value(s("branch")).toString(), s("Harbour"));
+    EXPECT_EQ(released.value(s("host")).toString(), s("H-PC4"));
+    EXPECT_EQ(run(R"({"cmd":"member","args":["show","bob"]})").value(s("sessionBranch")), s(""));
+    EXPECT_FALSE(run(R"({"cmd":"member","args":["release","nobody"]})").value(s("ok")).toBool());
+}
+
 TEST_F(MemberCommandsTest, EditListDeleteAndTheDebtReport) {
     for (const char* json :
          {R"({"cmd":"member","args":["add","alice"],"password":"pw"})",

@@ -9,6 +9,7 @@
 #include "server/vorn_class.h"
 #include "sessions/vorn_client.h"
 
+#include "support/fixtures/database_engines.h"
 #include "support/manual_clock.h"
 #include "support/temp_home.h"
 #include "support/text.h"
@@ -25,11 +26,11 @@ namespace {
 
 using lanora::test::s;
 
-class MembersTest : public ::testing::Test {
+class MembersTest : public ::testing::TestWithParam<test::TestEngine> {
 protected:
     test::ManualClock clock{platform::encodeDate(2026, 5, 9) + platform::encodeTime(12, 0, 0)};
     test::TempHome home;
-    db::Database database{db::Database::defaultFile(home.home())};
+    db::Database database{test::testDatabase(GetParam(), home)};
     server::TVornClass hub{clock, home.home()};
     TransactionJournal journal{database, clock, [] { return s("desk"); }};
 
@@ -50,6 +51,8 @@ protected:
     }
 };
 
+LANORA_ON_BOTH_ENGINES(MembersTest);
+
 TEST(MemberPassword, MatchesExactlyOrInAnyCaseAsTheSettingSays) {
     const QString stored = hashMemberPassword(s("Secret7"));
     EXPECT_FALSE(stored.contains(s("Secret7")));
@@ -69,7 +72,7 @@ TEST(MemberPassword, MatchesExactlyOrInAnyCaseAsTheSettingSays) {
     EXPECT_FALSE(memberPasswordMatches(QString(), QString(), false));
 }
 
-TEST_F(MembersTest, NewMemberTakesTheDefaultsAndAUniqueName) {
+TEST_P(MembersTest, NewMemberTakesTheDefaultsAndAUniqueName) {
     NewMember m;
     m.UserName = s("  Alice ");
     m.Password = s("pw");
@@ -124,7 +127,7 @@ TEST_F(MembersTest, NewMemberTakesTheDefaultsAndAUniqueName) {
     EXPECT_EQ(database.scalar(s("select count(*) from Customers"))->toInt(), 4);
 }
 
-TEST_F(MembersTest, AddedTimeRaisesTheBalanceRecordsTheSaleAndOwesTheShortfall) {
+TEST_P(MembersTest, AddedTimeRaisesTheBalanceRecordsTheSaleAndOwesTheShortfall) {
     add("alice");
     database.exec(s("update Customers set DRemainTime = 15"));
     sessions::TVornClient* pc = hub.VornClients().Add(s("PC1"));
@@ -164,7 +167,7 @@ TEST_F(MembersTest, AddedTimeRaisesTheBalanceRecordsTheSaleAndOwesTheShortfall) 
     EXPECT_EQ(transactions().last().value(s("DCost")).toLongLong(), platform::toCurrency(0.08));
 }
 
-TEST_F(MembersTest, TakingTimeAwayNeverLeavesABalanceBelowZero) {
+TEST_P(MembersTest, TakingTimeAwayNeverLeavesABalanceBelowZero) {
     add("alice");
     database.exec(s("update Customers set DRemainTime = 20"));
     EXPECT_THROW(AddMemberTime(database, journal, nullptr, s("alice"), -21, 0, 0), MemberError);
@@ -174,7 +177,7 @@ TEST_F(MembersTest, TakingTimeAwayNeverLeavesABalanceBelowZero) {
     EXPECT_EQ(findMember(database, s("alice"))->RemainTime, 0);
 }
 
-TEST_F(MembersTest, ApplyWritesTheFieldsGivenAndKeepsNamesUnique) {
+TEST_P(MembersTest, ApplyWritesTheFieldsGivenAndKeepsNamesUnique) {
     add("alice");
     add("BOB");
     MemberEdit e;
@@ -257,7 +260,7 @@ TEST(MemberEditRights, EachChangedFieldNeedsTheRightOfItsBox) {
     }
 }
 
-TEST_F(MembersTest, DeletingAMemberKeepsItsJournalRows) {
+TEST_P(MembersTest, DeletingAMemberKeepsItsJournalRows) {
     add("alice");
     ASSERT_TRUE(AddMemberTime(database, journal, nullptr, s("alice"), 60, 5, 5));
     deleteMember(database, s("alice"));
@@ -266,7 +269,7 @@ TEST_F(MembersTest, DeletingAMemberKeepsItsJournalRows) {
     EXPECT_THROW(deleteMember(database, s("alice")), MemberError);
 }
 
-TEST_F(MembersTest, TheGridSearchesAndFiltersTickets) {
+TEST_P(MembersTest, TheGridSearchesAndFiltersTickets) {
     add("alice");
     add("Alfred");
     add("bob");
@@ -301,7 +304,7 @@ TEST_F(MembersTest, TheGridSearchesAndFiltersTickets) {
         EXPECT_EQ(names(searchMembers(database, c.search)), s(c.found)) << c.found;
 }
 
-TEST_F(MembersTest, TheDebtReportListsWhoOwesAndTheTotal) {
+TEST_P(MembersTest, TheDebtReportListsWhoOwesAndTheTotal) {
     add("alice");
     add("bob");
     add("carol");
@@ -315,7 +318,7 @@ TEST_F(MembersTest, TheDebtReportListsWhoOwesAndTheTotal) {
     EXPECT_DOUBLE_EQ(report.total, 6.75);
 }
 
-TEST_F(MembersTest, PicturesAreJpegOfBoundedSize) {
+TEST_P(MembersTest, PicturesAreJpegOfBoundedSize) {
     add("alice");
     const QByteArray jpeg = QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray(1000, 'x');
     setMemberPicture(database, s("alice"), jpeg);
@@ -336,7 +339,7 @@ TEST_F(MembersTest, PicturesAreJpegOfBoundedSize) {
     EXPECT_TRUE(memberPicture(database, s("alice")).isEmpty());
 }
 
-TEST_F(MembersTest, CollectingMoreThanTheDebtLeavesItNegative) {
+TEST_P(MembersTest, CollectingMoreThanTheDebtLeavesItNegative) {
     add("alice");
     setDebt("alice", 20);
     CollectDebt(database, journal, s("alice"), 30);
@@ -351,7 +354,7 @@ TEST_F(MembersTest, CollectingMoreThanTheDebtLeavesItNegative) {
     EXPECT_EQ(transactions().size(), 1);
 }
 
-TEST_F(MembersTest, DebtAddsSignedAmountsAtFourDecimalsAndIgnoresStrangers) {
+TEST_P(MembersTest, DebtAddsSignedAmountsAtFourDecimalsAndIgnoresStrangers) {
     add("alice");
     AddMemberDebt(database, s("alice"), 1.23456);
     AddMemberDebt(database, s("alice"), -0.5);

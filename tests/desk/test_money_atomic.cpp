@@ -19,6 +19,7 @@
 #include "sessions/vorn_client.h"
 #include "settings/settings_store.h"
 
+#include "support/fixtures/database_engines.h"
 #include "support/manual_clock.h"
 #include "support/temp_home.h"
 #include "support/text.h"
@@ -42,11 +43,17 @@ using lanora::test::s;
 // A café of its own: members, a PC with a member session and cafeteria orders, the journal,
 // the payment desk and the client events.
 struct Cafe {
+    explicit Cafe(test::TestEngine engine)
+        : engine(engine), database(test::testDatabase(engine, home)) {
+        build();
+    }
+
+    test::TestEngine engine;
     test::ManualClock clock{platform::encodeDate(2026, 5, 9) + platform::encodeTime(18, 0, 0)};
     test::TempHome home;
     platform::Registry registry{home.file(platform::files::Registry)};
     settings::SettingsStore settings{registry, home.home(), clock};
-    db::Database database{db::Database::defaultFile(home.home())};
+    db::Database database;
     server::TVornClass hub{clock, home.home()};
     sessions::SessionStore store{registry};
     sessions::Tariffs tariffs{registry, home.file(platform::files::DataIni)};
@@ -55,9 +62,9 @@ struct Cafe {
     OrderBook book{database, clock, s("desk"), &hub.VornClients()};
     PaymentDesk desk{hub, journal, log, clock, 10, s("desk"), book};
     ClientEvents events{{hub, database, journal, log, registry, store, tariffs, settings,
-                         home.home(), clock, [] { return s("desk"); }}};
+                         home.home(), clock, [] { return s("desk"); }, s("A")}};
 
-    Cafe() {
+    void build() {
         database.open();
         hub.setSessionStore(&store);
         for (const char* name : {"alice", "bob"}) {
@@ -83,6 +90,8 @@ struct Cafe {
         session("PC1", "alice", 10);
         session("PC2", "bob", 4);
         hub.VornClients().Add(s("PC3"))->setStatus(net::TClientState::csFree);
+        // As a server does at start: the members' sessions on its PCs are claimed.
+        events.syncMemberClaims();
     }
 
     JournalHooks hooks() {
@@ -106,9 +115,11 @@ struct Cafe {
     // Every row of the tables money touches, in a fixed order, one line each.
     std::string snapshot() {
         QStringList all;
-        for (const char* table : {"Transactions", "Customers", "Orders", "Cafe"})
+        for (const auto& [table, order] :
+             {std::pair{"Transactions", "DID"}, std::pair{"Customers", "DUserName"},
+              std::pair{"Orders", "DID"}, std::pair{"Cafe", "DItemName"}})
             for (const QSqlRecord& row :
-                 database.rows(s("select * from %1 order by rowid").arg(s(table)))) {
+                 database.rows(s("select * from %1 order by %2").arg(s(table), s(order)))) {
                 QStringList fields{s(table)};
                 for (int i = 0; i < row.count(); ++i)
                     fields << row.value(i).toString();
@@ -148,10 +159,42 @@ void loginTicket(Cafe& cafe) {
     cafe.events.OnLoginRequest(&client, rec);
 }
 
-TEST(MoneyIsAtomic, AFailedStatementLeavesEverythingAndTheRetryBooksOnce) {
+// A statement that fails on purpose: a trigger that raises before `event` ("BEFORE INSERT ON
+// Transactions") when `when` holds. `rollback`: SQLite undoes the whole transaction itself, as
+// it does after an I/O error; PostgreSQL aborts it on every failure anyway.
+struct Fault {
+    const char* event;
+    const char* when = nullptr;
+    bool rollback = false;
+
+    void create(Cafe& cafe) const {
+        if (cafe.engine == test::TestEngine::Sqlite) {
+            cafe.database.exec(s("CREATE TRIGGER fault %1 %2 BEGIN SELECT RAISE(%3, 'fault'); END")
+                                   .arg(s(event), when ? s("WHEN ") + s(when) : QString(),
+                                        rollback ? s("ROLLBACK") : s("ABORT")));
+            return;
+        }
+        cafe.database.exec(s("CREATE OR REPLACE FUNCTION fault() RETURNS trigger LANGUAGE "
+                             "plpgsql AS $$BEGIN RAISE EXCEPTION 'fault'; END$$"));
+        cafe.database.exec(s("CREATE TRIGGER fault %1 FOR EACH ROW %2 EXECUTE FUNCTION fault()")
+                               .arg(s(event), when ? s("WHEN (%1)").arg(s(when)) : QString()));
+    }
+    void drop(Cafe& cafe) const {
+        cafe.database.exec(
+            cafe.engine == test::TestEngine::Sqlite
+                ? s("DROP TRIGGER fault")
+                : s("DROP TRIGGER fault ON %1").arg(s(event).section(QLatin1Char(' '), -1)));
+    }
+};
+
+class MoneyIsAtomic : public ::testing::TestWithParam<test::TestEngine> {};
+
+LANORA_ON_BOTH_ENGINES(MoneyIsAtomic);
+
+TEST_P(MoneyIsAtomic, AFailedStatementLeavesEverythingAndTheRetryBooksOnce) {
     struct Case {
         const char* what;
-        const char* trigger; // the body after "CREATE TRIGGER fault "
+        Fault fault;
         std::function<void(Cafe&)> operation;
         std::function<void(Cafe&)> booked; // what the successful retry left
         int rows;                          // journal rows it wrote
@@ -186,46 +229,58 @@ TEST(MoneyIsAtomic, AFailedStatementLeavesEverythingAndTheRetryBooksOnce) {
     };
     const Case cases[] = {
         {"payment: the cafeteria row fails",
-         "BEFORE INSERT ON Transactions WHEN NEW.DOP = 4 BEGIN SELECT RAISE(ABORT, 'full'); END",
-         pay, payment, 2},
-        {"payment: the engine undoes the whole transaction at the cafeteria row",
-         "BEFORE INSERT ON Transactions WHEN NEW.DOP = 4 BEGIN SELECT RAISE(ROLLBACK, 'io'); END",
-         pay, payment, 2},
-        {"payment: the stock count fails",
-         "BEFORE UPDATE ON Cafe BEGIN SELECT RAISE(ABORT, 'locked'); END", pay, payment, 2},
-        {"payment: the member's debt fails",
-         "BEFORE UPDATE OF DDebt ON Customers BEGIN SELECT RAISE(ABORT, 'full'); END", pay, payment,
+         {"BEFORE INSERT ON Transactions", "NEW.DOP = 4"},
+         pay,
+         payment,
          2},
-        {"payment: marking the orders paid fails",
-         "BEFORE UPDATE ON Orders BEGIN SELECT RAISE(ABORT, 'full'); END", pay, payment, 2},
+        {"payment: the engine undoes the whole transaction at the cafeteria row",
+         {"BEFORE INSERT ON Transactions", "NEW.DOP = 4", true},
+         pay,
+         payment,
+         2},
+        {"payment: the stock count fails", {"BEFORE UPDATE ON Cafe"}, pay, payment, 2},
+        {"payment: the member's debt fails",
+         {"BEFORE UPDATE OF DDebt ON Customers"},
+         pay,
+         payment,
+         2},
+        {"payment: marking the orders paid fails", {"BEFORE UPDATE ON Orders"}, pay, payment, 2},
         {"member time: the row after the balance fails",
-         "BEFORE INSERT ON Transactions BEGIN SELECT RAISE(ABORT, 'full'); END",
+         {"BEFORE INSERT ON Transactions"},
          [](Cafe& c) {
              AddMemberTime(c.database, c.journal, &c.hub.VornClients(), s("alice"), 30, 3.00, 1.00);
          },
-         addTime, 1},
+         addTime,
+         1},
         {"member time: the debt after the row fails",
-         "BEFORE UPDATE OF DDebt ON Customers BEGIN SELECT RAISE(ABORT, 'full'); END",
+         {"BEFORE UPDATE OF DDebt ON Customers"},
          [](Cafe& c) {
              AddMemberTime(c.database, c.journal, &c.hub.VornClients(), s("alice"), 30, 3.00, 1.00);
          },
-         addTime, 1},
+         addTime,
+         1},
         {"debt collected: the debt after the row fails",
-         "BEFORE UPDATE OF DDebt ON Customers BEGIN SELECT RAISE(ABORT, 'full'); END",
-         [](Cafe& c) { CollectDebt(c.database, c.journal, s("bob"), 2.00); }, collect, 1},
+         {"BEFORE UPDATE OF DDebt ON Customers"},
+         [](Cafe& c) { CollectDebt(c.database, c.journal, s("bob"), 2.00); },
+         collect,
+         1},
         {"member logs out at the PC: the balance after row and debt fails",
-         "BEFORE UPDATE OF DRemainTime ON Customers BEGIN SELECT RAISE(ABORT, 'full'); END",
-         [](Cafe& c) { c.events.OnLogoutRequest(&c.pc("PC2")); }, logout, 1},
+         {"BEFORE UPDATE OF DRemainTime ON Customers"},
+         [](Cafe& c) { c.events.OnLogoutRequest(&c.pc("PC2")); },
+         logout,
+         1},
         {"ticket sold at its first login: marking it used fails",
-         "BEFORE UPDATE OF DUsedTime ON Customers BEGIN SELECT RAISE(ABORT, 'full'); END",
-         loginTicket, ticket, 1},
+         {"BEFORE UPDATE OF DUsedTime ON Customers"},
+         loginTicket,
+         ticket,
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Cafe cafe;
+        Cafe cafe{GetParam()};
         const std::string before = cafe.snapshot();
         const int minutesBefore = cafe.pc("PC1").TotalTime();
-        cafe.database.exec(s("CREATE TRIGGER fault ") + s(c.trigger));
+        c.fault.create(cafe);
 
         EXPECT_THROW(c.operation(cafe), db::DbError);
         EXPECT_EQ(cafe.snapshot(), before);
@@ -233,7 +288,7 @@ TEST(MoneyIsAtomic, AFailedStatementLeavesEverythingAndTheRetryBooksOnce) {
         EXPECT_EQ(cafe.pc("PC1").TotalTime(), minutesBefore) << "no minutes for a failed sale";
 
         // The database works again: done once more, everything is booked exactly once.
-        cafe.database.exec(s("DROP TRIGGER fault"));
+        c.fault.drop(cafe);
         c.operation(cafe);
         c.booked(cafe);
         EXPECT_EQ(cafe.rows("1 = 1"), c.rows);

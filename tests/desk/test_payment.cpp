@@ -8,6 +8,7 @@
 #include "server/vorn_class.h"
 #include "sessions/vorn_client.h"
 
+#include "support/fixtures/database_engines.h"
 #include "support/manual_clock.h"
 #include "support/temp_home.h"
 #include "support/text.h"
@@ -104,11 +105,11 @@ TEST(PaymentRecords, UsageRowCarriesVatAndLeavesCafeteriaOut) {
 }
 
 // The whole settlement against a real database and a hub that was never started.
-class SettlePaymentTest : public ::testing::Test {
+class SettlePaymentTest : public ::testing::TestWithParam<test::TestEngine> {
 protected:
     test::ManualClock clock{platform::encodeDate(2026, 5, 9) + platform::encodeTime(14, 0, 0)};
     test::TempHome home;
-    db::Database db{db::Database::defaultFile(home.home())};
+    db::Database db{test::testDatabase(GetParam(), home)};
     server::TVornClass hub{clock, home.home()};
     TransactionJournal journal{db, clock, [] { return s("ann"); }};
     SystemLog log{db, clock, [] { return true; }, [](int) {}};
@@ -136,7 +137,9 @@ protected:
     QList<QSqlRecord> rows() { return db.rows(s("select * from Transactions order by DID")); }
 };
 
-TEST_F(SettlePaymentTest, MemberShortfallBecomesDebtAndTheSessionIsCleared) {
+LANORA_ON_BOTH_ENGINES(SettlePaymentTest);
+
+TEST_P(SettlePaymentTest, MemberShortfallBecomesDebtAndTheSessionIsCleared) {
     db.exec(s("insert into Customers (DUserName, DDebt) values (:U, :D)"),
             {{s("U"), s("joe")}, {s("D"), toCurrency(2)}});
     sessions::TVornClient& client = session(net::atMember, "joe", 10);
@@ -165,7 +168,7 @@ TEST_F(SettlePaymentTest, MemberShortfallBecomesDebtAndTheSessionIsCleared) {
     EXPECT_EQ(logged[0].value(s("DDesc")).toString(), s("Payment: PC1 [User: joe]"));
 }
 
-TEST_F(SettlePaymentTest, CafeteriaOrdersGetTheirOwnRowAndTheRebootIsLogged) {
+TEST_P(SettlePaymentTest, CafeteriaOrdersGetTheirOwnRowAndTheRebootIsLogged) {
     cafeteria = 5;
     sessions::TVornClient& client = session(net::atAnonymous, "Guest", 10);
 
@@ -184,7 +187,7 @@ TEST_F(SettlePaymentTest, CafeteriaOrdersGetTheirOwnRowAndTheRebootIsLogged) {
     EXPECT_EQ(client.Cafeteria(), 0);
 
     QStringList types;
-    for (const QSqlRecord& r : db.rows(s("select * from Logging order by rowid")))
+    for (const QSqlRecord& r : db.rows(s("select * from Logging order by DTime, DType")))
         types << r.value(s("DType")).toString() + s("|") + r.value(s("DDesc")).toString();
     EXPECT_EQ(types,
               (QStringList{s("Payment|Payment: PC1 [User: Guest]"), s("Reboot|Reboot: ann")}));
@@ -197,7 +200,9 @@ protected:
     PaymentDesk bookDesk{hub, journal, log, clock, 18, s("ann"), book};
 };
 
-TEST_F(OrderBookPaymentTest, CafeteriaLinesAreBookedThenMarkedPaidAndKeptForTheReceipt) {
+LANORA_ON_BOTH_ENGINES(OrderBookPaymentTest);
+
+TEST_P(OrderBookPaymentTest, CafeteriaLinesAreBookedThenMarkedPaidAndKeptForTheReceipt) {
     sessions::TVornClient& client = session(net::atAnonymous, "Guest", 10);
     book.AddOrder(s("PC1"), s("Tea"), ordertype::DeskOrder, 1.50, 1);
     book.AddOrder(s("PC1"), s("Cake"), ordertype::DeskOrder, 3.50, 2);
@@ -225,7 +230,7 @@ TEST_F(OrderBookPaymentTest, CafeteriaLinesAreBookedThenMarkedPaidAndKeptForTheR
 
 // The session's own lines count the stock down once, never below 0; another PC's open line and
 // an item the catalogue does not know change nothing.
-TEST_F(OrderBookPaymentTest, ThePaymentCountsTheStockOfExactlyThePaidLines) {
+TEST_P(OrderBookPaymentTest, ThePaymentCountsTheStockOfExactlyThePaidLines) {
     for (const auto& [item, qty] :
          {std::pair{"Tea", 10}, std::pair{"Cake", 1}, std::pair{"Soda", 5}})
         db.exec(s("insert into Cafe (DItemName, DQty) values (:N, :Q)"),
@@ -249,7 +254,7 @@ TEST_F(OrderBookPaymentTest, ThePaymentCountsTheStockOfExactlyThePaidLines) {
     EXPECT_EQ(db.scalar(s("select count(*) from Transactions where DOP = 4"))->toInt(), 1);
 }
 
-TEST_F(OrderBookPaymentTest, WithoutCafeteriaOneRowAndNoLinesTouched) {
+TEST_P(OrderBookPaymentTest, WithoutCafeteriaOneRowAndNoLinesTouched) {
     sessions::TVornClient& client = session(net::atAnonymous, "Guest", 10);
     book.AddOrder(s("PC2"), s("Soda"), ordertype::DeskOrder, 1.00, 1);
     const PaymentDue due = beginPayment(bookDesk, client);
@@ -259,7 +264,7 @@ TEST_F(OrderBookPaymentTest, WithoutCafeteriaOneRowAndNoLinesTouched) {
     EXPECT_EQ(toCurrency(book.UnpaidTotal(s("PC2"))), toCurrency(1));
 }
 
-TEST_F(OrderBookPaymentTest, BytesCopiedToUsbAreSoldBeforeTheCafeteriaAmountIsTaken) {
+TEST_P(OrderBookPaymentTest, BytesCopiedToUsbAreSoldBeforeTheCafeteriaAmountIsTaken) {
     bookDesk.usb = {true, 2.00, 1, 0}; // 2.00 per GB
     sessions::TVornClient& client = session(net::atAnonymous, "Guest", 10);
     client.setTotalUSBSize(qint64(512) * 1024 * 1024);
@@ -274,7 +279,7 @@ TEST_F(OrderBookPaymentTest, BytesCopiedToUsbAreSoldBeforeTheCafeteriaAmountIsTa
     EXPECT_EQ(db.scalar(s("select DType from Orders"))->toInt(), 5);
 }
 
-TEST_F(OrderBookPaymentTest, AnUnreachablePcPaidForIsDrawnAsOwingNothing) {
+TEST_P(OrderBookPaymentTest, AnUnreachablePcPaidForIsDrawnAsOwingNothing) {
     sessions::TVornClient& client = session(net::atAnonymous, "Guest", 10);
     client.setStatus(csUnreachable);
     ASSERT_EQ(client.Icon(), icUnreachableOwed); // unreachable with a price

@@ -2,6 +2,7 @@
 // The server binds its ports: skips outside scripts/netns-run.
 
 #include "desk/control_commands.h"
+#include "desk/member_sessions.h"
 #include "desk/members.h"
 #include "desk/orders.h"
 #include "desk/server_runtime.h"
@@ -454,9 +455,21 @@ TEST_F(SessionActionsTest, RemoveFromListOnlyAnUnreachablePcAndOnlyWithTheRight)
             expectRefusal([&] { RemoveFromList(*runtime, client); }, c.refusal);
             EXPECT_NE(runtime->hub().VornClients().GetFromHost(s(host.constData())), nullptr);
         } else {
+            // A member's session brought back onto the PC from its saved state, claimed for
+            // this branch: it leaves with the PC.
+            NewMember bob;
+            bob.UserName = s("bob");
+            bob.Password = s("pw");
+            addMember(runtime->database(), runtime->clock(), false, bob);
+            client.setUser(s("bob"));
+            client.setAccountType(net::atMember);
+            client.setStartTime(runtime->clock().now());
+            ASSERT_TRUE(memberSessionPlace(runtime->database(), s("bob")));
+
             RemoveFromList(*runtime, client);
             EXPECT_EQ(runtime->hub().VornClients().GetFromHost(s(host.constData())), nullptr);
             EXPECT_EQ(runtime->hub().VornClients().Selected(), nullptr);
+            EXPECT_FALSE(memberSessionPlace(runtime->database(), s("bob")));
         }
     }
 }

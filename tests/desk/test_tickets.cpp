@@ -11,6 +11,7 @@
 #include "platform/datetime.h"
 #include "platform/money.h"
 
+#include "support/fixtures/database_engines.h"
 #include "support/manual_clock.h"
 #include "support/shipped_file.h"
 #include "support/temp_home.h"
@@ -95,11 +96,11 @@ TEST(TicketCodes, FirstALetterThenAnyOfTheAlphabet) {
     }
 }
 
-class TicketsTest : public ::testing::Test {
+class TicketsTest : public ::testing::TestWithParam<test::TestEngine> {
 protected:
     test::ManualClock clock{platform::encodeDate(2026, 5, 9) + platform::encodeTime(12, 0, 0)};
     test::TempHome home;
-    db::Database database{db::Database::defaultFile(home.home())};
+    db::Database database{test::testDatabase(GetParam(), home)};
     TransactionJournal journal{database, clock, [] { return s("desk"); }};
     SystemLog log{database, clock, [] { return true; }, [](int) {}};
     FakePrinter printer;
@@ -126,7 +127,9 @@ protected:
     int count(const char* sql) { return database.scalar(s(sql))->toInt(); }
 };
 
-TEST_F(TicketsTest, ANameTakenInAnyLetterCaseIsDrawnAfresh) {
+LANORA_ON_BOTH_ENGINES(TicketsTest);
+
+TEST_P(TicketsTest, ANameTakenInAnyLetterCaseIsDrawnAfresh) {
     member("tkaaaaa");
     member("TKBBBBB");
     random.draws = {0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 2};
@@ -137,7 +140,7 @@ TEST_F(TicketsTest, ANameTakenInAnyLetterCaseIsDrawnAfresh) {
     EXPECT_THROW(drawTicketName(database, s("TKAAAAA"), 0, random.source()), MemberError);
 }
 
-TEST_F(TicketsTest, ASaleIsPrintedThenStoredAndBookedOnce) {
+TEST_P(TicketsTest, ASaleIsPrintedThenStoredAndBookedOnce) {
     desk.expiresAfterDays = 7;
     random.draws = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     TicketSale sale;
@@ -181,7 +184,7 @@ TEST_F(TicketsTest, ASaleIsPrintedThenStoredAndBookedOnce) {
     EXPECT_EQ(count("select count(*) from Logging where DType = 'Ticket'"), 1);
 }
 
-TEST_F(TicketsTest, ATicketThatCannotBePrintedIsNeitherStoredNorBooked) {
+TEST_P(TicketsTest, ATicketThatCannotBePrintedIsNeitherStoredNorBooked) {
     struct Case {
         const char* why;
         std::function<void()> arrange;
@@ -216,7 +219,7 @@ TEST_F(TicketsTest, ATicketThatCannotBePrintedIsNeitherStoredNorBooked) {
     }
 }
 
-TEST_F(TicketsTest, ABatchIsStoredWholeOrNotAtAll) {
+TEST_P(TicketsTest, ABatchIsStoredWholeOrNotAtAll) {
     BulkTickets batch;
     batch.quantity = 20;
     batch.minutes = 120;
@@ -265,7 +268,7 @@ TEST_F(TicketsTest, ABatchIsStoredWholeOrNotAtAll) {
     EXPECT_EQ(count("select count(*) from Customers"), 20);
 }
 
-TEST_F(TicketsTest, DeleteUsedRemovesSpentAndExpiredTicketsOnly) {
+TEST_P(TicketsTest, DeleteUsedRemovesSpentAndExpiredTicketsOnly) {
     const double today = platform::encodeDate(2026, 5, 9);
     struct Row {
         const char* name;
