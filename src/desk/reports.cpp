@@ -227,6 +227,13 @@ ReportStatement byOperatorStatement(const BusinessWindow& window, const QString&
         params};
 }
 
+// A parameter that is a fraction of a day. Written as a number in the statement, a server engine
+// would take it for the type of what it meets first there (the whole hour count), and drop the
+// fraction.
+QString real(const char* name) {
+    return QStringLiteral("CAST(:%1 AS DOUBLE PRECISION)").arg(QLatin1String(name));
+}
+
 // The hours of the window from its start.
 int hourSlots(const BusinessWindow& window) {
     return std::max(1, int(std::ceil((windowLimit(window) - window.start) * 24 - HalfMs * 24)));
@@ -257,11 +264,12 @@ ReportStatement revenueStatement(const BusinessWindow& window, const QString& ca
     return {QStringLiteral("WITH RECURSIVE slots(n) AS (SELECT 0 UNION ALL "
                            "SELECT n + 1 FROM slots WHERE n + 1 < :Slots) "
                            "SELECT n, (SELECT SUM(DCollected) FROM Transactions WHERE "
-                           "DBranch = :Branch AND DTime >= CASE WHEN n = 0 THEN :Date1 "
-                           "ELSE :OriginA + n * :HourA - :HalfA END AND "
-                           "DTime < CASE WHEN n + 1 = :SlotsB THEN :Date2 "
-                           "ELSE :OriginB + (n + 1) * :HourB - :HalfB END%1) FROM slots ORDER BY n")
-                .arg(only),
+                           "DBranch = :Branch AND DTime >= CASE WHEN n = 0 THEN %2 "
+                           "ELSE %3 + n * %4 - %5 END AND "
+                           "DTime < CASE WHEN n + 1 = :SlotsB THEN %6 "
+                           "ELSE %7 + (n + 1) * %8 - %9 END%1) FROM slots ORDER BY n")
+                .arg(only, real("Date1"), real("OriginA"), real("HourA"), real("HalfA"),
+                     real("Date2"), real("OriginB"), real("HourB"), real("HalfB")),
             params};
 }
 
