@@ -67,8 +67,11 @@ TEST_P(CashBookTest, AnAmountOfNothingOrLessRefusesTheWholeBook) {
 }
 
 TEST_P(CashBookTest, ADatabaseFailureWritesNothing) {
-    db.exec(s("CREATE TRIGGER refuse BEFORE INSERT ON Transactions WHEN NEW.DDesc = 'boom' "
-              "BEGIN SELECT RAISE(ABORT, 'boom'); END"));
+    if (GetParam() == lanora::test::TestEngine::Sqlite)
+        db.exec(s("CREATE TRIGGER refuse BEFORE INSERT ON Transactions WHEN NEW.DDesc = 'boom' "
+                  "BEGIN SELECT RAISE(ABORT, 'boom'); END"));
+    else
+        db.exec(s("ALTER TABLE Transactions ADD CONSTRAINT refuse CHECK (DDesc <> 'boom')"));
     const QVector<CashEntry> book{{s("float"), 100, CashEntry::Type::Income},
                                   {s("boom"), 5, CashEntry::Type::Expense}};
     EXPECT_THROW(recordCashBook(journal, book), lanora::db::DbError);

@@ -87,7 +87,7 @@ protected:
         clock.advanceSeconds(60);
         journal.SetTransaction(expense, op::CashExpense);
         db.exec(s("insert into Orders (DUser, DItem, DQty, DCost, DPayed, DDate, DTime, DType, "
-                  "DCashier) values ('PC01', :I, 2, :C, :P, :D, :T, 0, :S)"),
+                  "DCashier, DBranch) values ('PC01', :I, 2, :C, :P, :D, :T, 0, :S, '')"),
                 {{s("I"), s(Formula)},
                  {s("C"), toCurrency(3)},
                  {s("P"), true},
