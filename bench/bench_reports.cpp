@@ -2,9 +2,13 @@
 // business days, made once through the program's own schema and upgrade and kept beside this
 // program, and the reports the desk runs on it, each timed with the database file cold (its
 // pages dropped from the OS cache, a new connection) and warm (a connection reused after a
-// first run), against a bare count of the same range.
+// first run), against a bare count of the same range. With --postgres the same year is written
+// to a PostgreSQL server of the program's own (a fresh cluster in a temporary folder, reached
+// through its socket only); cold then means the server restarted with its files dropped from
+// the OS cache.
 
 #include "db/database.h"
+#include "db/database_target.h"
 #include "db/upgrade.h"
 #include "desk/journal.h"
 #include "desk/orders.h"
@@ -14,12 +18,17 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#ifdef LANORA_BENCH_POSTGRES
+#include "support/postgres_server.h"
+#endif
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -43,11 +52,13 @@ using platform::TDateTime;
 
 // What the generated file holds. Raise the version when the generator changes: a file of
 // another version (or another row count) is made again.
-constexpr int DataVersion = 1;
+constexpr int DataVersion = 2;
 constexpr int RowCount = 1'000'000;
 constexpr int BusinessDays = 365;
 const QDate FirstDay(2025, 1, 1);
 const TDateTime DayStart = platform::encodeTime(6, 0, 0); // the settings' default
+// The café's one branch: its reports read its rows, as a server's own reports do.
+const QString Branch = QStringLiteral("Main");
 
 // The ranges the reports are asked for: June's 30 business days, and the whole year.
 const QDate MonthFirst(2025, 6, 1);
@@ -62,8 +73,22 @@ const QStringList Cashiers = {
 // The one cashier of the filtered report; the apostrophe keeps the filter honest.
 const QString OneCashier = QStringLiteral("o'brien");
 
+// The engine of this run: the embedded file unless --postgres was given.
+db::Engine& engine() {
+    static db::Engine chosen = db::Engine::Sqlite;
+    return chosen;
+}
+
 QString homeFolder() {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/bench_reports_home");
+    return QCoreApplication::applicationDirPath() +
+           (engine() == db::Engine::Sqlite ? QStringLiteral("/bench_reports_home")
+                                           : QStringLiteral("/bench_reports_pg_home"));
+}
+
+// The database of the run: the home's file, or the one made on the private server.
+db::DatabaseTarget& target() {
+    static db::DatabaseTarget chosen;
+    return chosen;
 }
 
 // ---- The café's year -------------------------------------------------------------------
@@ -99,11 +124,11 @@ public:
     explicit CafeYear(db::Database& db) : transactions_(db.connection()), orders_(db.connection()) {
         transactions_.prepare(QStringLiteral(
             "insert into Transactions (DCashier, DUserName, DHostName, DIp, DUsedTime, DDate, "
-            "DTime, DStartTime, DEndTime, DDesc, DCost, DCollected, DOP) "
-            "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+            "DTime, DStartTime, DEndTime, DDesc, DCost, DCollected, DOP, DBranch) "
+            "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         orders_.prepare(QStringLiteral(
             "insert into Orders (DUser, DItem, DQty, DCost, DPayed, DDate, DTime, DType, "
-            "DCashier) values (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+            "DCashier, DBranch) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     }
 
     void write() {
@@ -260,7 +285,7 @@ private:
     void writeTransaction(const Row& r, TDateTime time, const QString& cashier) {
         const QVariantList values = {cashier,          r.user,      r.host,  r.ip,  r.used,
                                      std::floor(time), time,        r.start, r.end, r.desc,
-                                     r.cost,           r.collected, r.op};
+                                     r.cost,           r.collected, r.op,    Branch};
         for (int i = 0; i < values.size(); ++i)
             transactions_.bindValue(i, values[i]);
         if (!transactions_.exec())
@@ -278,11 +303,11 @@ private:
             const bool isPaid = i < lines;
             const TDateTime booked = paid - uniform(1, 120) * platform::OneMinute;
             const QVariantList values = {
-                owner,  QString::fromUtf8(item.name),
-                qty,    item.price * qty,
-                isPaid, std::floor(booked),
-                booked, chance(0.7) ? desk::ordertype::ClientOrder : desk::ordertype::DeskOrder,
-                cashier};
+                owner,   QString::fromUtf8(item.name),
+                qty,     item.price * qty,
+                isPaid,  std::floor(booked),
+                booked,  chance(0.7) ? desk::ordertype::ClientOrder : desk::ordertype::DeskOrder,
+                cashier, Branch};
             for (int v = 0; v < values.size(); ++v)
                 orders_.bindValue(v, values[v]);
             if (!orders_.exec())
@@ -299,7 +324,10 @@ private:
 // Opens a database the way the server does at start: its schema, then its upgrade.
 std::unique_ptr<db::Database> openLikeServer(const QString& home) {
     const platform::HomeFolder folder(home);
-    auto database = std::make_unique<db::Database>(db::Database::defaultFile(folder));
+    auto database = std::make_unique<db::Database>(
+        engine() == db::Engine::Sqlite
+            ? db::DatabaseTarget::sqlite(db::Database::defaultFile(folder))
+            : target());
     database->open();
     const db::UpgradeResult upgrade = db::UpgradeDatabase(*database, folder);
     if (!upgrade.ok())
@@ -328,6 +356,37 @@ bool isCurrent(db::Database& database) {
                RowCount &&
            indexNames(database) == programIndexes();
 }
+
+#ifdef LANORA_BENCH_POSTGRES
+test::PostgresServer& postgres() {
+    return test::PostgresServer::shared();
+}
+
+// A new database on the private server with the year in it, analysed as the server's own
+// autovacuum would have done by the time a café reads its reports.
+void writePostgresDatabase() {
+    const QString name = postgres().createDatabase();
+    if (name.isEmpty())
+        throw db::DbError(QStringLiteral("PostgreSQL: ") + postgres().error());
+    target().engine = db::Engine::Postgres;
+    target().host = postgres().socketFolder();
+    target().user = test::PostgresServer::User;
+    target().name = name;
+    target().passwordFile = postgres().passwordFile();
+    QDir(homeFolder()).removeRecursively();
+    std::fprintf(stderr, "Writing %d transactions to PostgreSQL ...\n", RowCount);
+    auto database = openLikeServer(homeFolder());
+    {
+        db::Database::Transaction transaction(*database);
+        CafeYear(*database).write();
+        transaction.commit();
+    }
+    database->exec(QStringLiteral("ANALYZE"));
+    // A quick restart for the cold runs; the server's own superuser may be needed for it.
+    if (!postgres().psql(name, QStringLiteral("CHECKPOINT")))
+        std::fprintf(stderr, "No checkpoint: %s\n", qPrintable(postgres().error()));
+}
+#endif
 
 // The generated database's file, made when it is missing or out of date.
 QString ensureDatabase() {
@@ -390,6 +449,20 @@ double residentShare(const QString& path) {
     return share;
 }
 
+// The server stopped, every file of its cluster dropped from the OS cache, the server started:
+// its own buffers are empty as well.
+void restartPostgresCold() {
+#ifdef LANORA_BENCH_POSTGRES
+    postgres().stop();
+    QDirIterator files(postgres().socketFolder(), QDir::Files | QDir::Hidden,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext())
+        dropFromCache(files.next());
+    if (!postgres().start())
+        throw db::DbError(QStringLiteral("PostgreSQL: ") + postgres().error());
+#endif
+}
+
 // What a case does with an open database; gives the rows it read.
 using Work = std::function<int(db::Database&)>;
 
@@ -416,9 +489,13 @@ void runCold(benchmark::State& state, const Case& c) {
     for (auto _ : state) {
         state.PauseTiming();
         database.reset();
-        dropFromCache(databaseFile());
-        dropFromCache(databaseFile() + QStringLiteral("-wal"));
-        resident += residentShare(databaseFile());
+        if (engine() == db::Engine::Sqlite) {
+            dropFromCache(databaseFile());
+            dropFromCache(databaseFile() + QStringLiteral("-wal"));
+            resident += residentShare(databaseFile());
+        } else {
+            restartPostgresCold();
+        }
         database = openLikeServer(homeFolder());
         state.ResumeTiming();
         rows = c.work(*database);
@@ -465,6 +542,7 @@ int transactionReport(db::Database& database, const QString& cashier) {
     filter.operation = desk::reportop::All;
     filter.window = monthWindow();
     filter.cashier = cashier;
+    filter.branches = {Branch};
     const desk::Report report = desk::runReport(database, filter);
     return report.totals.count == report.rows.size() ? int(report.rows.size()) : -1;
 }
@@ -485,10 +563,14 @@ const std::vector<Case>& cases() {
         {"report_month_one_cashier", "count_month",
          [](db::Database& d) { return transactionReport(d, OneCashier); }},
         {"summary_month", "count_month",
-         [](db::Database& d) { return rowsOf(desk::daySummary(d, monthWindow(), {}, DayStart)); },
+         [](db::Database& d) {
+             return rowsOf(desk::daySummary(d, monthWindow(), {}, DayStart, {Branch}));
+         },
          [](db::Database& d) { return countInWindow(d, monthWindow()); }},
         {"summary_year", "count_year",
-         [](db::Database& d) { return rowsOf(desk::daySummary(d, yearWindow(), {}, DayStart)); },
+         [](db::Database& d) {
+             return rowsOf(desk::daySummary(d, yearWindow(), {}, DayStart, {Branch}));
+         },
          [](db::Database& d) { return countInWindow(d, yearWindow()); }},
     };
     return all;
@@ -548,11 +630,29 @@ void registerCases() {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // --postgres is this program's own; Google Benchmark must not see it.
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--postgres")
+            engine() = db::Engine::Postgres;
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     try {
-        databaseFile() = ensureDatabase();
+        if (engine() == db::Engine::Sqlite) {
+            databaseFile() = ensureDatabase();
+        } else {
+#ifdef LANORA_BENCH_POSTGRES
+            writePostgresDatabase();
+#else
+            std::fprintf(stderr, "--postgres needs the build with the tests' support\n");
+            return 1;
+#endif
+        }
     } catch (const db::DbError& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message));
         return 1;

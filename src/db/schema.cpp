@@ -56,16 +56,18 @@ QVector<Table> schemaTables() {
           of("DDate", T::Date), of("DTime", T::DateTime), of("DStartTime", T::DateTime),
           of("DEndTime", T::DateTime), text("DDesc", 34), of("DCost", T::Money),
           of("DCollected", T::Money), of("DOP", T::Integer), text("DBranch", NameWidth)},
-         // The reports read a time range, of one operation code or of one operator; the money
-         // and the minutes ride along, so that their sums never visit the table's rows.
-         {index(
-              "IX_Transactions_DTime_Money",
-              {QStringLiteral("DTime"), QStringLiteral("DCollected"), QStringLiteral("DUsedTime")}),
-          index("IX_Transactions_DOP_DTime_Money",
-                {QStringLiteral("DOP"), QStringLiteral("DTime"), QStringLiteral("DCollected"),
-                 QStringLiteral("DUsedTime"), QStringLiteral("DStartTime")}),
-          index("IX_Transactions_DCashier_DTime_Money",
-                {QStringLiteral("DCashier"), QStringLiteral("DTime"),
+         // The reports read a time range of a branch, of one operation code or of one
+         // operator; the money and the minutes ride along, so that their sums never visit the
+         // table's rows. A report of several branches reads each branch's range.
+         {index("IX_Transactions_Branch_DTime_Money",
+                {QStringLiteral("DBranch"), QStringLiteral("DTime"), QStringLiteral("DCollected"),
+                 QStringLiteral("DUsedTime")}),
+          index("IX_Transactions_Branch_DOP_DTime_Money",
+                {QStringLiteral("DBranch"), QStringLiteral("DOP"), QStringLiteral("DTime"),
+                 QStringLiteral("DCollected"), QStringLiteral("DUsedTime"),
+                 QStringLiteral("DStartTime")}),
+          index("IX_Transactions_Branch_DCashier_DTime_Money",
+                {QStringLiteral("DBranch"), QStringLiteral("DCashier"), QStringLiteral("DTime"),
                  QStringLiteral("DCollected")})}},
         {tables::Logging,
          {of("DDate", T::Date), of("DTime", T::DateTime), text("DType", NameWidth),
@@ -77,12 +79,14 @@ QVector<Table> schemaTables() {
           of("DDate", T::Date), of("DTime", T::DateTime), of("DType", T::SmallInt),
           text("DCashier", NameWidth), text("DDesc", LineWidth), // a composite key fits
           text("DBranch", NameWidth)},
-         {index("IX_Orders_DUser_DPayed", {QStringLiteral("DUser"), QStringLiteral("DPayed")}),
+         // A branch's unpaid lines of an owner.
+         {index("IX_Orders_Branch_DUser_DPayed",
+                {QStringLiteral("DBranch"), QStringLiteral("DUser"), QStringLiteral("DPayed")}),
           index("IX_Orders_DDesc", {QStringLiteral("DDesc")}),
-          // The paid lines of a time range, with what the day close sums of them.
-          index("IX_Orders_DPayed_DTime_Money",
-                {QStringLiteral("DPayed"), QStringLiteral("DTime"), QStringLiteral("DQty"),
-                 QStringLiteral("DCost")})}},
+          // A branch's paid lines of a time range, with what the day close sums of them.
+          index("IX_Orders_Branch_DPayed_DTime_Money",
+                {QStringLiteral("DBranch"), QStringLiteral("DPayed"), QStringLiteral("DTime"),
+                 QStringLiteral("DQty"), QStringLiteral("DCost")})}},
         {tables::Cafe,
          {text("DItemName", NameWidth), text("DItemId", NameWidth), of("DPrice", T::Money),
           of("DQty", T::Integer)},
@@ -104,12 +108,12 @@ QVector<Table> schemaTables() {
           of("DActive", T::Boolean), of("DType", T::SmallInt)},
          {index("IX_Banners_DID", {QStringLiteral("DID")})}},
         {tables::TransactionHours,
-         {of("DHour", T::Integer), of("DOP", T::Integer), text("DCashier", NameWidth),
-          of("DStarted", T::SmallInt), of("DCount", T::Integer), of("DCollected", T::Money),
-          of("DUsedTime", T::Integer)},
-         {index("UX_TransactionHours",
-                {QStringLiteral("DHour"), QStringLiteral("DOP"), QStringLiteral("DCashier"),
-                 QStringLiteral("DStarted")},
+         {text("DBranch", NameWidth), of("DHour", T::Integer), of("DOP", T::Integer),
+          text("DCashier", NameWidth), of("DStarted", T::SmallInt), of("DCount", T::Integer),
+          of("DCollected", T::Money), of("DUsedTime", T::Integer)},
+         {index("UX_TransactionHours_Branch",
+                {QStringLiteral("DBranch"), QStringLiteral("DHour"), QStringLiteral("DOP"),
+                 QStringLiteral("DCashier"), QStringLiteral("DStarted")},
                 true)}},
     };
 }

@@ -1,6 +1,7 @@
 #include "db/transaction_hours.h"
 
 #include "db/database.h"
+#include "db/schema.h"
 #include "db/sqlite.h"
 
 #include <QString>
@@ -24,7 +25,8 @@ QString hourOf(const char* row) {
 
 QString keyCondition(const char* row) {
     const QString r = QLatin1String(row);
-    return QStringLiteral("DHour = %1 AND DOP = COALESCE(%2.DOP, -1) AND "
+    return QStringLiteral("DBranch = COALESCE(%2.DBranch, '') AND "
+                          "DHour = %1 AND DOP = COALESCE(%2.DOP, -1) AND "
                           "DCashier = COALESCE(%2.DCashier, '') AND "
                           "DStarted = (COALESCE(%2.DStartTime, 0) > 0)")
         .arg(hourOf(row), r);
@@ -33,11 +35,12 @@ QString keyCondition(const char* row) {
 QString addRow(const char* row) {
     const QString r = QLatin1String(row);
     return QStringLiteral("INSERT INTO TransactionHours "
-                          "(DHour, DOP, DCashier, DStarted, DCount, DCollected, DUsedTime) VALUES "
-                          "(%1, COALESCE(%2.DOP, -1), COALESCE(%2.DCashier, ''), "
-                          "(COALESCE(%2.DStartTime, 0) > 0), 1, COALESCE(%2.DCollected, 0), "
-                          "COALESCE(%2.DUsedTime, 0)) "
-                          "ON CONFLICT (DHour, DOP, DCashier, DStarted) DO UPDATE SET "
+                          "(DBranch, DHour, DOP, DCashier, DStarted, DCount, DCollected, "
+                          "DUsedTime) VALUES "
+                          "(COALESCE(%2.DBranch, ''), %1, COALESCE(%2.DOP, -1), "
+                          "COALESCE(%2.DCashier, ''), (COALESCE(%2.DStartTime, 0) > 0), 1, "
+                          "COALESCE(%2.DCollected, 0), COALESCE(%2.DUsedTime, 0)) "
+                          "ON CONFLICT (DBranch, DHour, DOP, DCashier, DStarted) DO UPDATE SET "
                           "DCount = DCount + 1, DCollected = DCollected + excluded.DCollected, "
                           "DUsedTime = DUsedTime + excluded.DUsedTime;")
         .arg(hourOf(row), r);
@@ -58,7 +61,7 @@ struct Trigger {
 
 QList<Trigger> triggers() {
     const QString watched =
-        QStringLiteral("DTime, DOP, DCashier, DStartTime, DCollected, DUsedTime");
+        QStringLiteral("DTime, DOP, DCashier, DStartTime, DCollected, DUsedTime, DBranch");
     return {
         {"TR_TransactionHours_Insert",
          QStringLiteral("AFTER INSERT ON Transactions BEGIN %1 END").arg(addRow("NEW"))},
@@ -70,11 +73,22 @@ QList<Trigger> triggers() {
     };
 }
 
+// The triggers of this shape: the sums by branch. Those from before the branch count without it.
 bool triggersInPlace(Database& db) {
     const auto count = db.scalar(QStringLiteral(
         "SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND tbl_name = 'Transactions' "
-        "AND name LIKE 'TR_TransactionHours_%'"));
+        "AND name LIKE 'TR_TransactionHours_%' AND sql LIKE '%DBranch%'"));
     return count && count->toInt() == triggers().size();
+}
+
+// A table of sums from before the branch is rebuilt whole in the schema's shape.
+void recreateTable(Database& db) {
+    const QVector<Table> schema = schemaTables();
+    const Table* hours = schemaTable(schema, tables::TransactionHours);
+    db.exec(QStringLiteral("DROP TABLE IF EXISTS TransactionHours"));
+    db.exec(createTableSql(*hours, db.engine()));
+    for (const Index& index : hours->indexes)
+        db.exec(createIndexSql(*hours, index));
 }
 
 } // namespace
@@ -91,19 +105,23 @@ void ensureTransactionHours(Database& db) {
     if (db.engine() != Engine::Sqlite || triggersInPlace(db))
         return;
     // A journal from before some of its fields cannot be summed; its reports read the rows.
-    for (const char* field : {"DTime", "DOP", "DCashier", "DStartTime", "DCollected", "DUsedTime"})
+    for (const char* field :
+         {"DTime", "DOP", "DCashier", "DStartTime", "DCollected", "DUsedTime", "DBranch"})
         if (!db.hasField(QStringLiteral("Transactions"), QLatin1String(field)))
             return;
     Database::Transaction change(db);
     for (const Trigger& trigger : triggers())
         db.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QLatin1String(trigger.name)));
-    db.exec(QStringLiteral("DELETE FROM TransactionHours"));
+    if (db.hasField(tables::TransactionHours, QStringLiteral("DBranch")))
+        db.exec(QStringLiteral("DELETE FROM TransactionHours"));
+    else
+        recreateTable(db);
     db.exec(QStringLiteral("INSERT INTO TransactionHours "
-                           "(DHour, DOP, DCashier, DStarted, DCount, DCollected, DUsedTime) "
-                           "SELECT %1, COALESCE(DOP, -1), COALESCE(DCashier, ''), "
-                           "(COALESCE(DStartTime, 0) > 0), COUNT(*), SUM(COALESCE(DCollected, 0)), "
-                           "SUM(COALESCE(DUsedTime, 0)) FROM Transactions WHERE DTime IS NOT NULL "
-                           "GROUP BY 1, 2, 3, 4")
+                           "(DBranch, DHour, DOP, DCashier, DStarted, DCount, DCollected, "
+                           "DUsedTime) SELECT COALESCE(DBranch, ''), %1, COALESCE(DOP, -1), "
+                           "COALESCE(DCashier, ''), (COALESCE(DStartTime, 0) > 0), COUNT(*), "
+                           "SUM(COALESCE(DCollected, 0)), SUM(COALESCE(DUsedTime, 0)) "
+                           "FROM Transactions WHERE DTime IS NOT NULL GROUP BY 1, 2, 3, 4, 5")
                 .arg(hourOf("Transactions")));
     for (const Trigger& trigger : triggers())
         db.exec(

@@ -4,12 +4,15 @@
 #include "db/name_key.h"
 #include "db/schema.h"
 #include "db/sqlite.h"
+#include "db/transaction_hours.h"
 #include "platform/ini_file.h"
 #include "platform/paths.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlRecord>
+
+#include <algorithm>
 
 namespace lanora::db {
 
@@ -83,14 +86,34 @@ void widenOrderKeys(Database& db) {
                 .arg(columnType(*key, db.engine())));
 }
 
-// The report indexes (a time range, of one operation code or of one operator, with the money)
-// take the place of the narrower ones, which every insert would otherwise keep up to date for
-// nothing. Opening the database has made the new ones already.
+// The report indexes (a branch's time range, of one operation code or of one operator, with
+// the money) take the place of the narrower ones and of those without the branch, which every
+// insert would otherwise keep up to date for nothing. The new ones exist by now: opening the
+// database made those whose fields were there, createBranchIndexes the others.
 void replaceReportIndexes(Database& db) {
     for (const char* superseded :
          {"IX_Transactions_DTime", "IX_Transactions_DOP", "IX_Transactions_DCashier",
-          "IX_Transactions_DOP_DTime", "IX_Transactions_DCashier_DTime", "IX_Orders_DPayed_DTime"})
+          "IX_Transactions_DOP_DTime", "IX_Transactions_DCashier_DTime", "IX_Orders_DPayed_DTime",
+          "IX_Transactions_DTime_Money", "IX_Transactions_DOP_DTime_Money",
+          "IX_Transactions_DCashier_DTime_Money", "IX_Orders_DPayed_DTime_Money",
+          "IX_Orders_DUser_DPayed"})
         db.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(superseded)));
+}
+
+// The indexes that lead with the branch, for tables that had no branch when the database was
+// opened; and the journal's hourly sums by branch.
+void createBranchIndexes(Database& db) {
+    const QVector<Table> schema = schemaTables();
+    for (const QString& name : {tables::Transactions, tables::Orders}) {
+        const Table* table = schemaTable(schema, name);
+        const QStringList fields = db.fieldNames(name);
+        for (const Index& index : table->indexes)
+            if (std::all_of(index.fields.begin(), index.fields.end(), [&](const QString& f) {
+                    return fields.contains(f, Qt::CaseInsensitive);
+                }))
+                db.exec(createIndexSql(*table, index));
+    }
+    ensureTransactionHours(db);
 }
 
 // Fields this program added to its tables, empty in the rows from before them.
@@ -111,6 +134,7 @@ UpgradeResult upgradeOwnTables(Database& db, UpgradeResult result) {
         Database::Transaction transaction(db);
         addNameKeys(db);
         addNewFields(db);
+        createBranchIndexes(db);
         widenOrderKeys(db);
         replaceReportIndexes(db);
         transaction.commit();
@@ -121,6 +145,14 @@ UpgradeResult upgradeOwnTables(Database& db, UpgradeResult result) {
 }
 
 } // namespace
+
+void claimRowsWithoutBranch(Database& db, const QString& branch) {
+    Database::Transaction claim(db);
+    for (const QString& table : {tables::Transactions, tables::Orders, tables::Logging})
+        db.exec(QStringLiteral("UPDATE %1 SET DBranch = :B WHERE DBranch IS NULL").arg(table),
+                {{QStringLiteral("B"), branch}});
+    claim.commit();
+}
 
 UpgradeResult UpgradeDatabase(Database& db, const platform::HomeFolder& home) {
     platform::IniFile marker(home.file(platform::files::DbUpIni));

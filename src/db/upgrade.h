@@ -27,4 +27,9 @@ struct UpgradeResult {
 // own additions (the folded member names) run at every start, after the marked upgrade.
 UpgradeResult UpgradeDatabase(Database& db, const platform::HomeFolder& home);
 
+// Journal, order and log rows written before rows carried a branch become the rows of the
+// branch that opens the database first after the upgrade: one statement per table, which
+// finds nothing to do at every later start. Throws DbError.
+void claimRowsWithoutBranch(Database& db, const QString& branch);
+
 } // namespace lanora::db

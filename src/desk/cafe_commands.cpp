@@ -142,8 +142,9 @@ QJsonObject order(ServerRuntime& rt, const ControlRequest& r) {
 }
 
 QJsonObject orders(ServerRuntime& rt, const ControlRequest& r) {
-    QString where = QStringLiteral("1 = 1");
-    db::Params params;
+    // This branch's lines: another branch's "PC01" is another PC.
+    QString where = QStringLiteral("DBranch = :B");
+    db::Params params{{key("B"), rt.branch()}};
     if (r.flag(key("unpaid"))) {
         where += QStringLiteral(" and DPayed = :P");
         params.insert(key("P"), false);

@@ -18,6 +18,10 @@ QString recordText(const QString& text) {
     return platform::fromAnsi(platform::toAnsi(text).left(RecordTextLength));
 }
 
+QString rowBranch(const QString& branch) {
+    return branch.isNull() ? QStringLiteral("") : branch;
+}
+
 void addMemberDebt(db::Database& db, const QString& name, double amount) {
     // One statement, so the old debt and the new one cannot drift apart between a read and
     // a write; an empty debt counts as 0.
@@ -27,8 +31,10 @@ void addMemberDebt(db::Database& db, const QString& name, double amount) {
 }
 
 TransactionJournal::TransactionJournal(db::Database& db, const platform::Clock& clock,
-                                       std::function<QString()> cashier, JournalHooks hooks)
-    : db_(db), clock_(clock), cashier_(std::move(cashier)), hooks_(std::move(hooks)) {
+                                       std::function<QString()> cashier, JournalHooks hooks,
+                                       const QString& branch)
+    : db_(db), clock_(clock), cashier_(std::move(cashier)), hooks_(std::move(hooks)),
+      branch_(rowBranch(branch)) {
     if (!hooks_.AddMemberDebt)
         hooks_.AddMemberDebt = [&db](const QString& name, double amount) {
             addMemberDebt(db, name, amount);
@@ -46,10 +52,10 @@ void TransactionJournal::SetTransaction(const TClientRecord& Client, int Operati
     db::Database::Transaction booking(db_);
     db_.exec(QStringLiteral("insert into Transactions "
                             "(DCashier, DUserName, DHostName, DIp, DUsedTime, DDate, DTime, "
-                            "DStartTime, DEndTime, DDesc, DCost, DCollected, DOP) "
+                            "DStartTime, DEndTime, DDesc, DCost, DCollected, DOP, DBranch) "
                             "Values (:DCashier, :DUserName, :DHostName, :DIp, :DUsedTime, "
                             ":DDate, :DTime, :DStartTime, :DEndTime, :DDesc, :DCost, "
-                            ":DCollected, :DOP)"),
+                            ":DCollected, :DOP, :DBranch)"),
              {
                  {QStringLiteral("DCashier"), cashier_()},
                  {QStringLiteral("DUserName"), record.Username},
@@ -64,6 +70,7 @@ void TransactionJournal::SetTransaction(const TClientRecord& Client, int Operati
                  {QStringLiteral("DCost"), platform::toCurrency(record.Cost)},
                  {QStringLiteral("DCollected"), platform::toCurrency(record.Collected)},
                  {QStringLiteral("DOP"), Operation},
+                 {QStringLiteral("DBranch"), branch_},
              });
 
     if (Operation == op::Member) {

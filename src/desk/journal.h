@@ -56,9 +56,11 @@ struct JournalHooks {
 // and the side effects the callers rely on.
 class TransactionJournal {
 public:
-    // cashier gives the user name of the operator at the desk when a row is written.
+    // cashier gives the user name of the operator at the desk when a row is written; every
+    // row carries the branch of the server that writes it.
     TransactionJournal(db::Database& db, const platform::Clock& clock,
-                       std::function<QString()> cashier, JournalHooks hooks = {});
+                       std::function<QString()> cashier, JournalHooks hooks = {},
+                       const QString& branch = {});
 
     // Writes the row; code 1 then moves a shortfall (Cost -
     // Collected, as the row holds them) onto the member's debt and drops the PC's saved
@@ -68,16 +70,23 @@ public:
 
     // The database the rows go to, for callers that book several rows as one change.
     db::Database& database() { return db_; }
+    // The branch the rows are written for, as they hold it.
+    const QString& branch() const { return branch_; }
 
 private:
     db::Database& db_;
     const platform::Clock& clock_;
     std::function<QString()> cashier_;
     JournalHooks hooks_;
+    QString branch_;
 };
 
 // Adds a signed amount to the `DDebt` of the member of that exact user name, at four decimals.
 void addMemberDebt(db::Database& db, const QString& name, double amount);
+
+// A branch as the rows hold it: a server without a name writes the empty name, never NULL,
+// so that its own lookups find its rows.
+QString rowBranch(const QString& branch);
 
 // A text as the record's short strings hold it: in the ANSI code page, at most 30 characters.
 QString recordText(const QString& text);

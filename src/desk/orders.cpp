@@ -1,6 +1,7 @@
 #include "desk/orders.h"
 
 #include "db/database.h"
+#include "desk/journal.h"
 #include "desk/server_runtime.h"
 #include "platform/money.h"
 #include "server/vorn_class.h"
@@ -22,10 +23,15 @@ QString param(const char* name) {
 
 } // namespace
 
+QString OrderBook::rowBranch() const {
+    return desk::rowBranch(branch);
+}
+
 double OrderBook::UnpaidTotal(const QString& owner) const {
     const auto sum = db.scalar(
-        QStringLiteral("Select SUM(DCost) from Orders where DUser = :User and DPayed = :Payed"),
-        {{param("User"), owner}, {param("Payed"), false}});
+        QStringLiteral("Select SUM(DCost) from Orders "
+                       "where DBranch = :Branch and DUser = :User and DPayed = :Payed"),
+        {{param("Branch"), rowBranch()}, {param("User"), owner}, {param("Payed"), false}});
     if (!sum || sum->isNull())
         return 0;
     return platform::fromCurrency(sum->toLongLong());
@@ -43,10 +49,11 @@ void OrderBook::AddOrder(const QString& owner, const QString& item, int type, do
     if (owner.isEmpty())
         return;
     const platform::TDateTime now = clock.now();
-    db.exec(QStringLiteral("insert into Orders "
-                           "(DUser, DItem, DQty, DCost, DPayed, DDate, DTime, DType, DCashier) "
-                           "Values (:DUser, :DItem, :DQty, :DCost, :DPayed, :DDate, :DTime, "
-                           ":DType, :DCashier)"),
+    db.exec(QStringLiteral(
+                "insert into Orders "
+                "(DUser, DItem, DQty, DCost, DPayed, DDate, DTime, DType, DCashier, DBranch) "
+                "Values (:DUser, :DItem, :DQty, :DCost, :DPayed, :DDate, :DTime, "
+                ":DType, :DCashier, :DBranch)"),
             {{param("DUser"), owner},
              {param("DItem"), item},
              {param("DQty"), quantity},
@@ -55,7 +62,8 @@ void OrderBook::AddOrder(const QString& owner, const QString& item, int type, do
              {param("DDate"), std::floor(now)},
              {param("DTime"), now},
              {param("DType"), type},
-             {param("DCashier"), cashier}});
+             {param("DCashier"), cashier},
+             {param("DBranch"), rowBranch()}});
     if (type == ordertype::ClientOrder || type == ordertype::DeskOrder)
         refreshCafeteria(clientOf(owner));
 }
@@ -63,8 +71,11 @@ void OrderBook::AddOrder(const QString& owner, const QString& item, int type, do
 int OrderBook::MoveOrders(const QString& oldOwner, const QString& newOwner) const {
     const int moved =
         db.exec(QStringLiteral("update Orders set DUser = :New "
-                               "where (DPayed = :Payed and DUser = :Old)"),
-                {{param("New"), newOwner}, {param("Payed"), false}, {param("Old"), oldOwner}});
+                               "where (DBranch = :Branch and DPayed = :Payed and DUser = :Old)"),
+                {{param("New"), newOwner},
+                 {param("Branch"), rowBranch()},
+                 {param("Payed"), false},
+                 {param("Old"), oldOwner}});
     sessions::TVornClient* from = clientOf(oldOwner);
     sessions::TVornClient* to = clientOf(newOwner);
     if (from && to) {
@@ -78,8 +89,10 @@ int OrderBook::MarkPaid(const QString& owner) const {
     db::Database::Transaction payment(db);
     countStockDown(owner);
     const int paid = db.exec(QStringLiteral("update Orders set DPayed = :D, DDate = :Tarih "
-                                            "where DUser = :Owner and DPayed = :Unpaid"),
+                                            "where DBranch = :Branch and DUser = :Owner "
+                                            "and DPayed = :Unpaid"),
                              {{param("D"), true},
+                              {param("Branch"), rowBranch()},
                               {param("Tarih"), std::floor(clock.now())},
                               {param("Owner"), owner},
                               {param("Unpaid"), false}});
@@ -92,10 +105,11 @@ int OrderBook::MarkPaid(const QString& owner) const {
 // sale booked meanwhile elsewhere is never written over. Items not in the catalogue change
 // nothing.
 void OrderBook::countStockDown(const QString& owner) const {
-    const QList<QSqlRecord> sold =
-        db.rows(QStringLiteral("select DItem, SUM(DQty) from Orders "
-                               "where DUser = :Owner and DPayed = :Unpaid group by DItem"),
-                {{param("Owner"), owner}, {param("Unpaid"), false}});
+    const QList<QSqlRecord> sold = db.rows(
+        QStringLiteral("select DItem, SUM(DQty) from Orders "
+                       "where DBranch = :Branch and DUser = :Owner and DPayed = :Unpaid "
+                       "group by DItem"),
+        {{param("Branch"), rowBranch()}, {param("Owner"), owner}, {param("Unpaid"), false}});
     for (const QSqlRecord& row : sold) {
         const qint64 quantity = row.value(1).toLongLong();
         if (quantity <= 0)
@@ -109,8 +123,9 @@ void OrderBook::countStockDown(const QString& owner) const {
 void OrderBook::UpsertOrderByDesc(const QString& owner, const QString& item, double unitPrice,
                                   int quantity, const QString& key) const {
     const QList<QSqlRecord> found =
-        db.rows(QStringLiteral("select DID, DQty, DPayed from Orders where DDesc = :D"),
-                {{param("D"), key}});
+        db.rows(QStringLiteral("select DID, DQty, DPayed from Orders "
+                               "where DDesc = :D and DBranch = :Branch"),
+                {{param("D"), key}, {param("Branch"), rowBranch()}});
     // A paid line is settled money: a later report of its key changes nothing.
     for (const QSqlRecord& row : found) {
         if (row.value(2).toBool())
@@ -129,8 +144,8 @@ void OrderBook::UpsertOrderByDesc(const QString& owner, const QString& item, dou
     }
     const platform::TDateTime now = clock.now();
     db.exec(QStringLiteral("insert into Orders (DUser, DItem, DQty, DCost, DPayed, DDate, DTime, "
-                           "DType, DCashier, DDesc) Values (:DUser, :DItem, :DQty, :DCost, "
-                           ":DPayed, :DDate, :DTime, :DType, :DCashier, :DDesc)"),
+                           "DType, DCashier, DDesc, DBranch) Values (:DUser, :DItem, :DQty, "
+                           ":DCost, :DPayed, :DDate, :DTime, :DType, :DCashier, :DDesc, :DBranch)"),
             {{param("DUser"), owner},
              {param("DItem"), item},
              {param("DQty"), quantity},
@@ -140,15 +155,17 @@ void OrderBook::UpsertOrderByDesc(const QString& owner, const QString& item, dou
              {param("DTime"), now},
              {param("DType"), ordertype::Print},
              {param("DCashier"), cashier},
-             {param("DDesc"), key}});
+             {param("DDesc"), key},
+             {param("DBranch"), rowBranch()}});
 }
 
 QList<OrderLine> OrderBook::OwnerOrders(const QString& owner) const {
     QList<OrderLine> lines;
     const QList<QSqlRecord> rows =
         db.rows(QStringLiteral("select DID, DUser, DItem, DQty, DCost, DType from Orders "
-                               "where DUser = :User and DPayed = :Payed ORDER BY DItem, DID"),
-                {{param("User"), owner}, {param("Payed"), false}});
+                               "where DBranch = :Branch and DUser = :User and DPayed = :Payed "
+                               "ORDER BY DItem, DID"),
+                {{param("Branch"), rowBranch()}, {param("User"), owner}, {param("Payed"), false}});
     for (const QSqlRecord& row : rows)
         lines.append({row.value(0).toLongLong(), row.value(1).toString(), row.value(2).toString(),
                       row.value(3).toInt(), platform::fromCurrency(row.value(4).toLongLong()),
@@ -159,9 +176,10 @@ QList<OrderLine> OrderBook::OwnerOrders(const QString& owner) const {
 QList<OrderOwner> OrderBook::UnpaidOwners() const {
     QList<OrderOwner> owners;
     QSet<QPair<QString, bool>> seen;
-    const QList<QSqlRecord> rows = db.rows(
-        QStringLiteral("select DUser, DType from Orders where DPayed = :Payed ORDER BY DID"),
-        {{param("Payed"), false}});
+    const QList<QSqlRecord> rows =
+        db.rows(QStringLiteral("select DUser, DType from Orders "
+                               "where DBranch = :Branch and DPayed = :Payed ORDER BY DID"),
+                {{param("Branch"), rowBranch()}, {param("Payed"), false}});
     for (const QSqlRecord& row : rows) {
         const QString owner = row.value(0).toString();
         const int type = row.value(1).toInt();
@@ -174,10 +192,12 @@ QList<OrderOwner> OrderBook::UnpaidOwners() const {
 }
 
 bool OrderBook::DeleteOrderLine(qint64 id) const {
-    const QVariant owner = db.scalar(QStringLiteral("select DUser from Orders "
-                                                    "where DID = :ID and DPayed = :Payed"),
-                                     {{param("ID"), id}, {param("Payed"), false}})
-                               .value_or(QVariant());
+    const QVariant owner =
+        db.scalar(QStringLiteral("select DUser from Orders "
+                                 "where DID = :ID and DBranch = :Branch "
+                                 "and DPayed = :Payed"),
+                  {{param("ID"), id}, {param("Branch"), rowBranch()}, {param("Payed"), false}})
+            .value_or(QVariant());
     if (owner.isNull())
         return false;
     db.exec(QStringLiteral("delete from Orders where DID = :ID and DPayed = :Payed"),
@@ -188,8 +208,9 @@ bool OrderBook::DeleteOrderLine(qint64 id) const {
 
 int OrderBook::CancelOwnerOrders(const QString& owner) const {
     const int deleted =
-        db.exec(QStringLiteral("delete from Orders where DUser = :User and DPayed = :Payed"),
-                {{param("User"), owner}, {param("Payed"), false}});
+        db.exec(QStringLiteral("delete from Orders "
+                               "where DBranch = :Branch and DUser = :User and DPayed = :Payed"),
+                {{param("Branch"), rowBranch()}, {param("User"), owner}, {param("Payed"), false}});
     refreshCafeteria(clientOf(owner));
     return deleted;
 }
@@ -224,7 +245,7 @@ void OrderBook::refreshCafeteria(sessions::TVornClient* client) const {
 }
 
 OrderBook orderBook(ServerRuntime& rt) {
-    return {rt.database(), rt.clock(), rt.operatorName(), &rt.hub().VornClients()};
+    return {rt.database(), rt.clock(), rt.operatorName(), &rt.hub().VornClients(), rt.branch()};
 }
 
 void offerWaitingQueue(server::TVornClass& hub, sessions::TVornClient& client) {

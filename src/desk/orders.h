@@ -54,14 +54,16 @@ struct OrderOwner {
     int type = ordertype::DeskOrder;
 };
 
-// The order book (`Orders`). An owner is a host name or a person's name. When `clients` is
-// given, the PC an owner stands for (by host name, else by session user) gets its new
-// cafeteria amount.
+// The order book (`Orders`) of one branch. An owner is a host name or a person's name; two
+// branches may each have a PC of one name, so the book books, finds and pays only the lines of
+// its own branch. When `clients` is given, the PC an owner stands for (by host name, else by
+// session user) gets its new cafeteria amount.
 struct OrderBook {
     db::Database& db;
     const platform::Clock& clock;
     QString cashier;                           // who books the lines
     sessions::TVornClients* clients = nullptr; // may be null: no PC is updated
+    QString branch = QString();                // whose lines these are
 
     // The sum of the owner's unpaid lines; 0 without any.
     double UnpaidTotal(const QString& owner) const;
@@ -87,8 +89,8 @@ struct OrderBook {
     QList<OrderLine> OwnerOrders(const QString& owner) const;
     // Every owner with unpaid lines, in booking order.
     QList<OrderOwner> UnpaidOwners() const;
-    // Deletes one unpaid line; false when there is none of that id (paid lines stay for the
-    // reports).
+    // Deletes one unpaid line of the branch; false when there is none of that id (paid lines
+    // stay for the reports).
     bool DeleteOrderLine(qint64 id) const;
     // Deletes the owner's unpaid lines; the number deleted.
     int CancelOwnerOrders(const QString& owner) const;
@@ -96,6 +98,7 @@ struct OrderBook {
     QString NextGuestName(const QString& anonymous) const;
 
 private:
+    QString rowBranch() const;
     void countStockDown(const QString& owner) const;
     void refreshCafeteria(sessions::TVornClient* client) const;
     sessions::TVornClient* clientOf(const QString& owner) const;

@@ -87,6 +87,20 @@ void readDays(ServerRuntime& rt, const ControlRequest& r, Asked& asked) {
     asked.filter.window = GetEndDate(asked.from, asked.to, dayStart);
 }
 
+// The branches of --branch NAME or --all; this server's own without either.
+QStringList readBranches(ServerRuntime& rt, const ControlRequest& r) {
+    const auto named = r.text(key("branch"));
+    if (!r.flag(key("all")))
+        return {named.value_or(rt.branch())};
+    if (named)
+        throw ControlError(QStringLiteral("--branch and --all exclude each other"));
+    QStringList all = journalBranches(rt.database());
+    // A database without rows still has this server's branch, whose report is empty.
+    if (all.isEmpty())
+        all << rt.branch();
+    return all;
+}
+
 // The window's caption: the menu group and the item, "%s: %s".
 QString captionOf(const ReportFilter& f) {
     const auto caption = [](const char* group, const QString& item) {
@@ -132,6 +146,7 @@ Asked readRequest(ServerRuntime& rt, const ControlRequest& r, std::optional<Repo
                 QStringLiteral("%1 may read only his own transactions").arg(acting->Username()));
         asked.filter.operation = reportop::OwnRows;
         asked.filter.cashier = acting->Username();
+        asked.filter.branches = {rt.branch()};
         const platform::TDateTime dayStart = rt.settingsStore().server().RStartTime;
         asked.from = asked.to = businessDay(rt.clock().now(), dayStart);
         asked.filter.window = GetEndDate(asked.from, asked.to, dayStart);
@@ -142,6 +157,7 @@ Asked readRequest(ServerRuntime& rt, const ControlRequest& r, std::optional<Repo
         break;
     }
     readDays(rt, r, asked);
+    asked.filter.branches = readBranches(rt, r);
     asked.filter.cashier = r.text(key("cashier")).value_or(QString());
     if (const auto code = r.text(key("op")))
         asked.filter.operation =
@@ -182,7 +198,8 @@ QJsonObject rangeJson(const Asked& asked) {
             {key("from"), asked.from.toString(Qt::ISODate)},
             {key("to"), asked.to.toString(Qt::ISODate)},
             {key("start"), isoText(asked.filter.window.start)},
-            {key("end"), isoText(asked.filter.window.end)}};
+            {key("end"), isoText(asked.filter.window.end)},
+            {key("branches"), QJsonArray::fromStringList(asked.filter.branches)}};
 }
 
 QJsonValue jsonValue(const QVariant& value, ColumnFormat format) {
@@ -275,7 +292,7 @@ QJsonObject summary(ServerRuntime& rt, DocumentPrinter* printer, ChartRenderer* 
     const Format format = formatOf(r);
     const Asked asked = readRequest(rt, r, std::nullopt);
     const DaySummary d = daySummary(rt.database(), asked.filter.window, asked.filter.cashier,
-                                    rt.settingsStore().server().RStartTime);
+                                    rt.settingsStore().server().RStartTime, asked.filter.branches);
     QJsonObject answer = rangeJson(asked);
     answer.insert(key("totals"),
                   QJsonObject{{key("total"), platform::fromCurrency(d.total)},
@@ -314,9 +331,10 @@ void addReportCommands(ControlCommands& table, ServerRuntime& runtime, DocumentP
                  return cash(*rt, r, type);
              }});
 
-    const QString range = key("[--from DAY] [--to DAY] [--operator NAME] "
+    const QString range = key("[--from DAY] [--to DAY] [--operator NAME] [--branch NAME|--all] "
                               "[--format json|csv|html|pdf] [--out FILE]");
-    const QStringList fields{key("from"), key("to"), key("cashier"), key("format")};
+    const QStringList fields{key("from"),   key("to"),     key("cashier"),
+                             key("format"), key("branch"), key("all")};
     const struct {
         const char* word;
         ReportKind kind;

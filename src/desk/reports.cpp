@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace lanora::desk {
 
@@ -105,6 +106,14 @@ Source sourceOf(const ReportFilter& filter) {
         s.where << key("DCashier = :DS");
         s.params.insert(key("DS"), filter.cashier);
     }
+    if (!filter.branches.isEmpty()) {
+        QStringList names;
+        for (int i = 0; i < filter.branches.size(); ++i) {
+            names << QStringLiteral(":Branch%1").arg(i);
+            s.params.insert(QStringLiteral("Branch%1").arg(i), rowBranch(filter.branches.at(i)));
+        }
+        s.where.prepend(QStringLiteral("DBranch IN (%1)").arg(names.join(key(", "))));
+    }
     return s;
 }
 
@@ -154,11 +163,13 @@ ReportStatement totalsStatement(const ReportFilter& filter) {
             s.params};
 }
 
-// The rows of the summary: every operation in the window, of one cashier when one is named.
-Source summaryRange(const BusinessWindow& window, const QString& cashier) {
+// The rows of the summary: every operation of a branch in the window, of one cashier when one is
+// named.
+Source summaryRange(const BusinessWindow& window, const QString& cashier, const QString& branch) {
     ReportFilter filter;
     filter.window = window;
     filter.cashier = cashier;
+    filter.branches = {branch};
     return sourceOf(filter);
 }
 
@@ -186,30 +197,41 @@ ReportStatement byOperationStatement(const Source& range) {
 
 // Per operator: the names come from their index one after the other (each the least name
 // above the one before), and each name's rows of the window from its range of that index.
-ReportStatement byOperatorStatement(const BusinessWindow& window, const QString& cashier) {
+ReportStatement byOperatorStatement(const BusinessWindow& window, const QString& cashier,
+                                    const QString& branch) {
     db::Params params;
     for (const char* suffix : {"A", "B"}) {
         params.insert(key("Date1") + QLatin1String(suffix), window.start);
         params.insert(key("Date2") + QLatin1String(suffix), windowLimit(window));
     }
+    for (const char* suffix : {"A", "B", "C", "D"})
+        params.insert(key("Branch") + QLatin1String(suffix), rowBranch(branch));
     QString only;
     if (!cashier.isEmpty()) {
         only = key(" AND name = :DS");
         params.insert(key("DS"), cashier);
     }
-    return {QStringLiteral(
-                "WITH RECURSIVE names(name) AS ("
-                "SELECT MIN(DCashier) FROM Transactions UNION ALL "
-                "SELECT (SELECT MIN(DCashier) FROM Transactions WHERE DCashier > names.name) "
-                "FROM names WHERE names.name IS NOT NULL) "
-                "SELECT name, "
-                "(SELECT COUNT(*) FROM Transactions WHERE DCashier = names.name "
-                "AND DTime >= :Date1A AND DTime < :Date2A), "
-                "(SELECT SUM(DCollected) FROM Transactions WHERE DCashier = names.name "
-                "AND DTime >= :Date1B AND DTime < :Date2B) "
-                "FROM names WHERE name IS NOT NULL%1 ORDER BY name")
-                .arg(only),
-            params};
+    return {
+        QStringLiteral("WITH RECURSIVE names(name) AS ("
+                       "SELECT MIN(DCashier) FROM Transactions WHERE DBranch = :BranchA UNION ALL "
+                       "SELECT (SELECT MIN(DCashier) FROM Transactions WHERE DBranch = :BranchB "
+                       "AND DCashier > names.name) "
+                       "FROM names WHERE names.name IS NOT NULL) "
+                       "SELECT name, "
+                       "(SELECT COUNT(*) FROM Transactions WHERE DBranch = :BranchC "
+                       "AND DCashier = names.name AND DTime >= :Date1A AND DTime < :Date2A), "
+                       "(SELECT SUM(DCollected) FROM Transactions WHERE DBranch = :BranchD "
+                       "AND DCashier = names.name AND DTime >= :Date1B AND DTime < :Date2B) "
+                       "FROM names WHERE name IS NOT NULL%1 ORDER BY name")
+            .arg(only),
+        params};
+}
+
+// A parameter that is a fraction of a day. Written as a number in the statement, a server engine
+// would take it for the type of what it meets first there (the whole hour count), and drop the
+// fraction.
+QString real(const char* name) {
+    return QStringLiteral("CAST(:%1 AS DOUBLE PRECISION)").arg(QLatin1String(name));
 }
 
 // The hours of the window from its start.
@@ -221,8 +243,10 @@ int hourSlots(const BusinessWindow& window) {
 // hour of it. Each hour is one range of the time index, so nothing is sorted; its bounds sit
 // half a millisecond before the hour, so that a row written at the hour itself is never taken
 // for the hour before, and the first and the last are the window's own.
-ReportStatement revenueStatement(const BusinessWindow& window, const QString& cashier) {
+ReportStatement revenueStatement(const BusinessWindow& window, const QString& cashier,
+                                 const QString& branch) {
     db::Params params;
+    params.insert(key("Branch"), rowBranch(branch));
     params.insert(key("Slots"), hourSlots(window));
     params.insert(key("SlotsB"), hourSlots(window));
     params.insert(key("Date1"), window.start);
@@ -240,20 +264,23 @@ ReportStatement revenueStatement(const BusinessWindow& window, const QString& ca
     return {QStringLiteral("WITH RECURSIVE slots(n) AS (SELECT 0 UNION ALL "
                            "SELECT n + 1 FROM slots WHERE n + 1 < :Slots) "
                            "SELECT n, (SELECT SUM(DCollected) FROM Transactions WHERE "
-                           "DTime >= CASE WHEN n = 0 THEN :Date1 "
-                           "ELSE :OriginA + n * :HourA - :HalfA END AND "
-                           "DTime < CASE WHEN n + 1 = :SlotsB THEN :Date2 "
-                           "ELSE :OriginB + (n + 1) * :HourB - :HalfB END%1) FROM slots ORDER BY n")
-                .arg(only),
+                           "DBranch = :Branch AND DTime >= CASE WHEN n = 0 THEN %2 "
+                           "ELSE %3 + n * %4 - %5 END AND "
+                           "DTime < CASE WHEN n + 1 = :SlotsB THEN %6 "
+                           "ELSE %7 + (n + 1) * %8 - %9 END%1) FROM slots ORDER BY n")
+                .arg(only, real("Date1"), real("OriginA"), real("HourA"), real("HalfA"),
+                     real("Date2"), real("OriginB"), real("HourB"), real("HalfB")),
             params};
 }
 
 // The paid order lines booked in the window, as the cafeteria report reads them.
-ReportStatement cafeteriaStatement(const BusinessWindow& window, const QString& cashier) {
+ReportStatement cafeteriaStatement(const BusinessWindow& window, const QString& cashier,
+                                   const QString& branch) {
     ReportFilter filter;
     filter.kind = ReportKind::Cafeteria;
     filter.window = window;
     filter.cashier = cashier;
+    filter.branches = {branch};
     const Source paid = sourceOf(filter);
     return {QStringLiteral("SELECT SUM(DQty), SUM(DCost) FROM Orders%1").arg(paid.whereClause()),
             paid.params};
@@ -261,6 +288,16 @@ ReportStatement cafeteriaStatement(const BusinessWindow& window, const QString& 
 
 QSqlQuery run(db::Database& db, const ReportStatement& statement) {
     return db.query(statement.sql, statement.params);
+}
+
+// Reads a statement's rows to the end and lets it go before the next statement starts: a server
+// engine hands out the rows of one statement at a time, and letting go of a statement while the
+// next one streams would cut the next one short.
+void eachRow(db::Database& db, const ReportStatement& statement,
+             const std::function<void(const QSqlQuery&)>& row) {
+    QSqlQuery q = run(db, statement);
+    while (q.next())
+        row(q);
 }
 
 } // namespace
@@ -381,29 +418,53 @@ ReportTotals reportTotals(db::Database& db, const ReportFilter& filter) {
     return t;
 }
 
-Report runReport(db::Database& db, const ReportFilter& filter) {
+Report runReport(db::Database& db, const ReportFilter& asked) {
+    ReportFilter filter = asked;
+    if (filter.branches.isEmpty())
+        filter.branches = journalBranches(db);
     Report report;
     static const char* const captions[] = {"Transactions Report", "Cash Report", "Order Report",
                                            "Timers Report"};
     report.caption = key(captions[int(filter.kind)]);
     report.columns = reportColumns(filter.kind);
-    QSqlQuery q = run(db, rowsStatement(filter));
-    while (q.next()) {
+    eachRow(db, rowsStatement(filter), [&](const QSqlQuery& q) {
         QVector<QVariant> row;
         row.reserve(report.columns.size());
         for (int i = 0; i < report.columns.size(); ++i)
             row.append(valueOf(q.value(i), report.columns.at(i).format));
         report.rows.append(std::move(row));
-    }
+    });
     report.totals = reportTotals(db, filter);
     return report;
 }
 
 QVector<ReportStatement> summaryStatements(const BusinessWindow& window, const QString& cashier,
-                                           TDateTime) {
-    return {byOperationStatement(summaryRange(window, cashier)),
-            byOperatorStatement(window, cashier), revenueStatement(window, cashier),
-            cafeteriaStatement(window, cashier)};
+                                           TDateTime, const QString& branch) {
+    return {byOperationStatement(summaryRange(window, cashier, branch)),
+            byOperatorStatement(window, cashier, branch), revenueStatement(window, cashier, branch),
+            cafeteriaStatement(window, cashier, branch)};
+}
+
+// The least name of the table's branches above each one before: a few steps along the index
+// that leads with the branch, however many rows each branch has.
+QStringList branchesOf(db::Database& db, const QString& table) {
+    QStringList names;
+    const QList<QSqlRecord> rows =
+        db.rows(QStringLiteral("WITH RECURSIVE b(name) AS (SELECT MIN(DBranch) FROM %1 UNION ALL "
+                               "SELECT (SELECT MIN(DBranch) FROM %1 WHERE DBranch > b.name) "
+                               "FROM b WHERE b.name IS NOT NULL) "
+                               "SELECT name FROM b WHERE name IS NOT NULL")
+                    .arg(table));
+    for (const QSqlRecord& row : rows)
+        names << row.value(0).toString();
+    return names;
+}
+
+QStringList journalBranches(db::Database& db) {
+    QStringList names = branchesOf(db, key("Transactions")) + branchesOf(db, key("Orders"));
+    names.sort();
+    names.removeDuplicates();
+    return names;
 }
 
 namespace {
@@ -429,12 +490,14 @@ void addOperation(DaySummary& out, QMap<int, MoneyLine>& byCode, int code, int c
 
 // From the hourly sums the database keeps: a few rows per hour instead of every journal row.
 // Only a business day that starts on the hour lines up with them.
-void summaryFromHours(db::Database& db, DaySummary& out, const QString& cashier) {
+void summaryFromHours(db::Database& db, DaySummary& out, const QString& cashier,
+                      const QString& branch) {
     const qint64 first = db::transactionHour(out.window.start);
     const qint64 limit = db::transactionHour(windowLimit(out.window));
-    db::Params params{{key("H1"), first}, {key("H2"), limit}};
+    db::Params params{{key("H1"), first}, {key("H2"), limit}, {key("B"), rowBranch(branch)}};
     QString sql = key("SELECT DHour, DOP, DCashier, DStarted, DCount, DCollected, DUsedTime "
-                      "FROM TransactionHours WHERE DHour >= :H1 AND DHour < :H2 AND DCount > 0");
+                      "FROM TransactionHours WHERE DBranch = :B AND DHour >= :H1 AND DHour < :H2 "
+                      "AND DCount > 0");
     if (!cashier.isEmpty()) {
         sql += key(" AND DCashier = :DS");
         params.insert(key("DS"), cashier);
@@ -469,53 +532,98 @@ void summaryFromHours(db::Database& db, DaySummary& out, const QString& cashier)
 
 // From the journal rows themselves, for a day that starts between hours or an engine that keeps
 // no hourly sums.
-void summaryFromJournal(db::Database& db, DaySummary& out, const QString& cashier) {
+void summaryFromJournal(db::Database& db, DaySummary& out, const QString& cashier,
+                        const QString& branch) {
     const BusinessWindow& window = out.window;
-    QSqlQuery q = run(db, byOperationStatement(summaryRange(window, cashier)));
     QMap<int, MoneyLine> byCode;
-    while (q.next()) {
-        addOperation(out, byCode, q.value(0).toInt(), q.value(1).toInt(), q.value(2).toLongLong());
-        out.minutesSold += q.value(3).toLongLong();
-        out.sessions += q.value(4).toInt();
-    }
+    eachRow(db, byOperationStatement(summaryRange(window, cashier, branch)),
+            [&](const QSqlQuery& q) {
+                addOperation(out, byCode, q.value(0).toInt(), q.value(1).toInt(),
+                             q.value(2).toLongLong());
+                out.minutesSold += q.value(3).toLongLong();
+                out.sessions += q.value(4).toInt();
+            });
     out.byOperation = byCode.values().toVector();
 
-    q = run(db, byOperatorStatement(window, cashier));
-    while (q.next())
+    eachRow(db, byOperatorStatement(window, cashier, branch), [&](const QSqlQuery& q) {
         if (const int count = q.value(1).toInt(); count > 0)
             out.byOperator.append({q.value(0).toString(), count, q.value(2).toLongLong()});
+    });
 
     const QDate first = dateOf(window.start);
-    q = run(db, revenueStatement(window, cashier));
-    while (q.next()) {
+    eachRow(db, revenueStatement(window, cashier, branch), [&](const QSqlQuery& q) {
         const int slot = q.value(0).toInt();
         const qint64 money = q.value(1).toLongLong();
         out.revenueByHour[slot % 24] += money;
         if (slot % 24 == 0)
             out.revenueByDay.append({first.addDays(slot / 24), 0});
         out.revenueByDay.last().second += money;
-    }
+    });
 }
 
-} // namespace
-
-DaySummary daySummary(db::Database& db, const BusinessWindow& window, const QString& cashier,
-                      TDateTime dayStart) {
+// One branch's summary.
+DaySummary branchSummary(db::Database& db, const BusinessWindow& window, const QString& cashier,
+                         TDateTime dayStart, const QString& branch) {
     DaySummary out;
     out.window = window;
     out.dayStart = dayStart;
     out.revenueByHour = QVector<qint64>(24, 0);
     constexpr qint64 MsPerHour = 3600000;
     if (db::keepsTransactionHours(db) && startMs(dayStart) % MsPerHour == 0)
-        summaryFromHours(db, out, cashier);
+        summaryFromHours(db, out, cashier, branch);
     else
-        summaryFromJournal(db, out, cashier);
+        summaryFromJournal(db, out, cashier, branch);
 
-    QSqlQuery q = run(db, cafeteriaStatement(window, cashier));
+    QSqlQuery q = run(db, cafeteriaStatement(window, cashier, branch));
     if (q.next()) {
         out.cafeteriaItems = q.value(0).toInt();
         out.cafeteriaSales = q.value(1).toLongLong();
     }
+    return out;
+}
+
+// Lines of one key added up, in key order (operation codes as numbers).
+QVector<MoneyLine> addLines(const QVector<MoneyLine>& a, const QVector<MoneyLine>& b,
+                            bool numeric) {
+    QMap<QString, MoneyLine> byText;
+    QMap<int, MoneyLine> byCode;
+    for (const MoneyLine& line : a + b) {
+        MoneyLine& sum = numeric ? byCode[line.key.toInt()] : byText[line.key];
+        sum.key = line.key;
+        sum.count += line.count;
+        sum.collected += line.collected;
+    }
+    return (numeric ? byCode.values() : byText.values()).toVector();
+}
+
+void addSummary(DaySummary& total, const DaySummary& part) {
+    total.byOperation = addLines(total.byOperation, part.byOperation, true);
+    total.byOperator = addLines(total.byOperator, part.byOperator, false);
+    total.sessions += part.sessions;
+    total.minutesSold += part.minutesSold;
+    total.cafeteriaItems += part.cafeteriaItems;
+    total.cafeteriaSales += part.cafeteriaSales;
+    total.cashIncome += part.cashIncome;
+    total.cashExpense += part.cashExpense;
+    total.total += part.total;
+    for (int h = 0; h < total.revenueByHour.size(); ++h)
+        total.revenueByHour[h] += part.revenueByHour.at(h);
+    // The same window gives every branch the same days.
+    for (int d = 0; d < total.revenueByDay.size(); ++d)
+        total.revenueByDay[d].second += part.revenueByDay.at(d).second;
+}
+
+} // namespace
+
+DaySummary daySummary(db::Database& db, const BusinessWindow& window, const QString& cashier,
+                      TDateTime dayStart, const QStringList& branches) {
+    QStringList names = branches.isEmpty() ? journalBranches(db) : branches;
+    // Without any branch the summary is one of nothing: every day and hour at 0.
+    if (names.isEmpty())
+        names << QString();
+    DaySummary out = branchSummary(db, window, cashier, dayStart, names.first());
+    for (qsizetype i = 1; i < names.size(); ++i)
+        addSummary(out, branchSummary(db, window, cashier, dayStart, names.at(i)));
     return out;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
 
@@ -72,7 +73,14 @@ struct ReportFilter {
     bool showAll = false;  // no date condition
     BusinessWindow window; // ignored with showAll
     QString cashier;       // empty: all cashiers; with OwnRows the logged-in operator
+    // The branches whose rows are read. runReport reads every branch there is when it is
+    // empty; the statements alone then have no branch condition.
+    QStringList branches;
 };
+
+// Every branch with rows in the journal or the order book, in name order; the rows of a server
+// without a branch name count as the branch "".
+QStringList journalBranches(db::Database& db);
 
 // How a column's values are shown and exported.
 enum class ColumnFormat { Text, DateTime, Date, Time, Money, Minutes, Integer };
@@ -147,12 +155,15 @@ struct DaySummary {
 };
 // The summary of the rows of the window; a cashier's rows only unless cashier is empty. Answered
 // by a few queries that read ranges of the indexes, never by reading rows one by one: a year of
-// a million rows is summed without sorting them.
+// a million rows is summed without sorting them. Several branches (none named: every branch
+// there is) are summed branch by branch, so that the day close of all branches is the sum of
+// theirs.
 DaySummary daySummary(db::Database& db, const BusinessWindow& window, const QString& cashier,
-                      platform::TDateTime dayStart);
-// The statements of the summary (dayStart no longer changes them: hours count from the window's
-// start).
+                      platform::TDateTime dayStart, const QStringList& branches = {});
+// The statements of one branch's summary (dayStart no longer changes them: hours count from the
+// window's start).
 QVector<ReportStatement> summaryStatements(const BusinessWindow& window, const QString& cashier,
-                                           platform::TDateTime dayStart);
+                                           platform::TDateTime dayStart,
+                                           const QString& branch = {});
 
 } // namespace lanora::desk

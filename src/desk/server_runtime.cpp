@@ -108,6 +108,11 @@ bool ServerRuntime::start() {
     }();
     if (!upgrade.ok())
         return fail(QStringLiteral("Database upgrade failed: %1").arg(upgrade.error));
+    try {
+        db::claimRowsWithoutBranch(*database_, branch());
+    } catch (const db::DbError& e) {
+        return fail(QStringLiteral("Database upgrade failed: %1").arg(e.message));
+    }
     databaseWatch_ =
         std::make_unique<DatabaseWatch>(*database_, clock_, home_.file(platform::files::ErrorLog));
     databaseWatch_->start();
@@ -118,12 +123,13 @@ bool ServerRuntime::start() {
         if (const auto admin = cashiers_->GetAdmin())
             operator_ = admin->Username();
     }
-    log_ = std::make_unique<SystemLog>(*database_, clock_,
-                                       [this] { return settings_->server().AutoLog; });
+    log_ = std::make_unique<SystemLog>(
+        *database_, clock_, [this] { return settings_->server().AutoLog; }, &SystemLog::sleepMs,
+        branch());
     JournalHooks journalHooks;
     journalHooks.ClearReg = [this](const QString& host) { hub_->hooks().deleteSavedSession(host); };
     journal_ = std::make_unique<TransactionJournal>(
-        *database_, clock_, [this] { return operator_; }, journalHooks);
+        *database_, clock_, [this] { return operator_; }, journalHooks, branch());
 
     const QString dataIni = home_.file(platform::files::DataIni);
     tariffs_ = std::make_unique<sessions::Tariffs>(*registry_, dataIni);

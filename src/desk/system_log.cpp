@@ -1,5 +1,6 @@
 #include "desk/system_log.h"
 
+#include "desk/journal.h"
 #include "platform/datetime.h"
 
 #include <QThread>
@@ -21,8 +22,9 @@ void SystemLog::sleepMs(int ms) {
 }
 
 SystemLog::SystemLog(db::Database& db, const platform::Clock& clock, std::function<bool()> autoLog,
-                     Wait wait)
-    : db_(db), clock_(clock), autoLog_(std::move(autoLog)), wait_(std::move(wait)) {}
+                     Wait wait, const QString& branch)
+    : db_(db), clock_(clock), autoLog_(std::move(autoLog)), wait_(std::move(wait)),
+      branch_(rowBranch(branch)) {}
 
 void SystemLog::Logyaz(const QString& szType, const QString& szDesc) {
     // The pause keeps entries written in one burst apart in time.
@@ -30,12 +32,13 @@ void SystemLog::Logyaz(const QString& szType, const QString& szDesc) {
     if (!autoLog_())
         return;
     const platform::TDateTime now = clock_.now();
-    const QString sql = QStringLiteral("insert into Logging (DDate, DTime, DType, DDesc) "
-                                       "Values (:Date, :Time, :Type, :Desc)");
+    const QString sql = QStringLiteral("insert into Logging (DDate, DTime, DType, DDesc, DBranch) "
+                                       "Values (:Date, :Time, :Type, :Desc, :Branch)");
     const db::Params params{{QStringLiteral("Date"), std::floor(now)},
                             {QStringLiteral("Time"), now},
                             {QStringLiteral("Type"), szType},
-                            {QStringLiteral("Desc"), szDesc}};
+                            {QStringLiteral("Desc"), szDesc},
+                            {QStringLiteral("Branch"), branch_}};
     try {
         db_.exec(sql, params);
     } catch (const db::DbError&) {

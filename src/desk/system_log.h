@@ -20,9 +20,10 @@ public:
     using Wait = std::function<void(int ms)>;
     static void sleepMs(int ms);
 
-    // autoLog reads the setting `AutoLog` at each call; wait is how the writer pauses.
+    // autoLog reads the setting `AutoLog` at each call; wait is how the writer pauses; every
+    // entry carries the branch of the server that writes it.
     SystemLog(db::Database& db, const platform::Clock& clock, std::function<bool()> autoLog,
-              Wait wait = &SystemLog::sleepMs);
+              Wait wait = &SystemLog::sleepMs, const QString& branch = {});
 
     // Writes the entry; a failed insert is tried once more after 5 ms, and a second failure
     // is dropped without a word: a log entry never stops the caller.
@@ -35,6 +36,7 @@ private:
     const platform::Clock& clock_;
     std::function<bool()> autoLog_;
     Wait wait_;
+    QString branch_;
 };
 
 // A statement of the log page with its parameters.

@@ -91,8 +91,8 @@ TEST_P(DatabaseTest, FreshHomeGetsEveryTableFieldAndIndexInDbFolder) {
           s("DGetDate"), s("DExpireDate"), s("DStartTime"), s("DEndTime"), s("DImage"),
           s("DActive"), s("DType")}},
         {s("TransactionHours"),
-         {s("DHour"), s("DOP"), s("DCashier"), s("DStarted"), s("DCount"), s("DCollected"),
-          s("DUsedTime")}},
+         {s("DBranch"), s("DHour"), s("DOP"), s("DCashier"), s("DStarted"), s("DCount"),
+          s("DCollected"), s("DUsedTime")}},
     };
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
         QStringList actual =
@@ -113,13 +113,13 @@ TEST_P(DatabaseTest, FreshHomeGetsEveryTableFieldAndIndexInDbFolder) {
         {s("Levels"), s("DLevelName")},
         {s("Cafe"), s("DItemName")},
         {s("Cafe"), s("DItemId")},
-        {s("Orders"), s("DUser,DPayed")},
+        {s("Orders"), s("DBranch,DUser,DPayed")},
         {s("Logging"), s("DDate")},
-        {s("Transactions"), s("DTime")},
-        {s("Transactions"), s("DOP,DTime")},
-        {s("Transactions"), s("DCashier,DTime")},
-        {s("Orders"), s("DPayed,DTime")},
-        {s("TransactionHours"), s("DHour,DOP,DCashier,DStarted")},
+        {s("Transactions"), s("DBranch,DTime")},
+        {s("Transactions"), s("DBranch,DOP,DTime")},
+        {s("Transactions"), s("DBranch,DCashier,DTime")},
+        {s("Orders"), s("DBranch,DPayed,DTime")},
+        {s("TransactionHours"), s("DBranch,DHour,DOP,DCashier,DStarted")},
     };
     for (const auto& [table, fields] : lookups) {
         bool found = false;

@@ -1,9 +1,11 @@
 #include "db/database.h"
 #include "db/scoped_connection.h"
+#include "db/transaction_hours.h"
 #include "db/upgrade.h"
 
 #include "platform/ini_file.h"
 #include "platform/paths.h"
+#include "support/fixtures/database_engines.h"
 #include "support/temp_home.h"
 #include "support/text.h"
 
@@ -233,8 +235,8 @@ TEST_F(UpgradeTest, ReportIndexesReplaceTheSingleFieldOnes) {
                    "'Transactions' ORDER BY name")))
         names << row.value(0).toString();
     EXPECT_EQ(names.join(s(" ")).toStdString(),
-              "IX_Transactions_DCashier_DTime_Money IX_Transactions_DOP_DTime_Money "
-              "IX_Transactions_DTime_Money");
+              "IX_Transactions_Branch_DCashier_DTime_Money IX_Transactions_Branch_DOP_DTime_Money "
+              "IX_Transactions_Branch_DTime_Money");
 }
 
 TEST_F(UpgradeTest, FailureLeavesStatusRunningAndChangesNothing) {
@@ -258,6 +260,101 @@ TEST_F(UpgradeTest, FailureLeavesStatusRunningAndChangesNothing) {
     EXPECT_TRUE(again.ok()) << again.error.toStdString();
     EXPECT_TRUE(upgraded(db));
     EXPECT_EQ(markerStatus(), 2);
+}
+
+// Rows written before rows carried a branch, on a database of this version.
+class BranchClaimTest : public ::testing::TestWithParam<lanora::test::TestEngine> {
+protected:
+    lanora::test::TempHome home;
+    Database db{lanora::test::testDatabase(GetParam(), home)};
+
+    void SetUp() override { db.open(); }
+
+    void oldRows(const QVariant& branch) {
+        const Params p{{s("B"), branch}};
+        db.exec(s("INSERT INTO Transactions (DTime, DOP, DCashier, DStartTime, DCollected, "
+                  "DUsedTime, DBranch) VALUES (46000.5, 3, 'ann', 0, 20000, 30, :B)"),
+                p);
+        db.exec(s("INSERT INTO Orders (DUser, DItem, DPayed, DBranch) VALUES ('PC01', 'Tea', "
+                  "false, :B)"),
+                p);
+        db.exec(s("INSERT INTO Logging (DType, DDesc, DBranch) VALUES ('Start', 'x', :B)"), p);
+    }
+    // Each table's rows as "branch:count", in branch order.
+    std::string branches() {
+        QStringList out;
+        for (const char* table : {"Transactions", "Orders", "Logging"}) {
+            QStringList counts;
+            for (const QSqlRecord& r :
+                 db.rows(s("SELECT COALESCE(DBranch, 'NULL'), COUNT(*) FROM %1 GROUP BY DBranch "
+                           "ORDER BY 1")
+                             .arg(s(table))))
+                counts << r.value(0).toString() + s(":") + r.value(1).toString();
+            out << s(table) + s("=") + counts.join(s(","));
+        }
+        return out.join(s(" ")).toStdString();
+    }
+};
+
+LANORA_ON_BOTH_ENGINES(BranchClaimTest);
+
+TEST_P(BranchClaimTest, TheFirstServerAfterTheUpgradeTakesTheRowsWithoutABranch) {
+    oldRows(QVariant());
+    oldRows(QVariant());
+    oldRows(s("South"));
+    ASSERT_TRUE(UpgradeDatabase(db, home.home()).ok());
+
+    claimRowsWithoutBranch(db, s("North"));
+    const std::string claimed = "Transactions=North:2,South:1 Orders=North:2,South:1 "
+                                "Logging=North:2,South:1";
+    EXPECT_EQ(branches(), claimed);
+    // The next server to start finds nothing left to take.
+    claimRowsWithoutBranch(db, s("East"));
+    EXPECT_EQ(branches(), claimed);
+
+    if (keepsTransactionHours(db)) {
+        // The hourly sums follow the rows to their branch.
+        const auto north = db.rows(
+            s("SELECT SUM(DCount), SUM(DCollected) FROM TransactionHours WHERE DBranch = 'North'"));
+        EXPECT_EQ(north.first().value(0).toInt(), 2);
+        EXPECT_EQ(north.first().value(1).toLongLong(), 40000);
+        EXPECT_EQ(db.scalar(s("SELECT COUNT(*) FROM TransactionHours WHERE DBranch = '' AND "
+                              "DCount <> 0"))
+                      ->toInt(),
+                  0);
+    }
+}
+
+// Hourly sums from before the branch are rebuilt by branch when the database opens.
+TEST(TransactionHoursUpgrade, SumsWithoutTheBranchAreRebuiltByBranch) {
+    lanora::test::TempHome home;
+    const QString file = Database::defaultFile(home.home());
+    {
+        Database db(file);
+        db.open();
+        for (const char* branch : {"North", "South", "South"})
+            db.exec(s("INSERT INTO Transactions (DTime, DOP, DCashier, DStartTime, DCollected, "
+                      "DUsedTime, DBranch) VALUES (46000.5, 3, 'ann', 0, 10000, 15, :B)"),
+                    {{s("B"), s(branch)}});
+        for (const char* trigger : {"Insert", "Delete", "Update"})
+            db.exec(s("DROP TRIGGER TR_TransactionHours_%1").arg(s(trigger)));
+        db.exec(s("DROP TABLE TransactionHours"));
+        db.exec(s("CREATE TABLE TransactionHours (DHour INTEGER, DOP INTEGER, DCashier "
+                  "VARCHAR(64), DStarted SMALLINT, DCount INTEGER, DCollected BIGINT, "
+                  "DUsedTime INTEGER)"));
+        db.exec(s("CREATE UNIQUE INDEX UX_TransactionHours ON TransactionHours "
+                  "(DHour, DOP, DCashier, DStarted)"));
+        db.exec(s("INSERT INTO TransactionHours VALUES (1104012, 3, 'ann', 0, 3, 30000, 45)"));
+    }
+    Database db(file);
+    db.open();
+    ASSERT_TRUE(keepsTransactionHours(db));
+    QStringList sums;
+    for (const QSqlRecord& r : db.rows(s("SELECT DBranch, DCount, DCollected FROM "
+                                         "TransactionHours ORDER BY DBranch")))
+        sums << QStringLiteral("%1:%2:%3")
+                    .arg(r.value(0).toString(), r.value(1).toString(), r.value(2).toString());
+    EXPECT_EQ(sums.join(s(" ")).toStdString(), "North:1:10000 South:2:20000");
 }
 
 } // namespace

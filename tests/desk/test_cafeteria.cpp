@@ -11,6 +11,7 @@
 #include "platform/datetime.h"
 #include "platform/money.h"
 
+#include "support/fixtures/database_engines.h"
 #include "support/manual_clock.h"
 #include "support/temp_home.h"
 #include "support/text.h"
@@ -27,11 +28,11 @@ namespace {
 
 using lanora::test::s;
 
-class CafeteriaTest : public ::testing::Test {
+class CafeteriaTest : public ::testing::TestWithParam<lanora::test::TestEngine> {
 protected:
     test::ManualClock clock{platform::encodeDate(2026, 5, 9) + platform::encodeTime(14, 30, 0)};
     test::TempHome home;
-    db::Database db{db::Database::defaultFile(home.home())};
+    db::Database db{lanora::test::testDatabase(GetParam(), home)};
     OrderBook book{db, clock, s("ann")};
     CafeCatalogue cafe{db};
     TransactionJournal journal{db, clock, [] { return s("ann"); }};
@@ -57,7 +58,9 @@ protected:
     }
 };
 
-TEST_F(CafeteriaTest, TheEditorStoresUpperCaseItemsAndRefusesEmptyOnes) {
+LANORA_ON_BOTH_ENGINES(CafeteriaTest);
+
+TEST_P(CafeteriaTest, TheEditorStoresUpperCaseItemsAndRefusesEmptyOnes) {
     EXPECT_FALSE(saveCafeItem(cafe, {s("  "), 1, 1, {}}));
     EXPECT_FALSE(saveCafeItem(cafe, {s("WATER"), 0, 1, {}}));
     EXPECT_FALSE(saveCafeItem(cafe, {s("WATER"), 1, 0, {}}));
@@ -76,7 +79,7 @@ TEST_F(CafeteriaTest, TheEditorStoresUpperCaseItemsAndRefusesEmptyOnes) {
     EXPECT_EQ(cafe.ClearCafeItems(), 1);
 }
 
-TEST_F(CafeteriaTest, TheMenuHasOneRecordPerItemInTableOrder) {
+TEST_P(CafeteriaTest, TheMenuHasOneRecordPerItemInTableOrder) {
     const QByteArray menu = cafe.menu();
     ASSERT_EQ(menu.size(), 2 * net::TCafeItem::RecordSize);
     const net::TCafeItem first = net::TCafeItem::decode(menu.first(net::TCafeItem::RecordSize));
@@ -88,7 +91,7 @@ TEST_F(CafeteriaTest, TheMenuHasOneRecordPerItemInTableOrder) {
               s("TEA"));
 }
 
-TEST_F(CafeteriaTest, WalkInsAreNumberedFromOneAndANumberIsFreeAgainOncePaid) {
+TEST_P(CafeteriaTest, WalkInsAreNumberedFromOneAndANumberIsFreeAgainOncePaid) {
     EXPECT_EQ(add("", "COLA", 1)->owner, s("Guest #1"));
     EXPECT_EQ(add("", "TEA", 1)->owner, s("Guest #2"));
     payOwnerOrders(book, journal, log, s("Guest #1"), 0, std::nullopt);
@@ -96,7 +99,7 @@ TEST_F(CafeteriaTest, WalkInsAreNumberedFromOneAndANumberIsFreeAgainOncePaid) {
     EXPECT_EQ(add("", "TEA", 1)->owner, s("Guest #3"));
 }
 
-TEST_F(CafeteriaTest, AnItemWithoutCostIsBookedUnderItsCatalogueNameAndPrice) {
+TEST_P(CafeteriaTest, AnItemWithoutCostIsBookedUnderItsCatalogueNameAndPrice) {
     struct Case {
         const char* typed;
         int qty;
@@ -125,7 +128,7 @@ TEST_F(CafeteriaTest, AnItemWithoutCostIsBookedUnderItsCatalogueNameAndPrice) {
     EXPECT_EQ(toCurrency(book.UnpaidTotal(s("PC1"))), toCurrency(21.40));
 }
 
-TEST_F(CafeteriaTest, TheOrdersPagePaysWithVatAsOneCafeteriaRowAndCountsTheStock) {
+TEST_P(CafeteriaTest, TheOrdersPagePaysWithVatAsOneCafeteriaRowAndCountsTheStock) {
     EXPECT_EQ(toCurrency(VatValue(7.50, 18)), toCurrency(1.35));
     EXPECT_EQ(VatValue(7.50, 0), 0);
     add("joe", "COLA", 2);
@@ -156,7 +159,7 @@ TEST_F(CafeteriaTest, TheOrdersPagePaysWithVatAsOneCafeteriaRowAndCountsTheStock
     EXPECT_EQ(stock("COLA"), 8);
 }
 
-TEST_F(CafeteriaTest, AnOrderFromAPcIsPricedAtTheCatalogueOrRefusedWhole) {
+TEST_P(CafeteriaTest, AnOrderFromAPcIsPricedAtTheCatalogueOrRefusedWhole) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
         const char* what;

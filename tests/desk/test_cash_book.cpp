@@ -2,6 +2,7 @@
 #include "desk/cash_book.h"
 #include "desk/journal.h"
 
+#include "support/fixtures/database_engines.h"
 #include "support/manual_clock.h"
 #include "support/temp_home.h"
 #include "support/text.h"
@@ -18,10 +19,10 @@ using lanora::test::s;
 
 namespace {
 
-class CashBookTest : public ::testing::Test {
+class CashBookTest : public ::testing::TestWithParam<lanora::test::TestEngine> {
 protected:
     lanora::test::TempHome home;
-    Database db{Database::defaultFile(home.home())};
+    Database db{lanora::test::testDatabase(GetParam(), home)};
     lanora::test::ManualClock clock;
     TransactionJournal journal{db, clock, [] { return s("ann"); }};
 
@@ -40,9 +41,11 @@ protected:
     }
 };
 
+LANORA_ON_BOTH_ENGINES(CashBookTest);
+
 } // namespace
 
-TEST_F(CashBookTest, IncomeAndExpenseAreBookedWithTheirSigns) {
+TEST_P(CashBookTest, IncomeAndExpenseAreBookedWithTheirSigns) {
     const QVector<CashEntry> book{
         {s("float"), 100, CashEntry::Type::Income},
         {s("milk for the coffee machine, two litres"), 30, CashEntry::Type::Expense}};
@@ -52,7 +55,7 @@ TEST_F(CashBookTest, IncomeAndExpenseAreBookedWithTheirSigns) {
                       "8:milk for the coffee machine, t:-300000:-300000");
 }
 
-TEST_F(CashBookTest, AnAmountOfNothingOrLessRefusesTheWholeBook) {
+TEST_P(CashBookTest, AnAmountOfNothingOrLessRefusesTheWholeBook) {
     const double refused[] = {0, -5, 0.00004, std::numeric_limits<double>::quiet_NaN()};
     for (double amount : refused) {
         SCOPED_TRACE(amount);
@@ -63,9 +66,12 @@ TEST_F(CashBookTest, AnAmountOfNothingOrLessRefusesTheWholeBook) {
     }
 }
 
-TEST_F(CashBookTest, ADatabaseFailureWritesNothing) {
-    db.exec(s("CREATE TRIGGER refuse BEFORE INSERT ON Transactions WHEN NEW.DDesc = 'boom' "
-              "BEGIN SELECT RAISE(ABORT, 'boom'); END"));
+TEST_P(CashBookTest, ADatabaseFailureWritesNothing) {
+    if (GetParam() == lanora::test::TestEngine::Sqlite)
+        db.exec(s("CREATE TRIGGER refuse BEFORE INSERT ON Transactions WHEN NEW.DDesc = 'boom' "
+                  "BEGIN SELECT RAISE(ABORT, 'boom'); END"));
+    else
+        db.exec(s("ALTER TABLE Transactions ADD CONSTRAINT refuse CHECK (DDesc <> 'boom')"));
     const QVector<CashEntry> book{{s("float"), 100, CashEntry::Type::Income},
                                   {s("boom"), 5, CashEntry::Type::Expense}};
     EXPECT_THROW(recordCashBook(journal, book), lanora::db::DbError);

@@ -1,8 +1,11 @@
 #include "db/database.h"
 #include "desk/journal.h"
+#include "desk/orders.h"
+#include "desk/system_log.h"
 #include "platform/ansi.h"
 #include "platform/money.h"
 
+#include "support/fixtures/database_engines.h"
 #include "support/manual_clock.h"
 #include "support/temp_home.h"
 #include "support/text.h"
@@ -21,10 +24,10 @@ namespace {
 
 using lanora::test::s;
 
-class JournalTest : public ::testing::Test {
+class JournalTest : public ::testing::TestWithParam<lanora::test::TestEngine> {
 protected:
     lanora::test::TempHome home;
-    Database db{Database::defaultFile(home.home())};
+    Database db{lanora::test::testDatabase(GetParam(), home)};
     lanora::test::ManualClock clock;
     QString cashier = s("ann");
     QStringList clearedHosts;
@@ -49,7 +52,9 @@ protected:
     QList<QSqlRecord> rows() { return db.rows(s("select * from Transactions order by DID")); }
 };
 
-TEST_F(JournalTest, RowHoldsEveryFieldOfTheRecord) {
+LANORA_ON_BOTH_ENGINES(JournalTest);
+
+TEST_P(JournalTest, RowHoldsEveryFieldOfTheRecord) {
     clock.set(encodeDate(2026, 3, 4) + encodeTime(21, 15, 30));
     TClientRecord r;
     r.Username = s("joe");
@@ -83,7 +88,7 @@ TEST_F(JournalTest, RowHoldsEveryFieldOfTheRecord) {
     EXPECT_EQ(row.value(s("DOP")).toInt(), op::Usage);
 }
 
-TEST_F(JournalTest, OperatorIsTheOneAtTheDeskWhenTheRowIsWritten) {
+TEST_P(JournalTest, OperatorIsTheOneAtTheDeskWhenTheRowIsWritten) {
     auto j = journal();
     j.SetTransaction({}, op::Ticket);
     cashier = s("bob");
@@ -94,7 +99,7 @@ TEST_F(JournalTest, OperatorIsTheOneAtTheDeskWhenTheRowIsWritten) {
     EXPECT_EQ(all[1].value(s("DCashier")).toString(), s("bob"));
 }
 
-TEST_F(JournalTest, ShortfallOfAMemberPaymentBecomesDebt) {
+TEST_P(JournalTest, ShortfallOfAMemberPaymentBecomesDebt) {
     struct Case {
         const char* what;
         int operation;
@@ -124,7 +129,7 @@ TEST_F(JournalTest, ShortfallOfAMemberPaymentBecomesDebt) {
     EXPECT_EQ(rows().size(), qsizetype(std::size(cases)));
 }
 
-TEST_F(JournalTest, ShortfallOfSomeoneWhoIsNoMemberChangesNothing) {
+TEST_P(JournalTest, ShortfallOfSomeoneWhoIsNoMemberChangesNothing) {
     addMember("m1", 1);
     TClientRecord r;
     r.Username = s("guest");
@@ -135,7 +140,7 @@ TEST_F(JournalTest, ShortfallOfSomeoneWhoIsNoMemberChangesNothing) {
     EXPECT_EQ(rows().size(), 1);
 }
 
-TEST_F(JournalTest, EmptyDebtCountsAsZero) {
+TEST_P(JournalTest, EmptyDebtCountsAsZero) {
     db.exec(s("insert into Customers (DUserName) values ('m1')"));
     TClientRecord r;
     r.Username = s("m1");
@@ -144,7 +149,7 @@ TEST_F(JournalTest, EmptyDebtCountsAsZero) {
     EXPECT_EQ(debtOf("m1"), toCurrency(3));
 }
 
-TEST_F(JournalTest, DebtGoesThroughTheMembersHookWhenOneIsGiven) {
+TEST_P(JournalTest, DebtGoesThroughTheMembersHookWhenOneIsGiven) {
     QList<std::pair<QString, double>> calls;
     JournalHooks hooks;
     hooks.AddMemberDebt = [&](const QString& name, double amount) { calls.append({name, amount}); };
@@ -160,7 +165,7 @@ TEST_F(JournalTest, DebtGoesThroughTheMembersHookWhenOneIsGiven) {
     EXPECT_EQ(debtOf("m1"), 0);
 }
 
-TEST_F(JournalTest, OnlyMemberRowsDropTheSavedSessionOfTheTrimmedHost) {
+TEST_P(JournalTest, OnlyMemberRowsDropTheSavedSessionOfTheTrimmedHost) {
     auto j = journal();
     for (int operation = 0; operation <= 9; ++operation) {
         TClientRecord r;
@@ -174,7 +179,7 @@ TEST_F(JournalTest, OnlyMemberRowsDropTheSavedSessionOfTheTrimmedHost) {
 
 // The stock belongs to the lines being paid (OrderBook::MarkPaid): the row alone counting it too
 // would take it down twice.
-TEST_F(JournalTest, CafeteriaRowLeavesTheStockToThePaidLines) {
+TEST_P(JournalTest, CafeteriaRowLeavesTheStockToThePaidLines) {
     db.exec(s("insert into Cafe (DItemName, DQty) values ('Tea', 5)"));
     db.exec(s("insert into Orders (DUser, DItem, DQty, DPayed) values ('PC3', 'Tea', 2, :P)"),
             {{s("P"), false}});
@@ -203,7 +208,7 @@ TEST_F(JournalTest, CafeteriaRowLeavesTheStockToThePaidLines) {
     EXPECT_EQ(all[1].value(s("DCollected")).toLongLong(), toCurrency(2));
 }
 
-TEST_F(JournalTest, TextsAreCutTo30CharactersOfTheCodePage) {
+TEST_P(JournalTest, TextsAreCutTo30CharactersOfTheCodePage) {
     struct Case {
         QString given;
         QString stored;
@@ -231,7 +236,7 @@ TEST_F(JournalTest, TextsAreCutTo30CharactersOfTheCodePage) {
     }
 }
 
-TEST_F(JournalTest, FailedInsertThrowsAndSetsNothingOff) {
+TEST_P(JournalTest, FailedInsertThrowsAndSetsNothingOff) {
     addMember("m1", 0);
     db.exec(s("drop table Transactions"));
     TClientRecord r;
@@ -243,6 +248,35 @@ TEST_F(JournalTest, FailedInsertThrowsAndSetsNothingOff) {
     EXPECT_THROW(j.SetTransaction(r, op::Cafeteria), lanora::db::DbError);
     EXPECT_EQ(debtOf("m1"), 0);
     EXPECT_TRUE(clearedHosts.isEmpty());
+}
+
+// Journal, order and log rows name the branch of the server that wrote them; a server
+// without a name writes the empty one, never NULL, so that its own lookups still find them.
+TEST_P(JournalTest, EveryRowCarriesTheBranchOfItsServer) {
+    for (const QString& branch : {s("North"), QString()}) {
+        SCOPED_TRACE(branch.toStdString());
+        TransactionJournal j(
+            db, clock, [] { return s("ann"); }, {}, branch);
+        SystemLog log(
+            db, clock, [] { return true; }, [](int) {}, branch);
+        const OrderBook book{db, clock, s("ann"), nullptr, branch};
+        j.SetTransaction({}, op::CashIncome);
+        log.Logyaz(s("Server Start"), s("Server Start: ann"));
+        book.AddOrder(s("PC01"), s("Tea"), ordertype::DeskOrder, 1.5, 1);
+        book.UpsertOrderByDesc(s("PC01"), s("Print"), 0.1, 3, s("LaserJet-7-46000.5"));
+        for (const char* table : {"Transactions", "Logging", "Orders"}) {
+            const auto written = db.rows(s("SELECT DBranch FROM %1 WHERE DBranch = :B OR DBranch "
+                                           "IS NULL")
+                                             .arg(s(table)),
+                                         {{s("B"), rowBranch(branch)}});
+            ASSERT_EQ(written.size(), std::string(table) == "Orders" ? 2 : 1) << table;
+            for (const QSqlRecord& row : written)
+                EXPECT_FALSE(row.value(0).isNull()) << table;
+        }
+        db.exec(s("DELETE FROM Orders"));
+        db.exec(s("DELETE FROM Transactions"));
+        db.exec(s("DELETE FROM Logging"));
+    }
 }
 
 } // namespace

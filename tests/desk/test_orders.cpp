@@ -9,6 +9,7 @@
 #include "server/vorn_class.h"
 #include "sessions/vorn_client.h"
 
+#include "support/fixtures/database_engines.h"
 #include "support/manual_clock.h"
 #include "support/temp_home.h"
 #include "support/text.h"
@@ -24,11 +25,11 @@ namespace {
 
 using lanora::test::s;
 
-class OrdersTest : public ::testing::Test {
+class OrdersTest : public ::testing::TestWithParam<lanora::test::TestEngine> {
 protected:
     test::ManualClock clock{platform::encodeDate(2026, 5, 9) + platform::encodeTime(14, 30, 0)};
     test::TempHome home;
-    db::Database db{db::Database::defaultFile(home.home())};
+    db::Database db{lanora::test::testDatabase(GetParam(), home)};
     server::TVornClass hub{clock, home.home()};
     OrderBook book{db, clock, s("ann"), &hub.VornClients()};
 
@@ -43,7 +44,9 @@ protected:
     qint64 total(const char* owner) { return toCurrency(book.UnpaidTotal(s(owner))); }
 };
 
-TEST_F(OrdersTest, AddOrderBooksAnUnpaidLineAndUpdatesTheOwnersPc) {
+LANORA_ON_BOTH_ENGINES(OrdersTest);
+
+TEST_P(OrdersTest, AddOrderBooksAnUnpaidLineAndUpdatesTheOwnersPc) {
     sessions::TVornClient& pc1 = pc("PC1");
     book.AddOrder(s("PC1"), s("Tea"), ordertype::DeskOrder, 1.50, 1);
     book.AddOrder(s("PC1"), s("Cake"), ordertype::ClientOrder, 5.00, 2);
@@ -66,7 +69,7 @@ TEST_F(OrdersTest, AddOrderBooksAnUnpaidLineAndUpdatesTheOwnersPc) {
     EXPECT_EQ(toCurrency(pc1.Cafeteria()), toCurrency(6.50));
 }
 
-TEST_F(OrdersTest, UnpaidOrdersListOnlyTheOwnersOpenLines) {
+TEST_P(OrdersTest, UnpaidOrdersListOnlyTheOwnersOpenLines) {
     book.AddOrder(s("joe"), s("Tea"), ordertype::DeskOrder, 1.50, 1);
     book.AddOrder(s("joe"), s("Cake"), ordertype::DeskOrder, 5.00, 2);
     book.AddOrder(s("ann"), s("Coffee"), ordertype::DeskOrder, 2.00, 1);
@@ -83,7 +86,7 @@ TEST_F(OrdersTest, UnpaidOrdersListOnlyTheOwnersOpenLines) {
     EXPECT_EQ(total("nobody"), 0);
 }
 
-TEST_F(OrdersTest, MoveOrdersTakesOnlyUnpaidLinesAndUpdatesBothPcs) {
+TEST_P(OrdersTest, MoveOrdersTakesOnlyUnpaidLinesAndUpdatesBothPcs) {
     sessions::TVornClient& pc1 = pc("PC1");
     sessions::TVornClient& pc2 = pc("PC2");
     book.AddOrder(s("PC1"), s("Tea"), ordertype::DeskOrder, 1.50, 1);
@@ -101,7 +104,7 @@ TEST_F(OrdersTest, MoveOrdersTakesOnlyUnpaidLinesAndUpdatesBothPcs) {
     EXPECT_EQ(db.scalar(s("select count(*) from Orders where DUser = 'PC1'"))->toInt(), 2);
 }
 
-TEST_F(OrdersTest, MarkPaidSettlesTheOwnersLinesOnly) {
+TEST_P(OrdersTest, MarkPaidSettlesTheOwnersLinesOnly) {
     sessions::TVornClient& member = pc("PC3", "joe");
     book.AddOrder(s("joe"), s("Tea"), ordertype::DeskOrder, 1.50, 1);
     book.AddOrder(s("PC1"), s("Cake"), ordertype::DeskOrder, 2.50, 1);
@@ -117,7 +120,7 @@ TEST_F(OrdersTest, MarkPaidSettlesTheOwnersLinesOnly) {
               platform::encodeDate(2026, 5, 10));
 }
 
-TEST_F(OrdersTest, OwnerNamesAreValuesNotSql) {
+TEST_P(OrdersTest, OwnerNamesAreValuesNotSql) {
     const QString owner = s("x' or '1'='1");
     book.AddOrder(s("PC1"), s("Tea"), ordertype::DeskOrder, 1.50, 1);
     book.AddOrder(owner, s("Cake"), ordertype::DeskOrder, 2.50, 1);
@@ -126,7 +129,7 @@ TEST_F(OrdersTest, OwnerNamesAreValuesNotSql) {
     EXPECT_EQ(total("PC1"), toCurrency(1.50));
 }
 
-TEST_F(OrdersTest, AKeyedLineGrowsWhileUnpaidAndAPaidOneIsNeverTouched) {
+TEST_P(OrdersTest, AKeyedLineGrowsWhileUnpaidAndAPaidOneIsNeverTouched) {
     const QString job = s("LaserJet|17|2026-05-09T14:30:00");
     book.UpsertOrderByDesc(s("PC1"), s("Print"), 0.10, 2, job);
     book.UpsertOrderByDesc(s("PC1"), s("Print"), 0.10, 5, job);
@@ -152,7 +155,7 @@ TEST_F(OrdersTest, AKeyedLineGrowsWhileUnpaidAndAPaidOneIsNeverTouched) {
               job + s("|again"));
 }
 
-TEST_F(OrdersTest, OwnersAreListedInBookingOrderWithPrintLinesApart) {
+TEST_P(OrdersTest, OwnersAreListedInBookingOrderWithPrintLinesApart) {
     book.AddOrder(s("joe"), s("Tea"), ordertype::DeskOrder, 1.50, 1);
     book.UpsertOrderByDesc(s("PC1"), s("Print"), 0.10, 2, s("job-1"));
     book.AddOrder(s("PC1"), s("Cake"), ordertype::ClientOrder, 2.50, 1);
@@ -170,7 +173,7 @@ TEST_F(OrdersTest, OwnersAreListedInBookingOrderWithPrintLinesApart) {
     EXPECT_EQ(owners[2].type, ordertype::ClientOrder);
 }
 
-TEST_F(OrdersTest, CancelAndDeleteTakeOnlyUnpaidLines) {
+TEST_P(OrdersTest, CancelAndDeleteTakeOnlyUnpaidLines) {
     sessions::TVornClient& pc1 = pc("PC1");
     book.AddOrder(s("PC1"), s("Old"), ordertype::DeskOrder, 4.00, 1);
     book.MarkPaid(s("PC1"));
@@ -193,7 +196,7 @@ TEST_F(OrdersTest, CancelAndDeleteTakeOnlyUnpaidLines) {
     EXPECT_EQ(rows[0].value(1).toDouble(), paidOn);
 }
 
-TEST_F(OrdersTest, MarkPaidCountsTheStockOfTheLinesItMarksOnce) {
+TEST_P(OrdersTest, MarkPaidCountsTheStockOfTheLinesItMarksOnce) {
     db.exec(s("insert into Cafe (DItemName, DQty) values ('Tea', 4), ('Cake', 1)"));
     book.AddOrder(s("PC1"), s("Tea"), ordertype::DeskOrder, 3.00, 3);
     book.AddOrder(s("PC1"), s("Cake"), ordertype::DeskOrder, 5.00, 2);
@@ -208,6 +211,48 @@ TEST_F(OrdersTest, MarkPaidCountsTheStockOfTheLinesItMarksOnce) {
     EXPECT_EQ(stock("Cake"), 0);
     EXPECT_EQ(book.MarkPaid(s("PC1")), 0);
     EXPECT_EQ(stock("Tea"), 1) << "paid lines are not counted again";
+}
+
+// Two branches on one database may each have a "PC01": neither sees, pays, moves nor deletes
+// the other's lines.
+TEST_P(OrdersTest, TwoBranchesWithAPcOfOneNameNeverSeeEachOthersLines) {
+    const OrderBook north{db, clock, s("ann"), nullptr, s("North")};
+    const OrderBook south{db, clock, s("bob"), nullptr, s("South")};
+    north.AddOrder(s("PC01"), s("Tea"), ordertype::DeskOrder, 1.50, 1);
+    north.AddOrder(s("Guest #1"), s("Tea"), ordertype::DeskOrder, 1.50, 1);
+    south.AddOrder(s("PC01"), s("Cake"), ordertype::DeskOrder, 2.50, 1);
+    // One printer key at both branches: each keeps its own line.
+    north.UpsertOrderByDesc(s("PC01"), s("Print"), 0.10, 2, s("Laser-7-46000"));
+    south.UpsertOrderByDesc(s("PC01"), s("Print"), 0.10, 5, s("Laser-7-46000"));
+    south.UpsertOrderByDesc(s("PC01"), s("Print"), 0.10, 6, s("Laser-7-46000"));
+
+    const auto items = [](const OrderBook& b, const char* owner) {
+        QStringList out;
+        for (const OrderLine& l : b.OwnerOrders(s(owner)))
+            out << QStringLiteral("%1x%2").arg(l.item).arg(l.quantity);
+        return out.join(s(" ")).toStdString();
+    };
+    EXPECT_EQ(toCurrency(north.UnpaidTotal(s("PC01"))), toCurrency(1.70));
+    EXPECT_EQ(toCurrency(south.UnpaidTotal(s("PC01"))), toCurrency(3.10));
+    EXPECT_EQ(items(north, "PC01"), "Printx2 Teax1");
+    EXPECT_EQ(items(south, "PC01"), "Cakex1 Printx6");
+    EXPECT_EQ(south.UnpaidOwners().size(), 2); // PC01 and its print lines
+    EXPECT_EQ(south.NextGuestName(s("Guest")), s("Guest #1"));
+    EXPECT_EQ(north.NextGuestName(s("Guest")), s("Guest #2"));
+
+    const qint64 northLine = north.OwnerOrders(s("PC01")).first().id;
+    EXPECT_FALSE(south.DeleteOrderLine(northLine));
+    EXPECT_EQ(south.MoveOrders(s("PC01"), s("PC02")), 2);
+    EXPECT_EQ(south.MarkPaid(s("PC01")), 0);
+    EXPECT_EQ(north.MarkPaid(s("PC01")), 2);
+    EXPECT_EQ(south.UnpaidTotal(s("PC01")), 0);
+    EXPECT_EQ(toCurrency(south.UnpaidTotal(s("PC02"))), toCurrency(3.10));
+    EXPECT_EQ(north.CancelOwnerOrders(s("PC02")), 0);
+    EXPECT_EQ(south.CancelOwnerOrders(s("PC02")), 2);
+    EXPECT_EQ(db.scalar(s("select count(*) from Orders where DBranch = 'North' and DPayed = :P"),
+                        {{s("P"), true}})
+                  ->toInt(),
+              2);
 }
 
 } // namespace

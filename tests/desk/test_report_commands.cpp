@@ -148,6 +148,52 @@ TEST_F(ReportCommandsTest, RangesAreBusinessDays) {
                      .toBool());
 }
 
+// Reports read this server's branch unless --branch names another or --all asks for every one;
+// all of them is the sum of each, to the cent.
+TEST_F(ReportCommandsTest, BranchOrAllBranches) {
+    book(encodeDate(2026, 5, 9) + encodeTime(9, 0, 0), "admin", "here", 1.01);
+    book(encodeDate(2026, 5, 9) + encodeTime(10, 0, 0), "admin", "here too", 2.02);
+    TransactionJournal south(
+        runtime->database(), clock, [] { return s("bob"); }, {}, s("South"));
+    clock.set(encodeDate(2026, 5, 9) + encodeTime(11, 0, 0));
+    TClientRecord r;
+    r.Desc = s("there");
+    r.Cost = r.Collected = 4.04;
+    south.SetTransaction(r, op::Usage);
+    clock.set(encodeDate(2026, 5, 9) + encodeTime(12, 0, 0));
+
+    const QString here = runtime->branch();
+    const struct {
+        QJsonObject fields;
+        const char* rows;
+        double total;
+        QStringList branches;
+    } cases[] = {
+        {{}, "here|here too", 3.03, {here}},
+        {{{s("branch"), s("South")}}, "there", 4.04, {s("South")}},
+        {{{s("branch"), s("Nowhere")}}, "", 0, {s("Nowhere")}},
+        {{{s("all"), true}}, "here|here too|there", 7.07, QStringList{here, s("South")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(answerText(c.fields));
+        const QJsonObject rows = ok({s("report"), s("transactions")}, c.fields);
+        EXPECT_EQ(descs(rows), s(c.rows));
+        EXPECT_DOUBLE_EQ(rows[u"totals"][u"total"].toDouble(), c.total);
+        QStringList branches;
+        for (const QJsonValue& b : rows[u"branches"].toArray())
+            branches << b.toString();
+        branches.sort();
+        QStringList expected = c.branches;
+        expected.sort();
+        EXPECT_EQ(branches, expected);
+        const QJsonObject summary = ok({s("report"), s("summary")}, c.fields);
+        EXPECT_DOUBLE_EQ(summary[u"totals"][u"total"].toDouble(), c.total);
+    }
+    EXPECT_FALSE(
+        run({s("report"), s("summary")}, {{s("branch"), s("South")}, {s("all"), true}})[u"ok"]
+            .toBool());
+}
+
 TEST_F(ReportCommandsTest, RightsFollowTheReportingMenus) {
     using operators::Right;
     using operators::Window;

@@ -5,6 +5,7 @@
 #include "platform/money.h"
 
 #include "support/files.h"
+#include "support/fixtures/database_engines.h"
 #include "support/manual_clock.h"
 #include "support/temp_home.h"
 #include "support/text.h"
@@ -59,10 +60,10 @@ QVector<QStringList> parseCsv(const QString& text) {
     return lines;
 }
 
-class ReportExportTest : public ::testing::Test {
+class ReportExportTest : public ::testing::TestWithParam<lanora::test::TestEngine> {
 protected:
     lanora::test::TempHome home;
-    Database db{Database::defaultFile(home.home())};
+    Database db{lanora::test::testDatabase(GetParam(), home)};
     lanora::test::ManualClock clock{encodeDate(2026, 3, 10) + encodeTime(9, 0, 0)};
     TransactionJournal journal{db, clock, [] { return s(Hostile); }};
     BusinessWindow window = GetEndDate(QDate(2026, 3, 10), QDate(2026, 3, 10), encodeTime(6, 0, 0));
@@ -86,7 +87,7 @@ protected:
         clock.advanceSeconds(60);
         journal.SetTransaction(expense, op::CashExpense);
         db.exec(s("insert into Orders (DUser, DItem, DQty, DCost, DPayed, DDate, DTime, DType, "
-                  "DCashier) values ('PC01', :I, 2, :C, :P, :D, :T, 0, :S)"),
+                  "DCashier, DBranch) values ('PC01', :I, 2, :C, :P, :D, :T, 0, :S, '')"),
                 {{s("I"), s(Formula)},
                  {s("C"), toCurrency(3)},
                  {s("P"), true},
@@ -111,9 +112,11 @@ protected:
     }
 };
 
+LANORA_ON_BOTH_ENGINES(ReportExportTest);
+
 } // namespace
 
-TEST_F(ReportExportTest, XhtmlOfEveryReportIsWellFormed) {
+TEST_P(ReportExportTest, XhtmlOfEveryReportIsWellFormed) {
     for (ReportKind kind :
          {ReportKind::Transactions, ReportKind::Cash, ReportKind::Cafeteria, ReportKind::Timers}) {
         SCOPED_TRACE(int(kind));
@@ -136,7 +139,7 @@ TEST_F(ReportExportTest, XhtmlOfEveryReportIsWellFormed) {
     }
 }
 
-TEST_F(ReportExportTest, CsvParsesBackToTheCellsWithFormulasNeutralised) {
+TEST_P(ReportExportTest, CsvParsesBackToTheCellsWithFormulasNeutralised) {
     const struct {
         ReportKind kind;
         QStringList firstRow;
@@ -164,7 +167,7 @@ TEST_F(ReportExportTest, CsvParsesBackToTheCellsWithFormulasNeutralised) {
     }
 }
 
-TEST_F(ReportExportTest, SummaryPageCarriesFiguresAndCharts) {
+TEST_P(ReportExportTest, SummaryPageCarriesFiguresAndCharts) {
     const DaySummary d = daySummary(db, window, QString(), encodeTime(6, 0, 0));
     ExportHeading h;
     h.caption = s("Day <close>");

@@ -4,11 +4,14 @@
 #include "platform/datetime.h"
 #include "platform/money.h"
 
+#include "support/fixtures/database_engines.h"
 #include "support/manual_clock.h"
 #include "support/temp_home.h"
 #include "support/text.h"
 
 #include <QSqlRecord>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -70,10 +73,10 @@ TEST(BusinessDay, WindowOfTheDayAReportOpensAt) {
 
 namespace {
 
-class ReportsTest : public ::testing::Test {
+class ReportsTest : public ::testing::TestWithParam<lanora::test::TestEngine> {
 protected:
     lanora::test::TempHome home;
-    Database db{Database::defaultFile(home.home())};
+    Database db{lanora::test::testDatabase(GetParam(), home)};
     lanora::test::ManualClock clock;
     QString cashier = s("ann");
     TransactionJournal journal{db, clock, [this] { return cashier; }};
@@ -99,7 +102,7 @@ protected:
     void orderLine(TDateTime when, const char* who, const char* item, int qty, double cost,
                    bool paid) {
         db.exec(s("insert into Orders (DUser, DItem, DQty, DCost, DPayed, DDate, DTime, DType, "
-                  "DCashier) values ('PC01', :I, :Q, :C, :P, :D, :T, 0, :S)"),
+                  "DCashier, DBranch) values ('PC01', :I, :Q, :C, :P, :D, :T, 0, :S, '')"),
                 {{s("I"), s(item)},
                  {s("Q"), qty},
                  {s("C"), toCurrency(cost)},
@@ -124,11 +127,13 @@ protected:
     }
 };
 
+LANORA_ON_BOTH_ENGINES(ReportsTest);
+
 } // namespace
 
 // ---- the reports ---------------------------------------------------------------------------
 
-TEST_F(ReportsTest, TransactionFiltersSelectByCodeOperatorAndBusinessDay) {
+TEST_P(ReportsTest, TransactionFiltersSelectByCodeOperatorAndBusinessDay) {
     book(at(2026, 3, 9, 23, 0), "bob", op::Usage, "before the day", 1, 1);
     book(at(2026, 3, 10, 6, 0), "ann", op::Usage, "first second", 2, 2, 30);
     book(at(2026, 3, 10, 12, 0), "bob", op::Cafeteria, "bob's cafe", 4, 4);
@@ -177,7 +182,7 @@ TEST_F(ReportsTest, TransactionFiltersSelectByCodeOperatorAndBusinessDay) {
     EXPECT_EQ(reportTotals(db, all).total, runReport(db, all).totals.total);
 }
 
-TEST_F(ReportsTest, OwnRowsWithoutAnOperatorAreRefused) {
+TEST_P(ReportsTest, OwnRowsWithoutAnOperatorAreRefused) {
     ReportFilter f;
     f.operation = reportop::OwnRows;
     f.window = day(10);
@@ -185,7 +190,7 @@ TEST_F(ReportsTest, OwnRowsWithoutAnOperatorAreRefused) {
     EXPECT_THROW(reportTotals(db, f), ReportError);
 }
 
-TEST_F(ReportsTest, NamesAreDataNotSql) {
+TEST_P(ReportsTest, NamesAreDataNotSql) {
     const char* hostile = "O'Brien <b>\"x\";y' OR '1'='1";
     book(at(2026, 3, 10, 9, 0), hostile, op::Usage, "his", 3, 3);
     book(at(2026, 3, 10, 9, 5), "ann", op::Usage, "hers", 5, 5);
@@ -204,7 +209,7 @@ TEST_F(ReportsTest, NamesAreDataNotSql) {
     EXPECT_EQ(column(runReport(db, f), "DCashier"), hostile);
 }
 
-TEST_F(ReportsTest, CashKindsAndTheirTotals) {
+TEST_P(ReportsTest, CashKindsAndTheirTotals) {
     book(at(2026, 3, 10, 9, 0), "ann", op::CashIncome, "float", 100, 100);
     book(at(2026, 3, 10, 10, 0), "ann", op::CashExpense, "milk", -30, -30);
     book(at(2026, 3, 10, 11, 0), "ann", op::Usage, "usage", 7, 7);
@@ -226,7 +231,7 @@ TEST_F(ReportsTest, CashKindsAndTheirTotals) {
     }
 }
 
-TEST_F(ReportsTest, CafeteriaShowsPaidLinesByBookingTimeOnly) {
+TEST_P(ReportsTest, CafeteriaShowsPaidLinesByBookingTimeOnly) {
     orderLine(at(2026, 3, 10, 9, 0), "ann", "Cola", 2, 3, true);
     orderLine(at(2026, 3, 10, 9, 30), "ann", "Chips", 1, 1.5, false);
     orderLine(at(2026, 3, 11, 7, 0), "bob", "Tea", 1, 1, true);
@@ -244,7 +249,7 @@ TEST_F(ReportsTest, CafeteriaShowsPaidLinesByBookingTimeOnly) {
     EXPECT_EQ(r.totals.total, 40000);
 }
 
-TEST_F(ReportsTest, TimerTotalCountsOnlyMoneyThatCameIn) {
+TEST_P(ReportsTest, TimerTotalCountsOnlyMoneyThatCameIn) {
     book(at(2026, 3, 10, 9, 0), "ann", op::Timer, "Usage Cost", 6, 6, 40);
     book(at(2026, 3, 10, 9, 30), "ann", op::Timer, "Usage Cost", 2, -2, 10);
     book(at(2026, 3, 10, 9, 45), "ann", op::Usage, "Usage Cost", 9, 9);
@@ -259,7 +264,7 @@ TEST_F(ReportsTest, TimerTotalCountsOnlyMoneyThatCameIn) {
 
 // ---- the day close -------------------------------------------------------------------------
 
-TEST_F(ReportsTest, DaySummaryOfASmallDay) {
+TEST_P(ReportsTest, DaySummaryOfASmallDay) {
     // The 10th's business day: 05:30 on the 10th still belongs to the 9th.
     book(at(2026, 3, 10, 5, 30), "bob", op::Usage, "night", 3, 3, 20, at(2026, 3, 10, 5, 10));
     book(at(2026, 3, 10, 6, 0), "ann", op::Usage, "guest", 5, 5, 30, at(2026, 3, 10, 5, 30));
@@ -313,13 +318,42 @@ TEST_F(ReportsTest, DaySummaryOfASmallDay) {
     EXPECT_EQ(ann.cafeteriaItems, 0);
 }
 
+namespace {
+
+// A statement with its parameters written into it, for an EXPLAIN that PostgreSQL cannot
+// prepare. The values are the test's own numbers and names.
+QString inlined(const ReportStatement& st) {
+    QString sql = st.sql;
+    QStringList names = st.params.keys();
+    // Longer names first, so that ":Date1A" is not taken for ":Date1" and an "A".
+    std::sort(names.begin(), names.end(),
+              [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    for (const QString& name : names) {
+        const QVariant v = st.params.value(name);
+        QString literal;
+        if (v.typeId() == QMetaType::QString)
+            literal = QLatin1Char('\'') + v.toString() + QLatin1Char('\'');
+        else if (v.typeId() == QMetaType::Bool)
+            literal = v.toBool() ? s("true") : s("false");
+        else if (v.typeId() == QMetaType::Double)
+            literal = QString::number(v.toDouble(), 'g', 17);
+        else
+            literal = v.toString();
+        sql.replace(QLatin1Char(':') + name, literal);
+    }
+    return sql;
+}
+
+} // namespace
+
 // The reports answer from the indexes: no statement reads the whole of a table.
-TEST_F(ReportsTest, StatementsSearchIndexesInsteadOfScanningTables) {
+TEST_P(ReportsTest, StatementsSearchIndexesInsteadOfScanningTables) {
     QVector<ReportStatement> statements;
     for (const char* who : {"", "ann"}) {
         ReportFilter f;
         f.window = day(10);
         f.cashier = s(who);
+        f.branches = who[0] ? QStringList{s("North")} : QStringList{s("North"), s("South")};
         for (int operation : {reportop::All, op::Usage})
             for (ReportKind kind : {ReportKind::Transactions, ReportKind::Cash,
                                     ReportKind::Cafeteria, ReportKind::Timers}) {
@@ -327,7 +361,22 @@ TEST_F(ReportsTest, StatementsSearchIndexesInsteadOfScanningTables) {
                 f.operation = operation;
                 statements += reportStatements(f);
             }
-        statements += summaryStatements(f.window, f.cashier, dayStart);
+        statements += summaryStatements(f.window, f.cashier, dayStart, s("North"));
+    }
+    if (GetParam() == lanora::test::TestEngine::Postgres) {
+        // A few rows are always read whole; with that way barred, only a statement that no
+        // index answers still scans its table.
+        db.exec(s("SET enable_seqscan = off"));
+        for (const ReportStatement& st : statements) {
+            SCOPED_TRACE(st.sql.toStdString());
+            QStringList plan;
+            for (const QSqlRecord& row : db.rows(s("EXPLAIN ") + inlined(st)))
+                plan << row.value(0).toString();
+            const QString text = plan.join(s(" | "));
+            EXPECT_FALSE(text.contains(s("Seq Scan"))) << text.toStdString();
+            EXPECT_TRUE(text.contains(s("Index"))) << text.toStdString();
+        }
+        return;
     }
     for (const ReportStatement& st : statements) {
         SCOPED_TRACE(st.sql.toStdString());
@@ -364,7 +413,7 @@ std::string summaryText(const DaySummary& d) {
 
 // The day close reads the hourly sums the database keeps; they follow every change of the
 // journal, and a database that lost them gets them rebuilt when it opens.
-TEST_F(ReportsTest, DaySummaryFromTheHourlySumsEqualsTheJournal) {
+TEST_P(ReportsTest, DaySummaryFromTheHourlySumsEqualsTheJournal) {
     book(at(2026, 3, 10, 5, 30), "bob", op::Usage, "night", 3, 3, 20, at(2026, 3, 10, 5, 10));
     book(at(2026, 3, 10, 7, 0), "ann", op::PrepaidLogin, "prepaid", 4, 4, 60,
          at(2026, 3, 10, 7, 0));
@@ -387,12 +436,88 @@ TEST_F(ReportsTest, DaySummaryFromTheHourlySumsEqualsTheJournal) {
     EXPECT_EQ(ops.join(s(" ")).toStdString(), "1:2:5 3:1:3 8:1:-30");
     const std::string fromSums = summaryText(sums);
 
-    db.exec(s("DROP TRIGGER TR_TransactionHours_Update"));
-    EXPECT_EQ(summaryText(daySummary(db, w, QString(), dayStart)), fromSums);
+    if (GetParam() == lanora::test::TestEngine::Sqlite) {
+        db.exec(s("DROP TRIGGER TR_TransactionHours_Update"));
+        EXPECT_EQ(summaryText(daySummary(db, w, QString(), dayStart)), fromSums);
+    }
 
-    Database reopened{db.file()};
+    Database reopened{db.target()};
     reopened.open();
     EXPECT_EQ(summaryText(daySummary(reopened, w, QString(), dayStart)), fromSums);
     EXPECT_EQ(summaryText(daySummary(reopened, w, s("bob"), dayStart)),
               summaryText(daySummary(db, w, s("bob"), dayStart)));
+}
+
+// Every report reads this branch, another one or all of them; all of them is the sum of each,
+// to the ten-thousandth, from the hourly sums and from the rows alike.
+TEST_P(ReportsTest, AllBranchesAreTheSumOfEachBranch) {
+    TransactionJournal south{db, clock, [this] { return cashier; }, {}, s("South")};
+    TransactionJournal north{db, clock, [this] { return cashier; }, {}, s("North")};
+    const auto bookAt = [&](TransactionJournal& j, TDateTime when, const char* who, int operation,
+                            double collected, int used = 0) {
+        clock.set(when);
+        cashier = s(who);
+        TClientRecord r;
+        r.Hostname = s("PC01"); // both branches have one
+        r.Cost = collected;
+        r.Collected = collected;
+        r.Used = used;
+        r.StartAt = used ? when - used / 1440.0 : 0;
+        j.SetTransaction(r, operation);
+    };
+    bookAt(north, at(2026, 3, 10, 7, 0), "ann", op::Usage, 1.0001, 30);
+    bookAt(north, at(2026, 3, 10, 9, 45), "ann", op::Member, 2.0003, 45);
+    bookAt(north, at(2026, 3, 11, 1, 0), "bob", op::CashExpense, -5.0007);
+    bookAt(south, at(2026, 3, 10, 7, 10), "ann", op::Usage, 3.3333, 60);
+    bookAt(south, at(2026, 3, 10, 23, 59), "cid", op::Timer, 0.0001, 15);
+    bookAt(south, at(2026, 3, 9, 12, 0), "cid", op::Usage, 9, 10); // a day before the window
+    orderLine(at(2026, 3, 10, 20, 0), "bob", "Cola", 2, 2.5, true);
+    db.exec(s("update Orders set DBranch = 'South'"));
+
+    const BusinessWindow w = GetEndDate(QDate(2026, 3, 10), QDate(2026, 3, 10), dayStart);
+    const QStringList both{s("North"), s("South")};
+    EXPECT_EQ(journalBranches(db), both);
+    for (const TDateTime start : {dayStart, encodeTime(6, 30, 0)}) {
+        const BusinessWindow window = GetEndDate(QDate(2026, 3, 10), QDate(2026, 3, 10), start);
+        SCOPED_TRACE(start == dayStart ? "on the hour" : "between hours");
+        const DaySummary n = daySummary(db, window, QString(), start, {s("North")});
+        const DaySummary so = daySummary(db, window, QString(), start, {s("South")});
+        const DaySummary all = daySummary(db, window, QString(), start);
+        EXPECT_EQ(n.total, toCurrency(1.0001) + toCurrency(2.0003) + toCurrency(-5.0007));
+        EXPECT_EQ(so.total, toCurrency(3.3333) + toCurrency(0.0001));
+        EXPECT_EQ(all.total, n.total + so.total);
+        EXPECT_EQ(all.sessions, n.sessions + so.sessions);
+        EXPECT_EQ(all.minutesSold, 150);
+        EXPECT_EQ(all.cafeteriaSales, so.cafeteriaSales);
+        EXPECT_EQ(so.cafeteriaItems, 2);
+        EXPECT_EQ(n.cafeteriaItems, 0);
+        EXPECT_EQ(all.cashExpense, n.cashExpense);
+        for (int h = 0; h < 24; ++h)
+            EXPECT_EQ(all.revenueByHour.at(h), n.revenueByHour.at(h) + so.revenueByHour.at(h)) << h;
+        ASSERT_EQ(all.revenueByDay.size(), 1);
+        EXPECT_EQ(all.revenueByDay.first().second, all.total);
+        QStringList operators;
+        for (const MoneyLine& l : all.byOperator)
+            operators << QStringLiteral("%1:%2:%3").arg(l.key).arg(l.count).arg(l.collected);
+        EXPECT_EQ(operators.join(s(" ")).toStdString(), "ann:3:63337 bob:1:-50007 cid:1:1");
+        QStringList ops;
+        for (const MoneyLine& l : all.byOperation)
+            ops << QStringLiteral("%1:%2:%3").arg(l.key).arg(l.count).arg(l.collected);
+        EXPECT_EQ(ops.join(s(" ")).toStdString(), "1:1:20003 3:2:43334 6:1:1 8:1:-50007");
+    }
+
+    ReportFilter f;
+    f.window = w;
+    for (const auto& [branches, count, total] :
+         {std::tuple{QStringList{s("North")}, 3,
+                     toCurrency(1.0001) + toCurrency(2.0003) + toCurrency(-5.0007)},
+          std::tuple{QStringList{s("South")}, 2, toCurrency(3.3334)},
+          std::tuple{QStringList{}, 5,
+                     toCurrency(1.0001) + toCurrency(2.0003) + toCurrency(-5.0007) +
+                         toCurrency(3.3334)}}) {
+        f.branches = branches;
+        const Report r = runReport(db, f);
+        EXPECT_EQ(r.rows.size(), count) << branches.join(s(",")).toStdString();
+        EXPECT_EQ(r.totals.total, total) << branches.join(s(",")).toStdString();
+    }
 }

@@ -3,6 +3,7 @@
 #include "desk/system_log.h"
 #include "platform/datetime.h"
 
+#include "support/fixtures/database_engines.h"
 #include "support/manual_clock.h"
 #include "support/temp_home.h"
 #include "support/text.h"
@@ -20,10 +21,10 @@ using lanora::test::s;
 
 const QDate Day(2026, 5, 9);
 
-class SystemLogTest : public ::testing::Test {
+class SystemLogTest : public ::testing::TestWithParam<lanora::test::TestEngine> {
 protected:
     lanora::test::TempHome home;
-    Database db{Database::defaultFile(home.home())};
+    Database db{lanora::test::testDatabase(GetParam(), home)};
     lanora::test::ManualClock clock;
     bool autoLog = true;
     QList<int> waits;
@@ -49,7 +50,9 @@ protected:
     int logCount() { return db.scalar(s("select count(*) from Logging"))->toInt(); }
 };
 
-TEST_F(SystemLogTest, EntryHoldsDayMomentTypeAndDescription) {
+LANORA_ON_BOTH_ENGINES(SystemLogTest);
+
+TEST_P(SystemLogTest, EntryHoldsDayMomentTypeAndDescription) {
     clock.set(encodeDate(2026, 5, 9) + encodeTime(8, 30, 15));
     log.Logyaz(s("Cashier Login"), s("Cashier login: ann"));
     const auto rows = db.rows(s("select * from Logging"));
@@ -61,7 +64,7 @@ TEST_F(SystemLogTest, EntryHoldsDayMomentTypeAndDescription) {
     EXPECT_EQ(waits, QList<int>{1});
 }
 
-TEST_F(SystemLogTest, LoggingOffWritesNothingButTransactionsAreStillRecorded) {
+TEST_P(SystemLogTest, LoggingOffWritesNothingButTransactionsAreStillRecorded) {
     autoLog = false;
     log.Logyaz(s("Payment"), s("Payment: PC1 [User: joe]"));
     EXPECT_EQ(logCount(), 0);
@@ -75,7 +78,7 @@ TEST_F(SystemLogTest, LoggingOffWritesNothingButTransactionsAreStillRecorded) {
     EXPECT_EQ(logCount(), 1);
 }
 
-TEST_F(SystemLogTest, FailedWriteIsTriedOnceMoreAfterAPause) {
+TEST_P(SystemLogTest, FailedWriteIsTriedOnceMoreAfterAPause) {
     db.exec(s("alter table Logging rename to LoggingAway"));
     // The table comes back while the writer waits before its second try.
     onWait = [this](int ms) {
@@ -87,13 +90,13 @@ TEST_F(SystemLogTest, FailedWriteIsTriedOnceMoreAfterAPause) {
     EXPECT_EQ(types(db.rows(s("select * from Logging"))), QStringList{s("Reboot")});
 }
 
-TEST_F(SystemLogTest, SecondFailureIsDroppedQuietly) {
+TEST_P(SystemLogTest, SecondFailureIsDroppedQuietly) {
     db.exec(s("drop table Logging"));
     EXPECT_NO_THROW(log.Logyaz(s("Reboot"), s("Reboot: ann")));
     EXPECT_EQ(waits, (QList<int>{1, 5}));
 }
 
-TEST_F(SystemLogTest, DateRangeIncludesBothDays) {
+TEST_P(SystemLogTest, DateRangeIncludesBothDays) {
     logOn(Day.addDays(-1), "before");
     logOn(Day, "on");
     logOn(Day.addDays(1), "after");
@@ -118,7 +121,7 @@ TEST_F(SystemLogTest, DateRangeIncludesBothDays) {
     EXPECT_EQ(types(db.rows(all.sql, all.params)).size(), 3);
 }
 
-TEST_F(SystemLogTest, PageFollowsPickersShowAllAndItsLastView) {
+TEST_P(SystemLogTest, PageFollowsPickersShowAllAndItsLastView) {
     logOn(Day.addDays(-1), "before");
     logOn(Day, "on");
     SystemLogPage page(db, [this] { return autoLog; });
@@ -146,7 +149,7 @@ TEST_F(SystemLogTest, PageFollowsPickersShowAllAndItsLastView) {
     EXPECT_EQ(types(page.rows()), QStringList{s("on")});
 }
 
-TEST_F(SystemLogTest, PageWithLoggingOffStaysEmptyUntilShowAll) {
+TEST_P(SystemLogTest, PageWithLoggingOffStaysEmptyUntilShowAll) {
     logOn(Day, "on");
     autoLog = false;
     SystemLogPage page(db, [this] { return autoLog; });
@@ -166,7 +169,7 @@ TEST_F(SystemLogTest, PageWithLoggingOffStaysEmptyUntilShowAll) {
     EXPECT_TRUE(page.rows().isEmpty());
 }
 
-TEST_F(SystemLogTest, PageErrorsLeaveItEmpty) {
+TEST_P(SystemLogTest, PageErrorsLeaveItEmpty) {
     SystemLogPage page(db, [] { return true; });
     db.exec(s("drop table Logging"));
     EXPECT_NO_THROW(page.Shown(Day, Day));

@@ -22,6 +22,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSysInfo>
 #include <QThread>
 
 #include <functional>
@@ -52,10 +53,13 @@ protected:
         });
         ASSERT_GE(now[Pc1][u"price"].toDouble(), 6.0) << qPrintable(dump(now));
         const double today = platform::toTDateTime(QDateTime::currentDateTime());
+        // The server's lines: its branch is the host name, no Branch being set.
         for (const auto& [item, cost] : {std::pair{"Tea", 1.50}, std::pair{"Cake", 2.25}})
             db.exec(s("insert into Orders (DUser, DItem, DQty, DCost, DPayed, DDate, DTime, "
-                      "DType, DCashier) values (:U, :I, 1, :C, :P, :D, :T, 1, 'admin')"),
+                      "DType, DCashier, DBranch) values (:U, :I, 1, :C, :P, :D, :T, 1, 'admin', "
+                      ":B)"),
                     {{s("U"), Pc1},
+                     {s("B"), QSysInfo::machineHostName()},
                      {s("I"), s(item)},
                      {s("C"), platform::toCurrency(cost)},
                      {s("P"), false},

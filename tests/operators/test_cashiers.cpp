@@ -7,6 +7,7 @@
 #include "support/text.h"
 
 #include <QFile>
+#include <QSqlRecord>
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,11 @@ namespace {
 
 using lanora::test::s;
 
-class CashierStoreTest : public ::testing::Test, protected lanora::test::CashierStoreFixture {
+class CashierStoreTest : public ::testing::TestWithParam<lanora::test::TestEngine>,
+                         protected lanora::test::CashierStoreFixture {
 protected:
+    CashierStoreTest() : CashierStoreFixture(GetParam()) {}
+
     TCashier typed(const char* name, const char* password, const char* level = "Shift") {
         TCashier c(*store);
         c.setUsername(s(name));
@@ -27,7 +31,9 @@ protected:
     }
 };
 
-TEST_F(CashierStoreTest, FirstStartCreatesAnAdministratorThatNobodyCanLogInAs) {
+LANORA_ON_BOTH_ENGINES(CashierStoreTest);
+
+TEST_P(CashierStoreTest, FirstStartCreatesAnAdministratorThatNobodyCanLogInAs) {
     EXPECT_TRUE(store->EnsureAdmin());
     EXPECT_FALSE(store->EnsureAdmin()); // one administrator, however often the program starts
 
@@ -45,7 +51,7 @@ TEST_F(CashierStoreTest, FirstStartCreatesAnAdministratorThatNobodyCanLogInAs) {
     EXPECT_TRUE(store->GetCashierList().isEmpty());
 }
 
-TEST_F(CashierStoreTest, FirstAdministratorAvoidsANameAnOperatorHolds) {
+TEST_P(CashierStoreTest, FirstAdministratorAvoidsANameAnOperatorHolds) {
     TCashier op = typed("admin", "pw");
     op.Save();
     ASSERT_TRUE(store->EnsureAdmin());
@@ -53,7 +59,7 @@ TEST_F(CashierStoreTest, FirstAdministratorAvoidsANameAnOperatorHolds) {
     EXPECT_FALSE(store->GetCashier(s("admin"))->Admin());
 }
 
-TEST_F(CashierStoreTest, PasswordSetLaterLetsTheAdministratorIn) {
+TEST_P(CashierStoreTest, PasswordSetLaterLetsTheAdministratorIn) {
     store->EnsureAdmin();
     EXPECT_FALSE(store->setPassword(s("admin"), s("   ")));
     EXPECT_FALSE(store->setPassword(s("nobody"), s("secret")));
@@ -84,7 +90,7 @@ TEST_F(CashierStoreTest, PasswordSetLaterLetsTheAdministratorIn) {
     EXPECT_FALSE(store->CheckPassword(s("admin"), s("other")));
 }
 
-TEST_F(CashierStoreTest, OperatorLoginIsNotAdministrator) {
+TEST_P(CashierStoreTest, OperatorLoginIsNotAdministrator) {
     TCashier op = typed("ann", "pw1");
     op.Save();
     const LoginResult r = store->CheckLogin(s("ann"), s("pw1"));
@@ -93,7 +99,7 @@ TEST_F(CashierStoreTest, OperatorLoginIsNotAdministrator) {
     EXPECT_EQ(store->GetCashierList(), QStringList{s("ann")});
 }
 
-TEST_F(CashierStoreTest, SavingWithoutANewPasswordKeepsTheStoredOne) {
+TEST_P(CashierStoreTest, SavingWithoutANewPasswordKeepsTheStoredOne) {
     TCashier op = typed("ann", "first");
     op.setHintQuestion(s("Pet?"));
     op.setHintAnswer(s("Rex"));
@@ -114,7 +120,7 @@ TEST_F(CashierStoreTest, SavingWithoutANewPasswordKeepsTheStoredOne) {
     EXPECT_TRUE(store->CheckLogin(s("ann"), s("second")).CanRun);
 }
 
-TEST_F(CashierStoreTest, RenamingTheAdministratorKeepsItsPassword) {
+TEST_P(CashierStoreTest, RenamingTheAdministratorKeepsItsPassword) {
     store->EnsureAdmin();
     store->setPassword(s("admin"), s("boss"));
     TCashier admin(*store);
@@ -130,7 +136,7 @@ TEST_F(CashierStoreTest, RenamingTheAdministratorKeepsItsPassword) {
     EXPECT_EQ(store->GetAdmin()->HintQuestion(), s("Town?"));
 }
 
-TEST_F(CashierStoreTest, DuplicateOperatorIsRefusedAndLeavesTheAccountAlone) {
+TEST_P(CashierStoreTest, DuplicateOperatorIsRefusedAndLeavesTheAccountAlone) {
     TCashier first = typed(" ann ", " pw ");
     first.setLastName(s(" Lee "));
     ASSERT_EQ(store->AddOperator(first), EditOutcome::Done);
@@ -153,7 +159,7 @@ TEST_F(CashierStoreTest, DuplicateOperatorIsRefusedAndLeavesTheAccountAlone) {
     EXPECT_EQ(store->CashierCount(), 1);
 }
 
-TEST_F(CashierStoreTest, LevelNamesAreUniqueIgnoringCaseWhenAdded) {
+TEST_P(CashierStoreTest, LevelNamesAreUniqueIgnoringCaseWhenAdded) {
     ASSERT_EQ(store->AddNewLevel(s("Staff"), 0, 1), EditOutcome::Done);
     struct Case {
         const char* name;
@@ -180,7 +186,7 @@ TEST_F(CashierStoreTest, LevelNamesAreUniqueIgnoringCaseWhenAdded) {
     EXPECT_EQ(windows, 2);
 }
 
-TEST_F(CashierStoreTest, RenamedOrDeletedLevelLeavesItsOperatorsAlone) {
+TEST_P(CashierStoreTest, RenamedOrDeletedLevelLeavesItsOperatorsAlone) {
     store->AddLevel(s("Night"), 0, 1);
     TCashier op = typed("ann", "pw", "Night");
     op.Save();
@@ -191,7 +197,7 @@ TEST_F(CashierStoreTest, RenamedOrDeletedLevelLeavesItsOperatorsAlone) {
     EXPECT_EQ(store->GetCashier(s("ann"))->Level(), s("Night"));
 }
 
-TEST_F(CashierStoreTest, RemovedOperatorIsGone) {
+TEST_P(CashierStoreTest, RemovedOperatorIsGone) {
     TCashier op = typed("ann", "pw");
     op.Save();
     store->RemoveCashier(s("ann"));
@@ -201,7 +207,7 @@ TEST_F(CashierStoreTest, RemovedOperatorIsGone) {
     EXPECT_EQ(store->CashierCount(), 0);
 }
 
-TEST_F(CashierStoreTest, ReminderSetsANewPasswordAfterTheRightAnswer) {
+TEST_P(CashierStoreTest, ReminderSetsANewPasswordAfterTheRightAnswer) {
     TCashier op = typed("ann", "old");
     op.setHintQuestion(s("First school?"));
     op.setHintAnswer(s("St. Mary"));
@@ -237,7 +243,7 @@ TEST_F(CashierStoreTest, ReminderSetsANewPasswordAfterTheRightAnswer) {
     EXPECT_TRUE(store->CheckLogin(s("ann"), s("new")).CanRun);
 }
 
-TEST_F(CashierStoreTest, AccountWithoutAnAnswerCannotBeReminded) {
+TEST_P(CashierStoreTest, AccountWithoutAnAnswerCannotBeReminded) {
     TCashier op = typed("ann", "old");
     op.Save();
     EXPECT_EQ(store->ResetForgottenPassword(s("ann"), s("anything"), s("new")),
@@ -245,7 +251,7 @@ TEST_F(CashierStoreTest, AccountWithoutAnAnswerCannotBeReminded) {
     EXPECT_TRUE(store->CheckLogin(s("ann"), s("old")).CanRun);
 }
 
-TEST_F(CashierStoreTest, DatabaseFilesNeverHoldAPasswordOrAnswerInTheClear) {
+TEST_P(CashierStoreTest, DatabaseFilesNeverHoldAPasswordOrAnswerInTheClear) {
     const QString secrets[] = {s("Kx9-ClearPassword-41"), s("Qz7-AdminPassword-77"),
                                s("Wv3-ResetPassword-18"), s("Mn5-Hint Answer-62")};
     TCashier op = typed("ann", "Kx9-ClearPassword-41");
@@ -258,6 +264,18 @@ TEST_F(CashierStoreTest, DatabaseFilesNeverHoldAPasswordOrAnswerInTheClear) {
         store->ResetForgottenPassword(s("ann"), s("mn5-hint answer-62"), s("Wv3-ResetPassword-18")),
         ReminderOutcome::PasswordChanged);
 
+    if (GetParam() == lanora::test::TestEngine::Postgres) {
+        // The server's files are its own: what it stores is what the table gives back.
+        QByteArray stored;
+        for (const QSqlRecord& row : db.rows(s("SELECT * FROM Cashier")))
+            for (int i = 0; i < row.count(); ++i)
+                stored += row.value(i).toString().toUtf8() + '\n';
+        EXPECT_TRUE(stored.contains("Zr8-VisibleName"));
+        for (const QString& secret : secrets)
+            for (const QByteArray& form : {secret.toUtf8(), secret.toUpper().toUtf8()})
+                EXPECT_FALSE(stored.contains(form)) << secret.toStdString();
+        return;
+    }
     const auto check = [&](const char* when) {
         bool sawFile = false;
         bool sawName = false;

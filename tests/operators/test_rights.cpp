@@ -18,8 +18,11 @@ qint64 bit(int i) {
     return qint64(1) << i;
 }
 
-class LevelRightsTest : public ::testing::Test, protected lanora::test::CashierStoreFixture {
+class LevelRightsTest : public ::testing::TestWithParam<lanora::test::TestEngine>,
+                        protected lanora::test::CashierStoreFixture {
 protected:
+    LevelRightsTest() : CashierStoreFixture(GetParam()) {}
+
     // An operator of a level with these masks, loaded and authorised as at login.
     std::unique_ptr<TCashier> operatorOfLevel(qint64 restrictions, qint64 windows,
                                               const QString& name = QStringLiteral("ann"),
@@ -36,7 +39,9 @@ protected:
     }
 };
 
-TEST_F(LevelRightsTest, MasksStoredInTheLevelDenyExactlyTheirBits) {
+LANORA_ON_BOTH_ENGINES(LevelRightsTest);
+
+TEST_P(LevelRightsTest, MasksStoredInTheLevelDenyExactlyTheirBits) {
     struct Case {
         const char* name;
         qint64 restrictions;
@@ -65,7 +70,7 @@ TEST_F(LevelRightsTest, MasksStoredInTheLevelDenyExactlyTheirBits) {
     }
 }
 
-TEST_F(LevelRightsTest, NamedPropertiesReadTheirOwnBit) {
+TEST_P(LevelRightsTest, NamedPropertiesReadTheirOwnBit) {
     const auto cashier = operatorOfLevel(bit(0) | bit(49), bit(6));
     EXPECT_TRUE(cashier->AddTime());
     EXPECT_TRUE(cashier->CanDeletePC());
@@ -75,7 +80,7 @@ TEST_F(LevelRightsTest, NamedPropertiesReadTheirOwnBit) {
     EXPECT_FALSE(cashier->View());
 }
 
-TEST_F(LevelRightsTest, EveryMaskBitSurvivesTheNumberField) {
+TEST_P(LevelRightsTest, EveryMaskBitSurvivesTheNumberField) {
     // The high bits make doubles that print in exponent form; they must still read back whole.
     std::vector<qint64> masks;
     for (int i = 0; i < RightCount; ++i)
@@ -93,7 +98,7 @@ TEST_F(LevelRightsTest, EveryMaskBitSurvivesTheNumberField) {
     }
 }
 
-TEST_F(LevelRightsTest, OpValuesOfAMissingLevelAreZero) {
+TEST_P(LevelRightsTest, OpValuesOfAMissingLevelAreZero) {
     qint64 restrictions = 7;
     qint64 windows = 7;
     store->OpValues(QStringLiteral("Nobody"), restrictions, windows);
@@ -101,7 +106,7 @@ TEST_F(LevelRightsTest, OpValuesOfAMissingLevelAreZero) {
     EXPECT_EQ(windows, 0);
 }
 
-TEST_F(LevelRightsTest, AdministratorHasEveryRightWhateverItsLevelRowSays) {
+TEST_P(LevelRightsTest, AdministratorHasEveryRightWhateverItsLevelRowSays) {
     store->AddLevel(CashierStore::AdminLevel, bit(WindowCount) - 1, bit(RightCount) - 1);
     store->EnsureAdmin();
     const auto admin = store->GetAdmin();
@@ -110,7 +115,7 @@ TEST_F(LevelRightsTest, AdministratorHasEveryRightWhateverItsLevelRowSays) {
     EXPECT_EQ(windowsMask(admin->WinData()), 0);
 }
 
-TEST_F(LevelRightsTest, LevelWithoutRowKeepsFlagsAndAFreshAccountHasNone) {
+TEST_P(LevelRightsTest, LevelWithoutRowKeepsFlagsAndAFreshAccountHasNone) {
     auto cashier = operatorOfLevel(bit(3), bit(2));
     // The level disappears: flags already loaded stay as they are.
     store->DeleteLevel(QStringLiteral("Shift"));

@@ -185,6 +185,37 @@ TEST_F(ReportWindowTest, TheFooterFollowsTheDatesTheOperatorAndShowAll) {
     EXPECT_TRUE(said.isEmpty()) << qPrintable(said.join(s("|")));
 }
 
+// The branch box offers this server's branch (chosen), the other branches of the journal and
+// all of them; the grid and its footer follow it.
+TEST_F(ReportWindowTest, TheBranchBoxReadsThisBranchAnotherOrAll) {
+    desk::TransactionJournal south(
+        runtime->database(), clock, [] { return s("carl"); }, {}, s("South"));
+    clock.set(encodeDate(2026, 5, 9) + encodeTime(9, 0, 0));
+    desk::TClientRecord row;
+    row.Hostname = s("PC01"); // South has a PC01 too
+    row.Cost = row.Collected = 4.00;
+    south.SetTransaction(row, desk::op::Usage);
+    clock.set(Now);
+
+    open(ui::transactionReports()[0]);
+    QComboBox& branch = window->branch();
+    ASSERT_EQ(branch.count(), 3);
+    EXPECT_EQ(branch.itemText(0), runtime->branch());
+    EXPECT_EQ(branch.itemText(1), s("South"));
+    EXPECT_EQ(branch.currentIndex(), 0);
+    const struct {
+        int index;
+        int count;
+        double total;
+    } steps[] = {{0, 3, 5.25}, {1, 1, 4.00}, {2, 4, 9.25}};
+    for (const auto& step : steps) {
+        branch.setCurrentIndex(step.index);
+        EXPECT_EQ(window->rows().rowCount(), step.count) << step.index;
+        EXPECT_EQ(window->total().text(), s("Total: ") + money(step.total) + s("   "))
+            << step.index;
+    }
+}
+
 TEST_F(ReportWindowTest, OwnRowsShowTheOperatorsBusinessDayWithoutTheToolBar) {
     open(ui::ownTransactionsReport());
     window->show();

@@ -1,5 +1,6 @@
 #include "ui/reports/report_output.h"
 
+#include "db/db_error.h"
 #include "desk/reports.h"
 #include "desk/server_runtime.h"
 #include "lang/translation_table.h"
@@ -44,8 +45,29 @@ QStringList cashierChoices(operators::CashierStore& cashiers) {
     return names;
 }
 
+void fillBranchChoices(QComboBox& branch, desk::ServerRuntime& runtime) {
+    const QString own = runtime.branch();
+    branch.addItem(own, own);
+    QStringList others;
+    try {
+        others = desk::journalBranches(runtime.database());
+    } catch (const db::DbError&) {
+        // Without the list the window still reads this branch and all of them.
+    }
+    for (const QString& name : others)
+        if (name != own && !name.isEmpty())
+            branch.addItem(name, name);
+    branch.addItem(tx("All Branches"));
+    branch.setCurrentIndex(0);
+}
+
+QStringList chosenBranches(const QComboBox& branch) {
+    const QVariant name = branch.currentData();
+    return name.isValid() ? QStringList{name.toString()} : QStringList{};
+}
+
 void addRangeTools(QToolBar& bar, desk::ServerRuntime& runtime, QDateEdit& start, QDateEdit& end,
-                   QCheckBox* showAll, QComboBox& cashier) {
+                   QCheckBox* showAll, QComboBox& cashier, QComboBox& branch) {
     const QDate today =
         desk::businessDay(runtime.clock().now(), runtime.settingsStore().server().RStartTime);
     for (QDateEdit* date : {&start, &end}) {
@@ -70,6 +92,10 @@ void addRangeTools(QToolBar& bar, desk::ServerRuntime& runtime, QDateEdit& start
     bar.addSeparator();
     label("Cashier");
     bar.addWidget(&cashier);
+    fillBranchChoices(branch, runtime);
+    branch.setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    label("Branch");
+    bar.addWidget(&branch);
     bar.addSeparator();
 }
 

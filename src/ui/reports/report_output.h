@@ -37,11 +37,18 @@ private:
 // the administrator's too.
 QStringList cashierChoices(operators::CashierStore& cashiers);
 
+// The choices of a report's branch box: this server's branch first and chosen, the other
+// branches with rows in the database, and "All Branches" last. Each item's data is the branch
+// name; "All Branches" has none.
+void fillBranchChoices(QComboBox& branch, desk::ServerRuntime& runtime);
+// The branches the box chose: one, or every branch there is (empty).
+QStringList chosenBranches(const QComboBox& branch);
+
 // The tools both report windows begin their tool bar with: "Start Date" and "End Date" opening
-// on the business day the clock is in, "Show all" when the window has one, and the "Cashier"
-// box with its choices.
+// on the business day the clock is in, "Show all" when the window has one, the "Cashier" box
+// and the "Branch" box with their choices.
 void addRangeTools(QToolBar& bar, desk::ServerRuntime& runtime, QDateEdit& start, QDateEdit& end,
-                   QCheckBox* showAll, QComboBox& cashier);
+                   QCheckBox* showAll, QComboBox& cashier, QComboBox& branch);
 
 // Writes bytes to a file whole or not at all. False with error set when it cannot.
 bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error);

@@ -35,10 +35,10 @@ ReportWindow::ReportWindow(desk::ServerRuntime& runtime, const ReportMenuItem& i
       model_(runtime.hub().Currency()), toolBar_(new QToolBar(this)),
       startDate_(new QDateEdit(this)), endDate_(new QDateEdit(this)),
       showAll_(new QCheckBox(QStringLiteral("Show all"), this)), cashier_(new QComboBox(this)),
-      grid_(new QTableView(this)), count_(new QLabel(this)), usedTime_(new QLabel(this)),
-      total_(new QLabel(this)) {
+      branch_(new QComboBox(this)), grid_(new QTableView(this)), count_(new QLabel(this)),
+      usedTime_(new QLabel(this)), total_(new QLabel(this)) {
     setWindowFlag(Qt::WindowMaximizeButtonHint);
-    addRangeTools(*toolBar_, runtime, *startDate_, *endDate_, showAll_, *cashier_);
+    addRangeTools(*toolBar_, runtime, *startDate_, *endDate_, showAll_, *cashier_, *branch_);
     toolBar_->addAction(QStringLiteral("HTML"), this, &ReportWindow::exportHtml);
     toolBar_->addAction(QStringLiteral("CSV"), this, &ReportWindow::exportCsv);
     toolBar_->addAction(QStringLiteral("Print"), this, &ReportWindow::print);
@@ -84,6 +84,7 @@ ReportWindow::ReportWindow(desk::ServerRuntime& runtime, const ReportMenuItem& i
     });
     connect(showAll_, &QCheckBox::toggled, this, &ReportWindow::rebuild);
     connect(cashier_, &QComboBox::currentIndexChanged, this, &ReportWindow::rebuild);
+    connect(branch_, &QComboBox::currentIndexChanged, this, &ReportWindow::rebuild);
     rebuild();
 }
 
@@ -101,12 +102,14 @@ desk::ReportFilter ReportWindow::filter() const {
         const QDate today = desk::businessDay(runtime_.clock().now(), dayStart);
         filter.window = desk::GetEndDate(today, today, dayStart);
         filter.cashier = runtime_.operatorName();
+        filter.branches = {runtime_.branch()};
         return filter;
     }
     filter.showAll = showAll_->isChecked();
     filter.window = desk::GetEndDate(startDate_->date(), endDate_->date(), dayStart);
     if (cashier_->currentIndex() > 0)
         filter.cashier = cashier_->currentText();
+    filter.branches = chosenBranches(*branch_);
     return filter;
 }
 

@@ -53,6 +53,7 @@ public:
     QDateEdit& endDate() { return *endDate_; }
     QCheckBox& showAll() { return *showAll_; }
     QComboBox& cashier() { return *cashier_; }
+    QComboBox& branch() { return *branch_; }
     QTableView& grid() { return *grid_; }
     const ReportModel& rows() const { return model_; }
     QLabel& count() { return *count_; }
@@ -85,6 +86,7 @@ private:
     QDateEdit* endDate_;
     QCheckBox* showAll_;
     QComboBox* cashier_;
+    QComboBox* branch_;
     QTableView* grid_;
     QLabel* count_;
     QLabel* usedTime_;

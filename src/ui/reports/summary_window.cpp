@@ -142,7 +142,7 @@ SummaryWindow::SummaryWindow(desk::ServerRuntime& runtime, QWidget* parent, Repo
     : QDialog(parent), runtime_(runtime),
       prompt_(prompt.error ? std::move(prompt) : reportPromptBoxes(this)),
       toolBar_(new QToolBar(this)), startDate_(new QDateEdit(this)), endDate_(new QDateEdit(this)),
-      cashier_(new QComboBox(this)),
+      cashier_(new QComboBox(this)), branch_(new QComboBox(this)),
       figures_(makeTable({QStringLiteral("Figure"), QStringLiteral("Value")}, this)),
       byOperation_(makeTable(
           {QStringLiteral("Operation"), QStringLiteral("Count"), QStringLiteral("Collected")},
@@ -152,7 +152,7 @@ SummaryWindow::SummaryWindow(desk::ServerRuntime& runtime, QWidget* parent, Repo
       hourChart_(new QChartView(this)), dayChart_(new QChartView(this)) {
     setWindowTitle(QStringLiteral("Summary"));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
-    addRangeTools(*toolBar_, runtime, *startDate_, *endDate_, nullptr, *cashier_);
+    addRangeTools(*toolBar_, runtime, *startDate_, *endDate_, nullptr, *cashier_, *branch_);
     toolBar_->addAction(QStringLiteral("Print"), this, &SummaryWindow::print);
     toolBar_->addAction(QStringLiteral("PDF..."), this, &SummaryWindow::savePdf);
 
@@ -192,6 +192,7 @@ SummaryWindow::SummaryWindow(desk::ServerRuntime& runtime, QWidget* parent, Repo
     connect(startDate_, &QDateEdit::dateChanged, this, &SummaryWindow::rebuild);
     connect(endDate_, &QDateEdit::dateChanged, this, &SummaryWindow::rebuild);
     connect(cashier_, &QComboBox::currentIndexChanged, this, &SummaryWindow::rebuild);
+    connect(branch_, &QComboBox::currentIndexChanged, this, &SummaryWindow::rebuild);
     rebuild();
 }
 
@@ -201,7 +202,8 @@ void SummaryWindow::rebuild() {
         desk::GetEndDate(startDate_->date(), endDate_->date(), dayStart);
     const QString cashier = cashier_->currentIndex() > 0 ? cashier_->currentText() : QString();
     try {
-        summary_ = desk::daySummary(runtime_.database(), window, cashier, dayStart);
+        summary_ = desk::daySummary(runtime_.database(), window, cashier, dayStart,
+                                    chosenBranches(*branch_));
     } catch (const std::exception& e) {
         summary_ = {};
         summary_.window = window;
@@ -270,6 +272,7 @@ desk::ExportHeading SummaryWindow::heading() const {
     heading.currency = runtime_.hub().Currency();
     if (cashier_->currentIndex() > 0)
         heading.caption += QStringLiteral(" - ") + cashier_->currentText();
+    heading.caption += QStringLiteral(" - ") + branch_->currentText();
     return heading;
 }
 

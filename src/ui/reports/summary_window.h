@@ -45,6 +45,7 @@ public:
     QDateEdit& startDate() { return *startDate_; }
     QDateEdit& endDate() { return *endDate_; }
     QComboBox& cashier() { return *cashier_; }
+    QComboBox& branch() { return *branch_; }
     QTableWidget& byOperation() { return *byOperation_; }
     QTableWidget& byOperator() { return *byOperator_; }
     QTableWidget& figures() { return *figures_; }
@@ -63,6 +64,7 @@ private:
     QDateEdit* startDate_;
     QDateEdit* endDate_;
     QComboBox* cashier_;
+    QComboBox* branch_;
     QTableWidget* figures_;
     QTableWidget* byOperation_;
     QTableWidget* byOperator_;
