@@ -455,7 +455,8 @@ void ClientEvents::closeLostSession(TVornClient& client) {
 void ClientEvents::OnUSBFile(TVornClient* client, const QByteArray& stream) {
     if (client == nullptr)
         return;
-    const OrderBook orders{ctx_.database, ctx_.clock, ctx_.operatorName(), &ctx_.hub.VornClients()};
+    const OrderBook orders{ctx_.database, ctx_.clock, ctx_.operatorName(), &ctx_.hub.VornClients(),
+                           ctx_.branch};
     chargeUsbReport(orders, sessions::UsbPricing::from(ctx_.hub.settings()), *client, stream);
 }
 

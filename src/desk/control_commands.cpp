@@ -433,10 +433,17 @@ QJsonObject transactions(const ControlContext& ctx, const ControlRequest& r) {
                                           "transactions)")
                                .arg(r.actingOperator()->Username()));
     const auto [from, to] = dayRange(r, ctx.clock);
+    db::Params params{{key("D1"), dayNumber(from)}, {key("D2"), dayNumber(to)}};
+    QString ofBranch;
+    if (!ctx.branch.isEmpty()) {
+        ofBranch = QStringLiteral(" and DBranch = :B");
+        params.insert(key("B"), ctx.branch);
+    }
     const auto rows = ctx.database.rows(
-        QStringLiteral("select * from Transactions where DDate >= :D1 and DDate <= :D2 "
-                       "order by DID"),
-        {{key("D1"), dayNumber(from)}, {key("D2"), dayNumber(to)}});
+        QStringLiteral("select * from Transactions where DDate >= :D1 and DDate <= :D2%1 "
+                       "order by DID")
+            .arg(ofBranch),
+        params);
     QJsonArray out;
     qint64 cost = 0;
     qint64 collected = 0;
@@ -459,6 +466,7 @@ QJsonObject transactions(const ControlContext& ctx, const ControlRequest& r) {
             {key("cost"), platform::fromCurrency(rowCost)},
             {key("collected"), platform::fromCurrency(rowCollected)},
             {key("op"), row.value(key("DOP")).toInt()},
+            {key("branch"), row.value(key("DBranch")).toString()},
         });
     }
     return {{key("transactions"), out},

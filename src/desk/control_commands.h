@@ -160,6 +160,8 @@ struct ControlContext {
     std::function<QString(const QString&)> actAs = {};
     // What the other parts of the running server add to "status".
     std::function<QJsonObject()> moreStatus = {};
+    // This server's branch: the journal it lists is its own. Empty: every row.
+    QString branch = {};
 };
 
 // A PC's call for the operator ("start a session for me"), as the hub reported it.

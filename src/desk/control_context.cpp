@@ -17,6 +17,7 @@ QString deskOperator(ServerRuntime& runtime, bool window) {
 ControlContext controlContext(ServerRuntime& runtime, bool window) {
     ControlContext context{runtime.hub(), runtime.settingsStore(), runtime.database(),
                            runtime.clock()};
+    context.branch = runtime.branch();
     context.deskOperator = [&runtime, window] { return deskOperator(runtime, window); };
     context.actAs = [&runtime](const QString& name) {
         QString before = runtime.operatorName();

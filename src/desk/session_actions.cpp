@@ -297,9 +297,10 @@ void ConvertToUnlimited(ServerRuntime& rt, TVornClient& client) {
     client.CopyReg();
     client.SetUnLimited();
     if (old == atPrePaid || old == atPrePaidGame)
-        rt.database().exec(
-            QStringLiteral("delete from Transactions WHERE (DStartTime = :DStartTime)"),
-            {{QStringLiteral("DStartTime"), client.StartTime()}});
+        rt.database().exec(QStringLiteral("delete from Transactions WHERE (DStartTime = "
+                                          ":DStartTime) and DBranch = :B"),
+                           {{QStringLiteral("DStartTime"), client.StartTime()},
+                            {QStringLiteral("B"), rt.branch()}});
 }
 
 void ChangeStartTime(ServerRuntime& rt, TVornClient& client, platform::TDateTime newStart) {
