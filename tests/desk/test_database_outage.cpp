@@ -49,7 +49,7 @@ protected:
     sessions::Tariffs tariffs{registry, home.file(platform::files::DataIni)};
     DatabaseWatch watch{database, clock, home.file(platform::files::ErrorLog)};
     ClientEvents events{{hub, database, journal, log, registry, store, tariffs, settings,
-                         home.home(), clock, [] { return s("desk"); }},
+                         home.home(), clock, [] { return s("desk"); }, s("Main")},
                         bookingHooks()};
 
     ClientEventsHooks bookingHooks() {
