@@ -39,10 +39,11 @@ qint64 cents(double amount) {
     return std::llround(amount * 100);
 }
 
-// A PC that keeps its state for a while: what a refused login looks like from outside.
-bool staysFree(Room& room, const QString& host) {
+// A refused login as it looks from outside: the PC starts no session for a while. A read of
+// the list that fails (the test machine is busy) is read again, not taken for a session.
+bool startsNoSession(Room& room, const QString& host) {
     for (int i = 0; i < 10; ++i) {
-        if (stateOf(room.clients()[host]) != csFree)
+        if (stateOf(room.clients()[host]) == csRunning)
             return false;
         QThread::msleep(200);
     }
@@ -115,7 +116,8 @@ TEST_F(TwoBranches, MembersTicketsDebtAndTheDayCloseAreShared) {
     ASSERT_EQ(stateOf(now[Pc1]), csRunning) << qPrintable(dump(now));
     EXPECT_EQ(now[Pc1][u"user"].toString(), QStringLiteral("alice"));
     ASSERT_EQ(Room::atPc(*simUptown, QStringLiteral("login 1 alice pw")), QStringLiteral("ok"));
-    EXPECT_TRUE(staysFree(uptown_, Pc1)) << "alice is in session at the harbour";
+    EXPECT_TRUE(startsNoSession(uptown_, Pc1)) << "alice is in session at the harbour";
+    EXPECT_EQ(stateOf(uptown_.waitFor(statuses({{Pc1, csFree}}))[Pc1]), csFree);
 
     // A ticket sold uptown is used at the harbour: booked once, where it was sold.
     const QJsonObject sold = uptown_.must(words("ticket sell --minutes 60"));
