@@ -90,8 +90,9 @@ TEST_F(PrintDeskTest, RefusedEmptyAndStrangersJobsAreNeverCharged) {
     const int empty = server.submit(Queue, s("PC05"), 0);
     const int stranger = server.submit(Queue, s("laptop"), 9);
     ASSERT_TRUE(test::runUntil([&] { return asked.size() == 2; }));
-    EXPECT_EQ(asked.first().host, s("PC03"));      // "\\PC03" is the PC named PC03
-    EXPECT_EQ(state(stranger), JobState::Pending); // prints unasked
+    EXPECT_EQ(asked.first().host, s("PC03")); // "\\PC03" is the PC named PC03
+    // Prints unasked: the monitor lets it go in its own time, not necessarily before it asks.
+    EXPECT_TRUE(test::runUntil([&] { return state(stranger) == JobState::Pending; }));
     ASSERT_TRUE(desk->answer(refused, false));
     ASSERT_TRUE(desk->answer(empty, true));
     ASSERT_TRUE(test::runUntil([&] { return state(refused) == JobState::Canceled; }));
