@@ -14,6 +14,8 @@
 #include "desk/database_watch.h"
 #include "desk/member_commands.h"
 #include "ui/main_window.h"
+#include "ui/orders/order_desk.h"
+#include "ui/orders/order_panel.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -95,6 +97,13 @@ TEST_F(DatabaseStatusTest, OutageIsShownRefusesMoneyAndEndsByItself) {
         db = database();
         EXPECT_FALSE(db.value(s("reachable")).toBool(true));
         EXPECT_EQ(db.value(s("unreachableSince")).toString(), s("2026-05-09T12:00:00"));
+
+        // Choosing a PC shows its order lines: none, and why, instead of an error.
+        ui::OrderPanel& orders = window->orderDesk().orderPanel();
+        orders.ownerBox().setEditText(s("PC01"));
+        EXPECT_EQ(orders.lines().topLevelItemCount(), 0);
+        EXPECT_TRUE(orders.totalText().contains(s("cannot be reached")))
+            << orders.totalText().toStdString();
 
         const QJsonObject refused = channel->commands().execute(addTime);
         EXPECT_FALSE(refused.value(s("ok")).toBool());

@@ -1,5 +1,6 @@
 #include "ui/orders/order_panel.h"
 
+#include "db/db_error.h"
 #include "desk/cafeteria.h"
 #include "desk/server_runtime.h"
 #include "lang/translation_table.h"
@@ -97,17 +98,27 @@ void OrderPanel::refresh() {
     const desk::OrderBook book = desk::orderBook(runtime_);
     const QString who = owner();
     double total = 0;
-    if (!who.isEmpty()) {
-        for (const desk::OrderLine& line : book.OwnerOrders(who)) {
-            auto* row = new QTreeWidgetItem(lines_);
-            row->setText(ItemColumn, line.item);
-            row->setText(QuantityColumn, QString::number(line.quantity));
-            row->setText(CostColumn, sessions::FormatMoney(line.total, runtime_.hub().Currency()));
-            row->setTextAlignment(QuantityColumn, Qt::AlignRight | Qt::AlignVCenter);
-            row->setTextAlignment(CostColumn, Qt::AlignRight | Qt::AlignVCenter);
-            row->setData(ItemColumn, IdRole, line.id);
-            total += line.total;
-        }
+    QList<desk::OrderLine> lines;
+    try {
+        if (!who.isEmpty())
+            lines = book.OwnerOrders(who);
+    } catch (const db::DbError& e) {
+        // Choosing a PC while the database is away shows no lines; the status bar says why.
+        if (!e.lostConnection)
+            throw;
+        total_->setText(tx(e.message.toUtf8().constData()));
+        delete_->setEnabled(false);
+        return;
+    }
+    for (const desk::OrderLine& line : lines) {
+        auto* row = new QTreeWidgetItem(lines_);
+        row->setText(ItemColumn, line.item);
+        row->setText(QuantityColumn, QString::number(line.quantity));
+        row->setText(CostColumn, sessions::FormatMoney(line.total, runtime_.hub().Currency()));
+        row->setTextAlignment(QuantityColumn, Qt::AlignRight | Qt::AlignVCenter);
+        row->setTextAlignment(CostColumn, Qt::AlignRight | Qt::AlignVCenter);
+        row->setData(ItemColumn, IdRole, line.id);
+        total += line.total;
     }
     total_->setText(QStringLiteral("%1: %2").arg(
         tx("Total"), sessions::FormatMoney(total, runtime_.hub().Currency())));
