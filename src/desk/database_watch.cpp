@@ -60,7 +60,7 @@ bool DatabaseWatch::reachable() const {
 QString DatabaseWatch::statusText() const {
     if (reachable())
         return {};
-    return lang::tx("The database cannot be reached since %1; retrying.")
+    return lang::tx("The database cannot be reached (away since %1); retrying.")
         .arg(platform::toQDateTime(since_).toString(QStringLiteral("HH:mm:ss")));
 }
 
