@@ -39,6 +39,18 @@ protected:
     QJsonObject run(const char* json) {
         return table.execute(QJsonDocument::fromJson(json).object());
     }
+    // Member bob, with 30 minutes, in session at PC1; nullptr when he could not be made.
+    sessions::TVornClient* bobInSessionAtPc1() {
+        if (!run(R"({"cmd":"member","args":["add","bob"],"password":"pw","minutes":"30"})")
+                 .value(s("ok"))
+                 .toBool())
+            return nullptr;
+        sessions::TVornClient* pc = runtime->hub().VornClients().Add(s("PC1"));
+        pc->setStatus(csRunning);
+        pc->setUser(s("bob"));
+        pc->setAccountType(net::atMember);
+        return pc;
+    }
 };
 
 TEST_F(MemberCommandsTest, AddShowsTheMemberWithoutItsPassword) {
@@ -82,13 +94,8 @@ TEST_F(MemberCommandsTest, AddShowsTheMemberWithoutItsPassword) {
 }
 
 TEST_F(MemberCommandsTest, AddTimeReachesTheRunningSessionAndCollectSettlesTheDebt) {
-    ASSERT_TRUE(run(R"({"cmd":"member","args":["add","bob"],"password":"pw","minutes":"30"})")
-                    .value(s("ok"))
-                    .toBool());
-    sessions::TVornClient* pc = runtime->hub().VornClients().Add(s("PC1"));
-    pc->setStatus(csRunning);
-    pc->setUser(s("bob"));
-    pc->setAccountType(net::atMember);
+    sessions::TVornClient* pc = bobInSessionAtPc1();
+    ASSERT_NE(pc, nullptr);
     pc->setTotalTime(30);
 
     QJsonObject answer =
@@ -113,13 +120,8 @@ TEST_F(MemberCommandsTest, AddTimeReachesTheRunningSessionAndCollectSettlesTheDe
 // Where a member is in session is the database's word, shared by every branch; a claim left
 // by a branch that was lost is freed by the administrator.
 TEST_F(MemberCommandsTest, ShowSaysWhereTheMemberIsInSessionAndReleaseFreesAStuckClaim) {
-    ASSERT_TRUE(run(R"({"cmd":"member","args":["add","bob"],"password":"pw","minutes":"30"})")
-                    .value(s("ok"))
-                    .toBool());
-    sessions::TVornClient* pc = runtime->hub().VornClients().Add(s("PC1"));
-    pc->setStatus(csRunning);
-    pc->setUser(s("bob"));
-    pc->setAccountType(net::atMember);
+    sessions::TVornClient* pc = bobInSessionAtPc1();
+    ASSERT_NE(pc, nullptr);
     pc->setStartTime(runtime->clock().now());
     QJsonObject shown = run(R"({"cmd":"member","args":["show","bob"]})");
     EXPECT_EQ(shown.value(s("sessionBranch")).toString(), runtime->branch());
